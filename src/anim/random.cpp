@@ -1,0 +1,3 @@
+#include "anim/random.h"
+
+RandomState randomState;

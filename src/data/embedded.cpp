@@ -1,0 +1,28 @@
+#include "data/embedded.h"
+
+#include <cstring>
+
+// Symbols defined by the generated assembly file that includes the images.
+extern "C" {
+extern const uint8_t brimMainProject[], brimMainProjectEnd[];
+extern const uint8_t brimLoadingProject[], brimLoadingProjectEnd[];
+extern const uint8_t brimSoundtrack[], brimSoundtrackEnd[];
+}
+
+EmbeddedImage embeddedMainProject() {
+    return {brimMainProject, size_t(brimMainProjectEnd - brimMainProject)};
+}
+
+EmbeddedImage embeddedLoadingProject() {
+    return {brimLoadingProject, size_t(brimLoadingProjectEnd - brimLoadingProject)};
+}
+
+EmbeddedImage embeddedSoundtrack() {
+    size_t total = size_t(brimSoundtrackEnd - brimSoundtrack);
+    if (total < 4) return {brimSoundtrack, 0};
+    uint8_t tail[4];
+    std::memcpy(tail, brimSoundtrack + (total - 4), 4);
+    size_t length = tail[0] | tail[1] << 8 | tail[2] << 16 | size_t(tail[3]) << 24;
+    if (length > total - 4) length = total - 4;
+    return {brimSoundtrack, length};
+}

@@ -1,0 +1,16 @@
+// The byte images built into the executable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct EmbeddedImage {
+    const uint8_t* data;
+    size_t size;
+};
+
+EmbeddedImage embeddedMainProject();
+EmbeddedImage embeddedLoadingProject();
+// The MP3 bytes; the image stores them followed by their length as a
+// little-endian uint32, which this reads.
+EmbeddedImage embeddedSoundtrack();

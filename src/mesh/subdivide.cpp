@@ -1,0 +1,4 @@
+#include "mesh/subdivide.h"
+
+// Filled in with the subdivision operators.
+void initButterflyWeights() {}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Builds the butterfly subdivision weight table; called once at start-up.
+void initButterflyWeights();

@@ -1,0 +1,69 @@
+// The narrow interface between the engine and the operating system: window,
+// GL context (on screen and offscreen), event pump, clock, message box.
+// Only files in src/platform include SDL or EGL headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DisplayMode {
+    int width = 800;
+    int height = 600;
+    int refreshRate = 60;
+    int bitsPerPixel = 32;
+};
+
+// Input state the event pump writes: the key table indexed by Win32
+// virtual-key codes and the close request.
+struct InputState {
+    bool keyDown[256] = {};
+    bool quitRequested = false;
+};
+
+// Virtual-key codes the engine and tools use.
+enum VirtualKey : int {
+    VK_BACK_ = 0x08, VK_TAB_ = 0x09, VK_RETURN_ = 0x0D, VK_SHIFT_ = 0x10,
+    VK_CONTROL_ = 0x11, VK_MENU_ = 0x12, VK_PAUSE_ = 0x13, VK_ESCAPE_ = 0x1B,
+    VK_SPACE_ = 0x20, VK_PRIOR_ = 0x21, VK_NEXT_ = 0x22, VK_END_ = 0x23,
+    VK_HOME_ = 0x24, VK_LEFT_ = 0x25, VK_UP_ = 0x26, VK_RIGHT_ = 0x27,
+    VK_DOWN_ = 0x28, VK_SNAPSHOT_ = 0x2C, VK_F1_ = 0x70,
+};
+
+// Window and on-screen GL context. Windowed: client size exactly the mode's
+// size, not resizable. Full screen: the display switched to the mode, cursor
+// hidden. alwaysOnTop (windowed only): topmost, centred by the client size.
+bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
+                          bool alwaysOnTop, std::string* error);
+// Restores the desktop mode and the cursor, destroys the window. Safe to call
+// when no window exists.
+void platformDestroyWindow();
+void platformSwapBuffers();
+// Returns false when the driver cannot set the interval (ignored by callers).
+bool platformSetSwapInterval(int interval);
+// Disables the screen saver and display power-down while the show runs.
+void platformInhibitScreenSaver();
+
+// Handles at most maxEvents pending events (all of them when maxEvents < 0);
+// returns how many were handled.
+int platformPumpEvents(InputState& input, int maxEvents);
+
+// Milliseconds from an arbitrary start, wrapping at 2^32 like timeGetTime.
+uint32_t platformMilliseconds();
+
+// Shows a modal message box when a display is available; always prints the
+// text on stderr as well.
+void platformMessageBox(const char* caption, const char* text);
+
+void* platformGetProcAddress(const char* name);
+
+// Offscreen GL context (EGL on Mesa's surfaceless platform) whose default
+// framebuffer is width x height, double-buffered RGBA with a 24-bit depth
+// buffer. Used by the tools and the tests; no display server needed.
+bool platformCreateOffscreenContext(int width, int height, std::string* error);
+void platformDestroyOffscreenContext();
+
+// Display modes of the display the window or dialog is on (32-bit ones only,
+// in enumeration order) and the desktop mode.
+std::vector<DisplayMode> platformDisplayModes();
+DisplayMode platformDesktopMode();

@@ -1,0 +1,19 @@
+// Private state of the platform layer, shared by its source files only.
+#pragma once
+
+struct SDL_Window;
+
+struct PlatformState {
+    SDL_Window* window = nullptr;
+    void* glContext = nullptr;  // SDL_GLContext
+    bool fullScreen = false;
+    // Offscreen EGL context.
+    void* eglDisplay = nullptr;
+    void* eglContext = nullptr;
+    void* eglSurface = nullptr;
+    unsigned framebuffer = 0, colourBuffer = 0, depthBuffer = 0;
+};
+
+extern PlatformState platform;
+
+void* eglProcAddress(const char* name);

@@ -1,0 +1,185 @@
+// Window, on-screen GL context, event pump and message box on SDL2.
+#include "platform/platform.h"
+#include "platform/platform_local.h"
+
+#include <SDL.h>
+#include <cstdio>
+
+PlatformState platform;
+
+static bool ensureVideo(std::string* error) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = std::string("cannot initialise video: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
+                          bool alwaysOnTop, std::string* error) {
+    if (!ensureVideo(error)) return false;
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
+    else if (alwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    if (!fullScreen && alwaysOnTop) {
+        // Centred by the client size, as the window-rectangle offsets would be.
+        SDL_DisplayMode desktop;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            x = (desktop.w - mode.width) / 2;
+            y = (desktop.h - mode.height) / 2;
+        }
+    }
+    platform.window = SDL_CreateWindow(caption, x, y, mode.width, mode.height, flags);
+    if (!platform.window) {
+        if (error) *error = std::string("cannot create the window: ") + SDL_GetError();
+        return false;
+    }
+    if (fullScreen) {
+        SDL_DisplayMode wanted = {SDL_PIXELFORMAT_RGB888, mode.width, mode.height,
+                                  mode.refreshRate, nullptr};
+        SDL_DisplayMode closest;
+        if (SDL_GetClosestDisplayMode(0, &wanted, &closest))
+            SDL_SetWindowDisplayMode(platform.window, &closest);
+        SDL_ShowCursor(SDL_DISABLE);
+        platform.fullScreen = true;
+    }
+    platform.glContext = SDL_GL_CreateContext(platform.window);
+    if (!platform.glContext) {
+        if (error) *error = std::string("cannot create the OpenGL context: ") + SDL_GetError();
+        platformDestroyWindow();
+        return false;
+    }
+    SDL_GL_MakeCurrent(platform.window, platform.glContext);
+    SDL_RaiseWindow(platform.window);
+    return true;
+}
+
+void platformDestroyWindow() {
+    if (platform.glContext) SDL_GL_DeleteContext(platform.glContext);
+    platform.glContext = nullptr;
+    if (platform.window) {
+        // Leaving full screen restores the desktop mode.
+        if (platform.fullScreen) SDL_SetWindowFullscreen(platform.window, 0);
+        SDL_DestroyWindow(platform.window);
+    }
+    platform.window = nullptr;
+    if (platform.fullScreen) SDL_ShowCursor(SDL_ENABLE);
+    platform.fullScreen = false;
+}
+
+void platformSwapBuffers() {
+    if (platform.window) SDL_GL_SwapWindow(platform.window);
+}
+
+bool platformSetSwapInterval(int interval) {
+    if (!platform.window) return false;
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+void platformInhibitScreenSaver() { SDL_DisableScreenSaver(); }
+
+// SDL key to Win32 virtual-key code; 0 for keys the engine never reads.
+static int virtualKeyOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1_ + (key - SDLK_F1);
+    switch (key) {
+    case SDLK_ESCAPE: return VK_ESCAPE_;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN_;
+    case SDLK_SPACE: return VK_SPACE_;
+    case SDLK_BACKSPACE: return VK_BACK_;
+    case SDLK_TAB: return VK_TAB_;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT_;
+    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL_;
+    case SDLK_LALT: case SDLK_RALT: return VK_MENU_;
+    case SDLK_PAUSE: return VK_PAUSE_;
+    case SDLK_PAGEUP: return VK_PRIOR_;
+    case SDLK_PAGEDOWN: return VK_NEXT_;
+    case SDLK_HOME: return VK_HOME_;
+    case SDLK_END: return VK_END_;
+    case SDLK_LEFT: return VK_LEFT_;
+    case SDLK_RIGHT: return VK_RIGHT_;
+    case SDLK_UP: return VK_UP_;
+    case SDLK_DOWN: return VK_DOWN_;
+    case SDLK_PRINTSCREEN: return VK_SNAPSHOT_;
+    default: return 0;
+    }
+}
+
+int platformPumpEvents(InputState& input, int maxEvents) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+    int handled = 0;
+    SDL_Event event;
+    while ((maxEvents < 0 || handled < maxEvents) && SDL_PollEvent(&event)) {
+        ++handled;
+        switch (event.type) {
+        case SDL_QUIT:
+            input.quitRequested = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.quitRequested = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (int vk = virtualKeyOf(event.key.keysym.sym))
+                input.keyDown[vk] = event.type == SDL_KEYDOWN;
+            break;
+        default:
+            break;
+        }
+    }
+    return handled;
+}
+
+uint32_t platformMilliseconds() {
+    // SDL_GetTicks64 counts from SDL's start; the truncation wraps like timeGetTime.
+    return static_cast<uint32_t>(SDL_GetTicks64());
+}
+
+void platformMessageBox(const char* caption, const char* text) {
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if ((display && *display) || (wayland && *wayland))
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, platform.window);
+}
+
+void* platformGetProcAddress(const char* name) {
+    if (platform.eglDisplay) return eglProcAddress(name);
+    return SDL_GL_GetProcAddress(name);
+}
+
+std::vector<DisplayMode> platformDisplayModes() {
+    std::vector<DisplayMode> modes;
+    if (!ensureVideo(nullptr)) return modes;
+    int display = platform.window ? SDL_GetWindowDisplayIndex(platform.window) : 0;
+    if (display < 0) display = 0;
+    int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+        // 32-bit modes: 8 bits per colour channel in a 32-bit pixel.
+        if (SDL_BITSPERPIXEL(m.format) != 24 && SDL_BITSPERPIXEL(m.format) != 32) continue;
+        if (SDL_BYTESPERPIXEL(m.format) != 4) continue;
+        modes.push_back({m.w, m.h, m.refresh_rate, 32});
+    }
+    return modes;
+}
+
+DisplayMode platformDesktopMode() {
+    DisplayMode mode;
+    SDL_DisplayMode m;
+    if (ensureVideo(nullptr) && SDL_GetDesktopDisplayMode(0, &m) == 0)
+        mode = {m.w, m.h, m.refresh_rate, 32};
+    return mode;
+}

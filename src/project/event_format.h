@@ -1,0 +1,59 @@
+// Byte layout of the event section, shared by the reader and the writer.
+#pragma once
+
+#include <cstdint>
+
+struct World;
+struct TextureNode;
+
+constexpr int eventHeaderSize = 22;
+constexpr int maxEventType = 16;
+
+// Parameter bytes each effect type stores in the stream.
+constexpr int eventStreamParamSize[maxEventType + 1] = {0,  21, 7,  6,  1,  19, 19, 12, 1,
+                                                        19, 0,  30, 90, 27, 17, 26, 19};
+// Types whose block ends with a texture reference (uint24 id, uint8 sub-id).
+constexpr bool hasTextureReference(int type) { return type == 1 || type == 12 || type == 13; }
+
+// In memory the reference becomes a TextureNode pointer at the same offset;
+// blocks are byte-packed, so the pointer is unaligned.
+constexpr int textureReferenceOffset(int type) { return eventStreamParamSize[type] - 4; }
+
+// Expanded blocks of the types that name a World.
+#pragma pack(push, 1)
+struct WorldAnimateParams {
+    World* world;
+    int32_t reserved;
+    int32_t clipIndex;
+    float animationStart;
+    float animationEnd;
+};
+struct WorldRenderParams {
+    World* world;
+    int32_t cameraId;
+    int32_t clipId;
+    float cameraStart;
+    float cameraEnd;
+    float animationStart;
+    float animationEnd;
+    uint8_t keepCamera;
+};
+struct ResetParticlesParams {
+    World* world;
+};
+#pragma pack(pop)
+
+// In-memory block size per type (pointers take the host's pointer size).
+constexpr int eventParamSize(int type) {
+    switch (type) {
+    case 2: return sizeof(WorldAnimateParams);
+    case 7: return sizeof(WorldRenderParams);
+    case 8: return sizeof(ResetParticlesParams);
+    default:
+        return hasTextureReference(type) ? eventStreamParamSize[type] - 4 + int(sizeof(void*))
+                                         : eventStreamParamSize[type];
+    }
+}
+
+// The texture a block refers to (types 1, 12, 13).
+TextureNode* blockTexture(const uint8_t* block, int type);

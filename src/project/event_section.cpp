@@ -1,0 +1,111 @@
+// The event section: the timeline, with every parameter block made ready to
+// use (references resolved, packed floats expanded).
+#include "project/event_format.h"
+#include "project/project.h"
+#include "texgen/texture.h"
+#include "timeline/event.h"
+#include "world/isosurface.h"
+#include "world/world.h"
+
+#include <cstring>
+#include <string>
+
+TextureNode* blockTexture(const uint8_t* block, int type) {
+    TextureNode* node;
+    std::memcpy(&node, block + textureReferenceOffset(type), sizeof node);
+    return node;
+}
+
+static uint8_t* readParameterBlock(ProjectStream& s, int type, World* worlds, int worldCount,
+                                   TextureNode* textures) {
+    uint8_t* block = new uint8_t[eventParamSize(type) + 1]();
+    switch (type) {
+    case WorldAnimate: {
+        WorldAnimateParams p{};
+        p.world = findWorld(worlds, readU8(s), worldCount);
+        p.reserved = readU8(s);
+        p.clipIndex = readU8(s);
+        p.animationStart = readPackedFloat(s, 2);
+        p.animationEnd = readPackedFloat(s, 2);
+        std::memcpy(block, &p, sizeof p);
+        break;
+    }
+    case WorldRender: {
+        WorldRenderParams p{};
+        p.world = findWorld(worlds, readU8(s), worldCount);
+        p.cameraId = readU8(s);
+        p.clipId = readU8(s);
+        p.cameraStart = readPackedFloat(s, 2);
+        p.cameraEnd = readPackedFloat(s, 2);
+        p.animationStart = readPackedFloat(s, 2);
+        p.animationEnd = readPackedFloat(s, 2);
+        p.keepCamera = readU8(s);
+        std::memcpy(block, &p, sizeof p);
+        break;
+    }
+    case ResetParticles: {
+        ResetParticlesParams p{findWorld(worlds, readU8(s), worldCount)};
+        std::memcpy(block, &p, sizeof p);
+        break;
+    }
+    default:
+        if (hasTextureReference(type)) {
+            int offset = textureReferenceOffset(type);
+            readBytes(s, block, offset);
+            int id = int(readU24(s));
+            int subId = readU8(s);
+            TextureNode* node = findTexture(id, subId, textures);
+            if (!node) {
+                streamWarn(s, "texture (" + std::to_string(id) + ", " + std::to_string(subId) +
+                                  ") does not exist; the effect draws without it");
+            }
+            std::memcpy(block + offset, &node, sizeof node);
+            if (type == Isosurface) prepareIsosurface(block);
+        } else {
+            readBytes(s, block, eventStreamParamSize[type]);
+        }
+    }
+    return block;
+}
+
+int readEventSection(ProjectStream& s, Event** events, World* worlds, Scene*,
+                     TextureNode* textures, int worldCount) {
+    streamBeginSection(s, "event");
+    int count = readU16(s);
+    Event* array = new Event[count + 1]();
+    int kept = 0;
+    for (int i = 0; i < count && !streamFailed(s); ++i) {
+        streamBeginRecord(s, "event", i);
+        Event& e = array[kept];
+        e.start = readU16(s);
+        e.end = readU16(s);
+        e.track = readU8(s);
+        e.type = readU8(s);
+        e.endRect.left = readS16(s);
+        e.endRect.right = readS16(s);
+        e.endRect.top = readS16(s);
+        e.endRect.bottom = readS16(s);
+        e.startRect.left = readS16(s);
+        e.startRect.right = readS16(s);
+        e.startRect.top = readS16(s);
+        e.startRect.bottom = readS16(s);
+        if (e.type > maxEventType) {
+            // The block's length is unknown, so nothing after it can be read.
+            streamError(s, "effect type " + std::to_string(e.type) + " does not exist");
+            break;
+        }
+        if (e.end < e.start) streamWarn(s, "ends before it starts and is never drawn");
+        e.handler = effectTable[e.type];
+        e.params = readParameterBlock(s, e.type, worlds, worldCount, textures);
+        e.wasActive = 0;
+        if (e.type == WorldAnimate || e.type == WorldRender || e.type == ResetParticles) {
+            World* world;
+            std::memcpy(&world, e.params, sizeof world);
+            if (!world) streamWarn(s, "names a World that does not exist; the effect does nothing");
+        }
+        ++kept;
+    }
+    *events = array;
+    streamEndSection(s, kept);
+    return kept;
+}

@@ -1,0 +1,58 @@
+// The load sequence of a Project and the loading display.
+#include "project/project.h"
+
+#include "mesh/scene_section.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "texgen/texture_section.h"
+#include "timeline/event.h"
+#include "world/world_section.h"
+
+#include <cmath>
+#include <cstdlib>
+
+LoadState loadState;
+
+int loadProject(ProjectStream& stream, ProjectLists& lists) {
+    loadState.lastDisplayTime = platformMilliseconds() - 101;
+    readTextureSection(stream, &lists.textures);
+    lists.selectionListCount = readSelectionListSection(stream, &lists.selectionLists);
+    lists.sceneCount = readSceneSection(stream, &lists.scenes, lists.textures,
+                                        lists.selectionLists, lists.selectionListCount);
+    lists.worldCount =
+        readWorldSection(stream, &lists.worlds, lists.scenes, lists.sceneCount, lists.textures);
+    setupParticleBuffers();
+    lists.eventCount = readEventSection(stream, &lists.events, lists.worlds, lists.scenes,
+                                        lists.textures, lists.worldCount);
+    return lists.eventCount;
+}
+
+void setupParticleBuffers() {
+    const int n = loadState.maxParticleCount;
+    // The buffers of an earlier load are replaced, not released: the loading
+    // show may still hold pointers to them.
+    loadState.particleIndexBuffer = new uint32_t[4 * size_t(n) + 1];
+    for (int k = 0; k < 4 * n; ++k) loadState.particleIndexBuffer[k] = uint32_t(k);
+    loadState.particleVertexBuffer = new ParticleVertex[4 * size_t(n) + 1]();
+    static const float corners[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+    for (int p = 0; p < n; ++p)
+        for (int c = 0; c < 4; ++c) {
+            loadState.particleVertexBuffer[4 * p + c].s = corners[c][0];
+            loadState.particleVertexBuffer[4 * p + c].t = corners[c][1];
+        }
+}
+
+void reportLoadProgress(float progress) {
+    if (!loadState.loadingDisplayOn) return;
+    if (shell.input.keyDown[VK_ESCAPE_]) std::exit(0);
+    uint32_t now = platformMilliseconds();
+    if (now <= loadState.lastDisplayTime + 100) return;
+    loadState.lastDisplayTime = now;
+    if (platformPumpEvents(shell.input, 1) > 0) return;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    int32_t loadingTime = int32_t(std::nearbyint(double(progress) * 1000));
+    if (loadState.loadingShow)
+        dispatchEvents(loadingTime, loadState.loadingShow->events, loadState.loadingShow->eventCount);
+    platformSwapBuffers();
+}

@@ -1,0 +1,57 @@
+// A Project: everything one show needs except the soundtrack, read from a
+// byte image section by section in a fixed order.
+#pragma once
+
+#include "project/stream.h"
+
+#include <cstdint>
+
+struct TextureNode;
+struct SelectionList;
+struct Scene;
+struct World;
+struct Event;
+
+struct ProjectLists {
+    TextureNode* textures = nullptr;
+    SelectionList* selectionLists = nullptr;
+    int selectionListCount = 0;
+    Scene* scenes = nullptr;
+    int sceneCount = 0;
+    World* worlds = nullptr;
+    int worldCount = 0;
+    Event* events = nullptr;
+    int eventCount = 0;
+};
+
+// One interleaved particle vertex in the GL_T2F_C4UB_V3F layout.
+#pragma pack(push, 1)
+struct ParticleVertex {
+    float s, t;
+    uint8_t r, g, b, a;
+    float x, y, z;
+};
+#pragma pack(pop)
+static_assert(sizeof(ParticleVertex) == 24);
+
+// Load-wide state, one copy reused by every load.
+struct LoadState {
+    bool loadingDisplayOn = false;
+    uint32_t lastDisplayTime = 0;
+    ProjectLists* loadingShow = nullptr;  // drawn by the loading display
+    int maxParticleCount = 0;
+    uint32_t* particleIndexBuffer = nullptr;
+    ParticleVertex* particleVertexBuffer = nullptr;
+};
+
+extern LoadState loadState;
+
+// Reads a whole Project image into lists; returns the event count.
+int loadProject(ProjectStream& stream, ProjectLists& lists);
+// The loading display: at most one repaint per 100 ms, Escape ends the
+// process at once.
+void reportLoadProgress(float progress);
+void setupParticleBuffers();
+
+int readEventSection(ProjectStream& stream, Event** events, World* worlds, Scene* scenes,
+                     TextureNode* textures, int worldCount);

@@ -1,0 +1,128 @@
+#include "project/stream.h"
+
+#include <cstdio>
+#include <cstring>
+
+ProjectStream makeStream(const uint8_t* data, size_t size, StreamDiagnostics* diag) {
+    ProjectStream s;
+    s.data = data;
+    s.size = size;
+    s.diag = diag;
+    return s;
+}
+
+static std::string where(const ProjectStream& s) {
+    const StreamDiagnostics& d = *s.diag;
+    char text[160];
+    if (d.record >= 0)
+        std::snprintf(text, sizeof text, "%s section, %s %d (at byte %zu)", d.section,
+                      d.recordKind, d.record, d.recordOffset);
+    else
+        std::snprintf(text, sizeof text, "%s section", d.section);
+    return text;
+}
+
+bool streamHas(ProjectStream& s, size_t count) {
+    if (count <= s.size - s.pos) return true;
+    char text[96];
+    std::snprintf(text, sizeof text, "truncated: %zu bytes needed at byte %zu, %zu left", count,
+                  s.pos, s.size - s.pos);
+    streamError(s, text);
+    return false;
+}
+
+uint8_t readU8(ProjectStream& s) {
+    if (!streamHas(s, 1)) return 0;
+    return s.data[s.pos++];
+}
+int8_t readS8(ProjectStream& s) { return static_cast<int8_t>(readU8(s)); }
+
+static uint32_t readLittleEndian(ProjectStream& s, int bytes) {
+    if (!streamHas(s, bytes)) {
+        s.pos = s.size;
+        return 0;
+    }
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= uint32_t(s.data[s.pos + i]) << (8 * i);
+    s.pos += bytes;
+    return value;
+}
+
+uint16_t readU16(ProjectStream& s) { return static_cast<uint16_t>(readLittleEndian(s, 2)); }
+int16_t readS16(ProjectStream& s) { return static_cast<int16_t>(readLittleEndian(s, 2)); }
+uint32_t readU24(ProjectStream& s) { return readLittleEndian(s, 3); }
+uint32_t readU32(ProjectStream& s) { return readLittleEndian(s, 4); }
+
+void readBytes(ProjectStream& s, void* out, size_t count) {
+    if (!streamHas(s, count)) {
+        size_t available = s.size - s.pos;
+        std::memcpy(out, s.data + s.pos, available);
+        std::memset(static_cast<uint8_t*>(out) + available, 0, count - available);
+        s.pos = s.size;
+        return;
+    }
+    std::memcpy(out, s.data + s.pos, count);
+    s.pos += count;
+}
+
+void skipBytes(ProjectStream& s, size_t count) {
+    if (!streamHas(s, count)) {
+        s.pos = s.size;
+        return;
+    }
+    s.pos += count;
+}
+
+float decodePackedFloat(uint32_t lowBytes, int n) {
+    uint32_t word = lowBytes << (8 * (4 - n));
+    float value;
+    std::memcpy(&value, &word, 4);
+    return value;
+}
+
+float readPackedFloat(ProjectStream& s, int n) { return decodePackedFloat(readLittleEndian(s, n), n); }
+
+void readMatrix(ProjectStream& s, int n, Matrix4& matrix, bool linearPresent,
+                bool translationPresent) {
+    static const int linearOrder[9] = {0, 4, 8, 1, 5, 9, 2, 6, 10};
+    matrix = matrixIdentity();
+    if (linearPresent)
+        for (int index : linearOrder) matrix.m[index] = readPackedFloat(s, n);
+    if (translationPresent) {
+        matrix.m[3] = readPackedFloat(s, n);
+        matrix.m[7] = readPackedFloat(s, n);
+        matrix.m[11] = readPackedFloat(s, n);
+    }
+}
+
+void streamBeginSection(ProjectStream& s, const char* name) {
+    if (!s.diag) return;
+    s.diag->section = name;
+    s.diag->record = -1;
+    s.diag->sections.push_back({name, s.pos, s.pos, 0});
+}
+
+void streamEndSection(ProjectStream& s, int count) {
+    if (!s.diag || s.diag->sections.empty()) return;
+    s.diag->sections.back().end = s.pos;
+    s.diag->sections.back().count = count;
+    s.diag->record = -1;
+}
+
+void streamBeginRecord(ProjectStream& s, const char* kind, int index) {
+    if (!s.diag) return;
+    s.diag->recordKind = kind;
+    s.diag->record = index;
+    s.diag->recordOffset = s.pos;
+}
+
+void streamError(ProjectStream& s, const std::string& message) {
+    if (!s.diag || s.diag->failed) return;
+    s.diag->failed = true;
+    s.diag->error = where(s) + ": " + message;
+}
+
+void streamWarn(ProjectStream& s, const std::string& message) {
+    if (!s.diag) return;
+    s.diag->warnings.push_back(where(s) + ": " + message);
+}

@@ -1,0 +1,78 @@
+// The byte cursor over a Project image and its primitive encodings
+// (little-endian integers, packed floats, matrices).
+//
+// The player trusts its embedded images; the tools read files from outside,
+// so every read is bounds-checked all the same: a read past the end yields
+// zeros, never leaves the image, and records the first overrun in the
+// stream's diagnostics. Readers tell the diagnostics which section and
+// record they are in, so a damaged image is reported precisely.
+#pragma once
+
+#include "anim/math.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SectionRange {
+    std::string name;
+    size_t begin = 0, end = 0;
+    int count = 0;
+};
+
+struct StreamDiagnostics {
+    // Where the reader is: set by the section readers.
+    const char* section = "";
+    const char* recordKind = "record";
+    int record = -1;
+    size_t recordOffset = 0;
+    // First error (overrun or an invalid value the player cannot use).
+    bool failed = false;
+    std::string error;
+    std::vector<std::string> warnings;
+    std::vector<SectionRange> sections;
+};
+
+struct ProjectStream {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    StreamDiagnostics* diag = nullptr;  // null: nobody is listening
+};
+
+ProjectStream makeStream(const uint8_t* data, size_t size, StreamDiagnostics* diag = nullptr);
+
+// True when count more bytes are available; otherwise records the overrun.
+bool streamHas(ProjectStream& s, size_t count);
+inline size_t streamRemaining(const ProjectStream& s) { return s.size - s.pos; }
+inline const uint8_t* streamPointer(const ProjectStream& s) { return s.data + s.pos; }
+
+uint8_t readU8(ProjectStream& s);
+int8_t readS8(ProjectStream& s);
+uint16_t readU16(ProjectStream& s);
+int16_t readS16(ProjectStream& s);
+uint32_t readU24(ProjectStream& s);
+uint32_t readU32(ProjectStream& s);
+// Copies count bytes (zeros past the end).
+void readBytes(ProjectStream& s, void* out, size_t count);
+void skipBytes(ProjectStream& s, size_t count);
+
+// The n most significant bytes of an IEEE single, little-endian.
+float readPackedFloat(ProjectStream& s, int n);
+float decodePackedFloat(uint32_t lowBytes, int n);
+
+// Identity, then the nine linear values column by column and/or the three
+// translation values, each a packed float of n bytes.
+void readMatrix(ProjectStream& s, int n, Matrix4& matrix, bool linearPresent,
+                bool translationPresent);
+
+// Diagnostics helpers; they do nothing when the stream has no listener.
+void streamBeginSection(ProjectStream& s, const char* name);
+void streamEndSection(ProjectStream& s, int count);
+void streamBeginRecord(ProjectStream& s, const char* kind, int index);
+// An error: the player could not use the value (the first one is kept).
+void streamError(ProjectStream& s, const std::string& message);
+// A warning: the player tolerates the value.
+void streamWarn(ProjectStream& s, const std::string& message);
+inline bool streamFailed(const ProjectStream& s) { return s.diag && s.diag->failed; }

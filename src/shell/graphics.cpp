@@ -1,0 +1,96 @@
+// The window's initial GL state, the pixel projection and the shared GL
+// resources created at start-up.
+#include "shell/shell.h"
+
+#include "platform/gl.h"
+#include "timeline/grid_warp.h"
+
+#include <cstring>
+
+ShellState shell;
+
+bool createWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
+                  bool alwaysOnTop, std::string* error) {
+    shell.windowWidth = mode.width;
+    shell.windowHeight = mode.height;
+    if (!platformCreateWindow(caption, mode, fullScreen, alwaysOnTop, error)) return false;
+    setInitialGlState();
+    return true;
+}
+
+void setInitialGlState() {
+    glEnable(GL_DEPTH_TEST);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    glEnable(GL_NORMALIZE);
+    glDepthFunc(GL_LEQUAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_BLEND);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_LINE_SMOOTH);
+}
+
+void setPixelProjection() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glViewport(0, 0, shell.windowWidth, shell.windowHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, shell.windowWidth, shell.windowHeight, 0);
+}
+
+int captureSizeFor(int size) {
+    int capture = 256;
+    while (capture < size) capture *= 2;
+    return capture;
+}
+
+static bool hasExtension(const char* name) {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (extensions) return std::strstr(extensions, name) != nullptr;
+    // Core profiles list extensions one by one.
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(platformGetProcAddress("glGetStringi"));
+    for (GLint i = 0; getStringi && i < count; ++i)
+        if (std::strcmp(reinterpret_cast<const char*>(getStringi(GL_EXTENSIONS, i)), name) == 0)
+            return true;
+    return false;
+}
+
+bool initGraphics(std::string* error) {
+    if (!hasExtension("GL_ARB_multitexture")) {
+        if (error) *error = "Required extensions not supported. ZUX...";
+        return false;
+    }
+    shell.multiTexCoord2f =
+        reinterpret_cast<MultiTexCoord2fFn>(platformGetProcAddress("glMultiTexCoord2fARB"));
+    shell.activeTexture =
+        reinterpret_cast<ActiveTextureFn>(platformGetProcAddress("glActiveTextureARB"));
+    if (!shell.multiTexCoord2f || !shell.activeTexture) {
+        if (error) *error = "The multitexture entry points are missing from the OpenGL driver.";
+        return false;
+    }
+    for (CaptureSlot& slot : shell.captureSlots) {
+        slot = CaptureSlot{};
+        glGenTextures(1, &slot.glName);
+        glBindTexture(GL_TEXTURE_2D, slot.glName);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    shell.captureWidth = captureSizeFor(shell.windowWidth);
+    shell.captureHeight = captureSizeFor(shell.windowHeight);
+    glDisable(GL_TEXTURE_2D);
+    for (uint32_t& list : shell.isoLists) list = glGenLists(1);
+    shell.isoListCounter = 0;
+    shell.isoReferenceTime = platformMilliseconds();
+    buildJitterTable(0, 0.4140625f, 0.78125f, 1.0f);
+    glDisable(GL_TEXTURE_2D);
+    return true;
+}

@@ -1,0 +1,78 @@
+// Start-up sequence, main loop and shutdown of the player.
+#include "data/embedded.h"
+#include "mesh/subdivide.h"
+#include "platform/audio.h"
+#include "platform/gl.h"
+#include "shell/app.h"
+#include "shell/shell.h"
+#include "texgen/workspace.h"
+#include "timeline/event.h"
+
+#include <cmath>
+
+AppState app;
+
+int loadProjectImage(const uint8_t* data, size_t size, ProjectLists& lists) {
+    ProjectStream stream = makeStream(data, size);
+    return loadProject(stream, lists);
+}
+
+bool initialise(std::string* error) {
+    glEnable(GL_NORMALIZE);
+    initButterflyWeights();
+    createWorkspace(workspaceCapacity);
+    if (!initGraphics(error)) return false;
+
+    EmbeddedImage loading = embeddedLoadingProject();
+    loadProjectImage(loading.data, loading.size, app.loadingShow);
+    loadState.loadingShow = &app.loadingShow;
+
+    if (shell.settings.music) {
+        EmbeddedImage mp3 = embeddedSoundtrack();
+        std::string audioError;
+        app.musicStream = audioOpen(mp3.data, mp3.size, &audioError);
+        if (!app.musicStream) {
+            if (error)
+                *error = "Cannot play the soundtrack: " + audioError +
+                         "\nUntick \"Music\" in the setup dialog to play the show without sound.";
+            return false;
+        }
+    }
+
+    loadState.loadingDisplayOn = true;
+    EmbeddedImage main = embeddedMainProject();
+    loadProjectImage(main.data, main.size, app.mainShow);
+    return true;
+}
+
+int32_t demoClockFromSeconds(double seconds) { return int32_t(std::nearbyint(seconds * 100.0)); }
+
+int32_t demoClockFromMilliseconds(uint32_t now, uint32_t startTime) {
+    return int32_t((now - startTime) / 10u);
+}
+
+void drawShowFrame(int32_t clock, ProjectLists& lists) {
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    dispatchEvents(clock, lists.events, lists.eventCount);
+}
+
+void runMainLoop() {
+    if (shell.settings.music) audioPlay(app.musicStream);
+    const uint32_t startTime = platformMilliseconds();
+    while (!shell.input.quitRequested) {
+        // Every pending event is handled before the next frame is drawn.
+        if (platformPumpEvents(shell.input, 1) > 0) continue;
+        if (shell.input.keyDown[VK_ESCAPE_]) {
+            shell.input.quitRequested = true;
+            break;
+        }
+        int32_t clock = shell.settings.music
+                            ? demoClockFromSeconds(audioPositionSeconds(app.musicStream))
+                            : demoClockFromMilliseconds(platformMilliseconds(), startTime);
+        drawShowFrame(clock, app.mainShow);
+        platformSwapBuffers();
+    }
+}
+
+void shutdown() { platformDestroyWindow(); }

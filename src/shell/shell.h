@@ -1,0 +1,63 @@
+// Process-wide state of the application shell: settings from the setup
+// dialog, input, the window and the GL resources several effects share.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+
+struct Settings {
+    int32_t fullScreen = 0;  // counts as on when equal to 1
+    int32_t music = 0;       // counts as on when non-zero
+    DisplayMode displayMode;
+    int32_t vsync = 1;
+    int32_t alwaysOnTop = 0;
+    float monitorAspect = 4.0f / 3.0f;
+};
+
+struct CaptureSlot {
+    uint32_t glName = 0;
+    float s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+};
+
+constexpr int captureSlotCount = 6;
+constexpr int isoListPoolSize = 100;
+
+using ActiveTextureFn = void (*)(unsigned texture);
+using MultiTexCoord2fFn = void (*)(unsigned target, float s, float t);
+
+struct ShellState {
+    Settings settings;
+    InputState input;  // keyDown and quitRequested
+    int windowWidth = 800;
+    int windowHeight = 600;
+    CaptureSlot captureSlots[captureSlotCount];
+    int captureWidth = 1024;
+    int captureHeight = 1024;
+    ActiveTextureFn activeTexture = nullptr;
+    MultiTexCoord2fFn multiTexCoord2f = nullptr;
+    // The isosurface effect's display-list pool, ring counter and reference time.
+    uint32_t isoLists[isoListPoolSize] = {};
+    int isoListCounter = 0;
+    uint32_t isoReferenceTime = 0;
+};
+
+extern ShellState shell;
+
+constexpr const char* showCaption = "Brimlight - Quarvel08 invite";
+
+// Opens the window and context and sets the initial GL state.
+bool createWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
+                  bool alwaysOnTop, std::string* error);
+// The initial GL state every effect starts from (also used offscreen).
+void setInitialGlState();
+void setPixelProjection();
+// Smallest power of two that is at least size, and at least 256.
+int captureSizeFor(int size);
+// Extension check, capture slots, display-list pool, jitter table. Returns
+// false with a message when multitexturing is missing.
+bool initGraphics(std::string* error);
+// Normalisation, subdivision weights, texture workspace, initGraphics.
+bool initialise(std::string* error);
+void runMainLoop();
+void shutdown();

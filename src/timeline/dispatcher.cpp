@@ -1,0 +1,69 @@
+// Walks a Project's events once per frame and calls the handler of every
+// event whose span contains the clock, with the GL attributes saved around it.
+#include "timeline/event.h"
+
+#include "anim/math.h"
+#include "platform/gl.h"
+#include "shell/shell.h"
+
+#include <cmath>
+
+TimelineState timeline;
+
+EffectFrame computeEffectFrame(const Event& event, int32_t clock, int windowWidth,
+                               int windowHeight, float monitorAspect) {
+    const float referenceAspect = 16.0f / 9.0f;  // 1.7777778
+    const float inverse799 = 0.0012515645f;
+    const double bandHeight = 800.0 / double(referenceAspect);
+
+    EffectFrame frame{};
+    // A zero-length span has no defined progress; it is drawn at progress 0.
+    frame.progress = event.end == event.start
+                         ? 0.0f
+                         : float(double(clock - event.start) / double(event.end - event.start));
+    const float p = frame.progress;
+    auto edge = [p](int32_t a, int32_t b) { return lerp(float(a), float(b), p); };
+    float vx0 = edge(event.startRect.left, event.endRect.left);
+    float vx1 = edge(event.startRect.right, event.endRect.right);
+    float vy0 = float(double(edge(event.startRect.top, event.endRect.top)) - 75 + 1);
+    float vy1 = float(double(edge(event.startRect.bottom, event.endRect.bottom)) - 75 + 1);
+
+    double W = windowWidth, H = windowHeight, A = monitorAspect;
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    if (A > referenceAspect) {
+        scaleX = float(referenceAspect / A);
+        offsetX = float((W - W * scaleX) / 2);
+    } else {
+        scaleY = float(A / referenceAspect);
+        offsetY = float((H - H * scaleY) / 2);
+    }
+    frame.left = int32_t(std::nearbyint(offsetX + scaleX * W * vx0 * inverse799));
+    frame.right = int32_t(std::nearbyint(offsetX + scaleX * W * vx1 * inverse799));
+    frame.top = int32_t(std::nearbyint(offsetY + scaleY * H * vy0 / bandHeight));
+    frame.bottom = int32_t(std::nearbyint(offsetY + scaleY * H * vy1 / bandHeight));
+    frame.aspect = float((double(vx1) - vx0) / (double(vy1) - vy0));
+    frame.startTime = event.start;
+    frame.continuing = event.wasActive;
+    frame.timeMs = clock * 10;
+    return frame;
+}
+
+void dispatchEvents(int32_t clock, Event* events, int eventCount) {
+    for (int i = 0; i < 3; ++i) timeline.cameraEyeOffset[i] = timeline.cameraTargetOffset[i] = 0;
+    for (int i = 0; i < eventCount; ++i) {
+        Event& event = events[i];
+        if (clock < event.start || clock > event.end) {
+            event.wasActive = 0;
+            continue;
+        }
+        setPixelProjection();
+        EffectFrame frame = computeEffectFrame(event, clock, shell.windowWidth, shell.windowHeight,
+                                               timeline.monitorAspect);
+        if (event.handler) {
+            glPushAttrib(GL_ALL_ATTRIB_BITS);
+            event.handler(frame, event.params);
+            glPopAttrib();
+        }
+        event.wasActive = 1;
+    }
+}

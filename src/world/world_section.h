@@ -1,0 +1,11 @@
+#pragma once
+
+#include "project/stream.h"
+
+struct World;
+struct Scene;
+struct TextureNode;
+
+// Resets and raises loadState.maxParticleCount; returns the world count.
+int readWorldSection(ProjectStream& stream, World** worlds, Scene* scenes, int sceneCount,
+                     TextureNode* textures);

@@ -1,0 +1,40 @@
+#include "support/gl_context.h"
+
+#include "mesh/subdivide.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "texgen/workspace.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+void useOffscreenContext(int width, int height) {
+    static int currentWidth = 0, currentHeight = 0;
+    if (currentWidth != width || currentHeight != height) {
+        std::string error;
+        ASSERT_TRUE(platformCreateOffscreenContext(width, height, &error)) << error;
+        currentWidth = width;
+        currentHeight = height;
+        shell.windowWidth = width;
+        shell.windowHeight = height;
+        setInitialGlState();
+        initButterflyWeights();
+        createWorkspace(workspaceCapacity);
+        ASSERT_TRUE(initGraphics(&error)) << error;
+    }
+    shell.windowWidth = width;
+    shell.windowHeight = height;
+}
+
+std::vector<uint8_t> readFramebuffer(int width, int height) {
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL returns the bottom row first.
+    std::vector<uint8_t> flipped(pixels.size());
+    const size_t row = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels.data() + (height - 1 - y) * row, row, flipped.data() + y * row);
+    return flipped;
+}

@@ -1,0 +1,32 @@
+// brimlight-tool export OUTDIR: writes the embedded images.
+#include "author/project_writer.h"
+#include "data/embedded.h"
+#include "tool/tool.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+int commandExport(int argc, char** argv) {
+    CommandArgs args;
+    std::string error;
+    if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 1 ||
+        !args.options.empty()) {
+        if (!error.empty()) report(exitUsage, error);
+        std::fprintf(stderr, "usage: brimlight-tool export OUTDIR\n");
+        return exitUsage;
+    }
+    const std::string dir = args.positional[0];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return report(exitBadInput, "cannot create " + dir + ": " + ec.message());
+    auto bytesOf = [](EmbeddedImage e) { return std::vector<uint8_t>(e.data, e.data + e.size); };
+    try {
+        writeFile(dir + "/main.prj", bytesOf(embeddedMainProject()));
+        writeFile(dir + "/loading.prj", bytesOf(embeddedLoadingProject()));
+        writeFile(dir + "/soundtrack.mp3", bytesOf(embeddedSoundtrack()));
+    } catch (const std::exception& e) {
+        return report(exitBadInput, e.what());
+    }
+    return exitOk;
+}

@@ -1,0 +1,36 @@
+// brimlight-tool: inspects, validates and renders Project images.
+#include "tool/tool.h"
+
+#include <cstdio>
+#include <cstring>
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+static const Command commands[] = {
+    {"events", commandEvents, "events IMAGE"},
+    {"validate", commandValidate, "validate IMAGE"},
+    {"export", commandExport, "export OUTDIR"},
+};
+
+static int usage() {
+    std::fprintf(stderr, "usage: brimlight-tool COMMAND ...\n");
+    for (const Command& c : commands) std::fprintf(stderr, "  brimlight-tool %s\n", c.usage);
+    std::fprintf(stderr, "IMAGE is a Project image file, or @main / @loading.\n");
+    return exitUsage;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        usage();
+        return exitOk;
+    }
+    for (const Command& c : commands)
+        if (!std::strcmp(argv[1], c.name)) return c.run(argc - 2, argv + 2);
+    std::fprintf(stderr, "brimlight-tool: unknown command '%s'\n", argv[1]);
+    return usage();
+}

@@ -1,0 +1,47 @@
+// Shared pieces of brimlight-tool's commands.
+#pragma once
+
+#include "project/project.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Exit codes of every command.
+constexpr int exitOk = 0;
+constexpr int exitBadInput = 1;
+constexpr int exitUsage = 2;
+
+struct CommandArgs {
+    std::vector<std::string> positional;
+    // --name value pairs and bare --flags (value empty).
+    std::vector<std::pair<std::string, std::string>> options;
+
+    bool has(const std::string& name) const;
+    // The value of --name, or fallback.
+    std::string get(const std::string& name, const std::string& fallback = "") const;
+};
+
+// Splits argv into positional arguments and options; flags listed in
+// valueless take no value. Returns false with a message on a malformed line.
+bool parseArgs(int argc, char** argv, const std::vector<std::string>& valueless,
+               CommandArgs& out, std::string* error);
+
+// IMAGE: a file, or @main / @loading for the embedded images.
+bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::string* error);
+
+// Offscreen context of the given size with the player's start-up state
+// (initial GL state, workspace, subdivision weights, shared GL resources).
+bool startOffscreenEngine(int width, int height, std::string* error);
+
+// Loads bytes into lists with the checking stream; false with the first
+// problem when the image is damaged.
+bool loadCheckedProject(const std::vector<uint8_t>& bytes, ProjectLists& lists,
+                        StreamDiagnostics& diag);
+
+// Prints "brimlight-tool: message" on stderr and returns code.
+int report(int code, const std::string& message);
+
+int commandEvents(int argc, char** argv);
+int commandValidate(int argc, char** argv);
+int commandExport(int argc, char** argv);
