@@ -1,0 +1,96 @@
+// The texture operator contract, the 37-entry operator table and the shared
+// per-pixel helpers.
+#pragma once
+
+#include "texgen/workspace.h"
+
+#include <cstdint>
+
+struct TextureCommand {
+    int8_t operatorId;
+    int8_t blendMode;  // 0 replace, 1 add, 2 subtract, 3 multiply
+    bool writeR, writeG, writeB, writeA;
+    int8_t targetLayer;
+    // A private copy of the operator's parameter bytes.
+    const uint8_t* params;
+    // Text: the zero-terminated string in the Project image.
+    const char* text;
+    // JpegImage: the JPEG bytes in the Project image and their length.
+    const uint8_t* data;
+    uint32_t dataLength;
+};
+
+// Writes the complete result into the first size x size pixels of scratch;
+// on entry scratch holds a copy of Layer[targetLayer] (JpegImage excepted).
+using TextureOperator = void (*)(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd);
+
+constexpr int operatorCount = 37;
+constexpr int MakeTextureOperator = 30;
+constexpr int TextOperator = 5;
+constexpr int JpegImageOperator = 35;
+
+extern const TextureOperator operatorTable[operatorCount];
+// Parameter bytes each operator declares (Text and JpegImage consume more,
+// MakeTexture consumes 2).
+extern const uint8_t operatorParamSize[operatorCount];
+const char* operatorName(int operatorId);
+
+// Generators.
+void radialGradientOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void sinePlasmaOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void noiseOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void noiseOctavesOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void cellDistanceOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void cornerGradientOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void fractalNoiseOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+// Shapes.
+void fillRectOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void ringShapeOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void roundRectOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void scatterShapesOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+// Colour and layer combining.
+void colourMapOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void shadeByLayerOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void shadeOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void copyLayerOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void mixLayerOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void maskedMixOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void clampChannelOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void sineChannelOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void lightenOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void hueSaturationOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void invertOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void contrastOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+// Distortions.
+void displaceOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void twirlOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void sineWarpOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void bumpDisplaceOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void offsetOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void rotoZoomOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+// Filters.
+void blurOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void directionalBlurOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void embossOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void pixelateOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void cellMosaicOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+// Text and pictures.
+void textOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+void jpegImageOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+// Entry 30: MakeTexture is handled by the section reader.
+void noOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+
+// out_c = a_c + floor((b_c - a_c) * t / 256) per channel, t in 0..255.
+inline uint32_t lerpPixel(uint32_t a, uint32_t b, int t) {
+    uint32_t out = 0;
+    for (int c = 0; c < 32; c += 8) {
+        int ac = int((a >> c) & 255), bc = int((b >> c) & 255);
+        out |= uint32_t(ac + (((bc - ac) * t) >> 8)) << c;
+    }
+    return out;
+}
+
+// Bilinear sample of a ws.width-square RGBA8 image at fixed-point x, y (8
+// fractional bits), wrapping at every edge. Pixels are read as packed
+// little-endian uint32 (R in the low byte).
+uint32_t sampleBilinear(const LayerWorkspace& ws, const uint8_t* image, int x, int y);
