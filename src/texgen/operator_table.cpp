@@ -32,3 +32,6 @@ const char* operatorName(int id) {
 }
 
 void noOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
+
+// Until the section reader forwards them, problems are dropped.
+void reportOperatorProblem(const char*) {}

@@ -77,6 +77,11 @@ void cellMosaicOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
 // Text and pictures.
 void textOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
 void jpegImageOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
+// Lets an operator report a problem with its data (an undecodable picture,
+// a parameter it cannot use); the section reader passes it on with the
+// texture record and command it came from.
+void reportOperatorProblem(const char* message);
+
 // Entry 30: MakeTexture is handled by the section reader.
 void noOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
 

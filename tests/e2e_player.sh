@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The real player under Xvfb: it opens its window, draws frames, and exits 0
+# on Escape and on a window close request.
+set -u
+player=$1
+command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 1; }
+
+run_case() {
+    local how=$1
+    xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+        player=$1; how=$2; support=$3
+        "$player" & pid=$!
+        win=""
+        for i in $(seq 1 100); do
+            win=$(xdotool search --name "Brimlight - Quarvel08 invite" 2>/dev/null | head -1)
+            [ -n "$win" ] && break
+            sleep 0.1
+        done
+        [ -n "$win" ] || { echo "no show window"; kill $pid; exit 1; }
+        sleep 1
+        # Something other than black is drawn inside the window.
+        mean=$(import -window "$win" -format "%[fx:int(mean*1000)]" info: 2>/dev/null)
+        [ "${mean:-0}" -gt 0 ] || { echo "window is black"; kill $pid; exit 1; }
+        case $how in
+            escape) xdotool windowactivate --sync "$win" 2>/dev/null; xdotool key --window "$win" Escape ;;
+            close) python3 "$support/send_close.py" "$win" ;;
+        esac
+        for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+        if kill -0 $pid 2>/dev/null; then echo "player still running after $how"; kill $pid; exit 1; fi
+        wait $pid; code=$?
+        [ $code -eq 0 ] || { echo "exit code $code after $how"; exit 1; }
+        echo "$how: ok"
+    ' _ "$player" "$how" "$(dirname "$0")/support"
+}
+
+run_case escape || exit 1
+run_case close || exit 1
