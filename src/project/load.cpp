@@ -14,8 +14,10 @@
 
 LoadState loadState;
 
+static uint32_t loadClock() { return loadState.clock ? loadState.clock() : platformMilliseconds(); }
+
 int loadProject(ProjectStream& stream, ProjectLists& lists) {
-    loadState.lastDisplayTime = platformMilliseconds() - 101;
+    loadState.lastDisplayTime = loadClock() - 101;
     readTextureSection(stream, &lists.textures);
     lists.selectionListCount = readSelectionListSection(stream, &lists.selectionLists);
     lists.sceneCount = readSceneSection(stream, &lists.scenes, lists.textures,
@@ -46,7 +48,7 @@ void setupParticleBuffers() {
 void reportLoadProgress(float progress) {
     if (!loadState.loadingDisplayOn) return;
     if (shell.input.keyDown[VK_ESCAPE_]) std::exit(0);
-    uint32_t now = platformMilliseconds();
+    uint32_t now = loadClock();
     if (now <= loadState.lastDisplayTime + 100) return;
     loadState.lastDisplayTime = now;
     if (platformPumpEvents(shell.input, 1) > 0) return;

@@ -38,6 +38,7 @@ static_assert(sizeof(ParticleVertex) == 24);
 struct LoadState {
     bool loadingDisplayOn = false;
     uint32_t lastDisplayTime = 0;
+    uint32_t (*clock)() = nullptr;  // milliseconds; the platform clock when null
     ProjectLists* loadingShow = nullptr;  // drawn by the loading display
     int maxParticleCount = 0;
     uint32_t* particleIndexBuffer = nullptr;

@@ -1,0 +1,335 @@
+// Project stream encodings, the event section and the load sequence.
+#include "author/byte_writer.h"
+#include "author/event_writer.h"
+#include "author/project_writer.h"
+#include "project/event_format.h"
+#include "project/project.h"
+#include "shell/shell.h"
+#include "support/gl_context.h"
+#include "texgen/texture.h"
+#include "timeline/event.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+
+static ProjectStream streamOf(const std::vector<uint8_t>& bytes, StreamDiagnostics* diag = nullptr) {
+    return makeStream(bytes.data(), bytes.size(), diag);
+}
+
+TEST(Stream, PackedFloats) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        float value;
+    } cases[] = {{{0x80, 0x3F}, 1.0f},  {{0xC8, 0x42}, 100.0f}, {{0x00, 0xBF}, -0.5f},
+                 {{0x40}, 2.0f},        {{0x00, 0x00}, 0.0f},   {{0x80, 0xBF}, -1.0f},
+                 {{0x00, 0x00, 0x80, 0x3F}, 1.0f}};
+    for (const Case& c : cases) {
+        ProjectStream s = streamOf(c.bytes);
+        EXPECT_EQ(readPackedFloat(s, int(c.bytes.size())), c.value);
+        EXPECT_EQ(s.pos, c.bytes.size());
+        ByteWriter w;  // the writer is the exact inverse
+        w.packedFloat(c.value, int(c.bytes.size()));
+        EXPECT_EQ(w.bytes, c.bytes);
+    }
+    ByteWriter w;  // values between pf2 steps round to the nearest one
+    w.packedFloat(1.00390625f + 0.002f, 2);
+    EXPECT_EQ(w.bytes, (std::vector<uint8_t>{0x81, 0x3F}));
+}
+
+TEST(Stream, MatrixGroups) {
+    ByteWriter w;
+    for (int i = 1; i <= 12; ++i) w.packedFloat(float(i), 2);
+    ProjectStream none = streamOf(w.bytes);
+    Matrix4 m;
+    readMatrix(none, 2, m, false, false);
+    EXPECT_EQ(none.pos, 0u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i], matrixIdentity().m[i]);
+
+    ProjectStream translation = streamOf(w.bytes);
+    readMatrix(translation, 2, m, false, true);
+    EXPECT_EQ(translation.pos, 6u);
+    EXPECT_EQ(m.m[3], 1.0f);
+    EXPECT_EQ(m.m[7], 2.0f);
+    EXPECT_EQ(m.m[11], 3.0f);
+    EXPECT_EQ(m.m[0], 1.0f);
+
+    ProjectStream both = streamOf(w.bytes);
+    readMatrix(both, 2, m, true, true);
+    const int order[12] = {0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(m.m[order[i]], float(i + 1)) << order[i];
+    EXPECT_EQ(m.m[15], 1.0f);
+    EXPECT_EQ(m.m[12], 0.0f);
+
+    ByteWriter back;  // writer inverse
+    writeMatrix(back, 2, m, true, true);
+    EXPECT_EQ(back.bytes, w.bytes);
+}
+
+TEST(Stream, ReadsPastTheEndYieldZerosAndNameTheSection) {
+    std::vector<uint8_t> bytes = {0x34, 0x12, 0x07};
+    StreamDiagnostics diag;
+    ProjectStream s = streamOf(bytes, &diag);
+    streamBeginSection(s, "event");
+    EXPECT_EQ(readU16(s), 0x1234);
+    streamBeginRecord(s, "event", 4);
+    EXPECT_EQ(readU32(s), 0u);
+    EXPECT_EQ(s.pos, s.size);
+    EXPECT_TRUE(diag.failed);
+    EXPECT_NE(diag.error.find("event section, event 4 (at byte 2)"), std::string::npos) << diag.error;
+}
+
+TEST(EventSection, HeaderFieldOrder) {
+    // count, then start, end, track, type, end rect (l, r, t, b), start rect (l, r, t, b).
+    ByteWriter w;
+    w.u16(1);
+    w.u16(100);
+    w.u16(200);
+    w.u8(3);
+    w.u8(ClearBuffers);
+    for (int v : {10, 790, 80, 500}) w.s16(v);
+    for (int v : {-5, 400, 74, 524}) w.s16(v);
+    w.raw(clearBuffersParams(1, 2, 3, 4, true, false));
+    ProjectStream s = streamOf(w.bytes);
+    Event* events = nullptr;
+    ASSERT_EQ(readEventSection(s, &events, nullptr, nullptr, nullptr, 0), 1);
+    const Event& e = events[0];
+    EXPECT_EQ(e.start, 100);
+    EXPECT_EQ(e.end, 200);
+    EXPECT_EQ(e.track, 3);
+    EXPECT_EQ(e.type, ClearBuffers);
+    EXPECT_EQ(e.endRect.left, 10);
+    EXPECT_EQ(e.endRect.right, 790);
+    EXPECT_EQ(e.endRect.top, 80);
+    EXPECT_EQ(e.endRect.bottom, 500);
+    EXPECT_EQ(e.startRect.left, -5);
+    EXPECT_EQ(e.startRect.right, 400);
+    EXPECT_EQ(e.startRect.top, 74);
+    EXPECT_EQ(e.startRect.bottom, 524);
+    EXPECT_EQ(e.handler, effectTable[ClearBuffers]);
+    EXPECT_EQ(e.wasActive, 0);
+    EXPECT_EQ(s.pos, s.size);
+}
+
+TEST(EventSection, EveryTypeRoundTripsThroughTheWriter) {
+    std::mt19937 rng(7);
+    std::vector<EventRecord> records;
+    for (int type = 0; type <= maxEventType; ++type) {
+        EventRecord r;
+        r.start = type * 10;
+        r.end = type * 10 + 5;
+        r.type = type;
+        r.startRect = {type, 74, 799 - type, 524};
+        r.endRect = {0, 74 + type, 799, 524 - type};
+        if (type == WorldAnimate) r.params = worldAnimateParams(9, 2, 0.5f, 3.0f);
+        else if (type == WorldRender) r.params = worldRenderParams(9, 1, 2, 0.0f, 4.0f, 1.5f, -2.0f, true);
+        else if (type == ResetParticles) r.params = resetParticlesParams(9);
+        else
+            for (int i = 0; i < eventStreamParamSize[type]; ++i) r.params.push_back(uint8_t(rng()));
+        records.push_back(r);
+    }
+    ByteWriter w;
+    writeEventSection(w, records);
+    ProjectStream s = streamOf(w.bytes);
+    Event* events = nullptr;
+    ASSERT_EQ(readEventSection(s, &events, nullptr, nullptr, nullptr, 0), maxEventType + 1);
+    EXPECT_EQ(s.pos, s.size);  // every block consumed exactly its stream bytes
+    for (int type = 0; type <= maxEventType; ++type) {
+        const Event& e = events[type];
+        const EventRecord& r = records[type];
+        EXPECT_EQ(e.start, r.start);
+        EXPECT_EQ(e.startRect.left, r.startRect.left);
+        EXPECT_EQ(e.endRect.bottom, r.endRect.bottom);
+        EXPECT_EQ(e.handler, effectTable[type]) << type;
+        if (type == WorldAnimate) {
+            WorldAnimateParams p;
+            std::memcpy(&p, e.params, sizeof p);
+            EXPECT_EQ(p.world, nullptr);
+            EXPECT_EQ(p.clipIndex, 2);
+            EXPECT_EQ(p.animationStart, 0.5f);
+            EXPECT_EQ(p.animationEnd, 3.0f);
+        } else if (type == WorldRender) {
+            WorldRenderParams p;
+            std::memcpy(&p, e.params, sizeof p);
+            EXPECT_EQ(p.cameraId, 1);
+            EXPECT_EQ(p.clipId, 2);
+            EXPECT_EQ(p.cameraEnd, 4.0f);
+            EXPECT_EQ(p.animationStart, 1.5f);
+            EXPECT_EQ(p.animationEnd, -2.0f);
+            EXPECT_EQ(p.keepCamera, 1);
+        } else if (type != ResetParticles) {
+            int copied = hasTextureReference(type) ? textureReferenceOffset(type)
+                                                   : eventStreamParamSize[type];
+            EXPECT_EQ(std::memcmp(e.params, r.params.data(), copied), 0) << type;
+            if (hasTextureReference(type)) {
+                EXPECT_EQ(blockTexture(e.params, type), nullptr);
+            }
+        }
+    }
+    EXPECT_EQ(effectTable[NoEffect], nullptr);
+}
+
+TEST(EventSection, TextureReferenceResolvesInItsOwnList) {
+    TextureNode otherProject{11, nullptr, 0, 1, 256, nullptr};
+    TextureNode mine{22, nullptr, 0, 1, 256, nullptr};
+    TextureNode decoy{33, nullptr, 1, 0, 256, &mine};  // id matches sub, sub matches id
+    ByteWriter params;
+    for (int i = 0; i < 17; ++i) params.u8(i);
+    writeTextureReference(params, 0, 1);
+    EventRecord r;
+    r.type = ImageQuad;
+    r.params = params.bytes;
+    ByteWriter w;
+    writeEventSection(w, {r});
+    for (TextureNode* list : {&decoy, &otherProject}) {
+        ProjectStream s = streamOf(w.bytes);
+        Event* events = nullptr;
+        readEventSection(s, &events, nullptr, nullptr, list, 0);
+        EXPECT_EQ(blockTexture(events[0].params, ImageQuad), list == &decoy ? &mine : &otherProject);
+    }
+}
+
+TEST(EventSection, UnknownTypeStopsTheReadWithAnError) {
+    ByteWriter w;
+    w.u16(2);
+    w.u16(0);
+    w.u16(10);
+    w.u8(0);
+    w.u8(17);
+    for (int i = 0; i < 8; ++i) w.s16(0);
+    StreamDiagnostics diag;
+    ProjectStream s = streamOf(w.bytes, &diag);
+    Event* events = nullptr;
+    EXPECT_EQ(readEventSection(s, &events, nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(diag.failed);
+    EXPECT_NE(diag.error.find("effect type 17"), std::string::npos);
+}
+
+static uint32_t fakeNow = 0;
+static int loadingFrames = 0;
+static void countFrame(const EffectFrame&, uint8_t*) { ++loadingFrames; }
+
+TEST(LoadSequence, ProgressGateAndFirstRepaint) {
+    useOffscreenContext(64, 48);
+    Event show{};
+    show.start = 0;
+    show.end = 1000;
+    show.handler = countFrame;
+    ProjectLists loading;
+    loading.events = &show;
+    loading.eventCount = 1;
+    loadState.loadingShow = &loading;
+    loadState.loadingDisplayOn = true;
+    loadState.clock = [] { return fakeNow; };
+
+    // A load starts with the gate open: its first report repaints.
+    fakeNow = 5000;
+    std::vector<uint8_t> image = assembleProject(ProjectImage{});
+    ProjectStream s = streamOf(image);
+    ProjectLists lists;
+    loadProject(s, lists);
+    loadingFrames = 0;
+    reportLoadProgress(0.1f);
+    EXPECT_EQ(loadingFrames, 1);
+    fakeNow += 100;
+    reportLoadProgress(0.2f);
+    EXPECT_EQ(loadingFrames, 1);  // 100 ms after the repaint: gated
+    fakeNow += 1;
+    reportLoadProgress(0.3f);
+    EXPECT_EQ(loadingFrames, 2);  // 101 ms: repaints
+
+    loadState.loadingDisplayOn = false;
+    fakeNow += 1000;
+    reportLoadProgress(0.4f);
+    EXPECT_EQ(loadingFrames, 2);  // the loading show's own load shows nothing
+    loadState.clock = nullptr;
+    loadState.loadingShow = nullptr;
+}
+
+TEST(LoadSequence, EscapeDuringLoadEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            loadState.loadingDisplayOn = true;
+            shell.input.keyDown[VK_ESCAPE_] = true;
+            reportLoadProgress(0.5f);
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(LoadSequence, ParticleBuffers) {
+    loadState.maxParticleCount = 2;
+    setupParticleBuffers();
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(loadState.particleIndexBuffer[k], uint32_t(k));
+    const float corners[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+    for (int v = 0; v < 8; ++v) {
+        EXPECT_EQ(loadState.particleVertexBuffer[v].s, corners[v % 4][0]);
+        EXPECT_EQ(loadState.particleVertexBuffer[v].t, corners[v % 4][1]);
+        EXPECT_EQ(loadState.particleVertexBuffer[v].x, 0.0f);
+    }
+}
+
+// brimlight-tool validate on images cut at each section boundary.
+static int runTool(const std::string& args, std::string* output) {
+    std::string command = std::string(TOOL_PATH) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[512];
+    output->clear();
+    while (fgets(buffer, sizeof buffer, pipe)) *output += buffer;
+    int status = pclose(pipe);
+    return WEXITSTATUS(status);
+}
+
+TEST(ToolValidate, TruncatedImagesNameTheSection) {
+    ProjectImage image;
+    EventRecord r;
+    r.type = ClearBuffers;
+    r.end = 100;
+    r.params = clearBuffersParams(1, 2, 3, 4, true, true);
+    writeEventSection(image.events, {r, r});
+    std::vector<uint8_t> bytes = assembleProject(image);
+    const std::string path = testing::TempDir() + "/truncated.prj";
+    std::string out;
+    writeFile(path, bytes);
+    EXPECT_EQ(runTool("validate " + path, &out), 0) << out;
+
+    struct Cut {
+        size_t length;
+        const char* section;
+    } cuts[] = {{0, "texture section"},        {1, "selection-list section"},
+                {2, "scene section"},          {3, "world section"},
+                {5, "event section"},          {4 + 2 + 22 + 6 + 10, "event section, event 1"},
+                {bytes.size() - 1, "event section, event 1"}};
+    for (const Cut& c : cuts) {
+        writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.length));
+        EXPECT_EQ(runTool("validate " + path, &out), 1) << c.length;
+        EXPECT_NE(out.find(c.section), std::string::npos) << c.length << ": " << out;
+    }
+    std::vector<uint8_t> longer = bytes;
+    longer.push_back(0);
+    writeFile(path, longer);
+    EXPECT_EQ(runTool("validate " + path, &out), 1);
+    EXPECT_NE(out.find("follow the event section"), std::string::npos) << out;
+}
+
+TEST(ToolCommands, UsageAndEmbeddedImages) {
+    std::string out;
+    EXPECT_EQ(runTool("", &out), 2);
+    EXPECT_EQ(runTool("validate", &out), 2);
+    EXPECT_EQ(runTool("frobnicate @main", &out), 2);
+    EXPECT_EQ(runTool("validate @nothing", &out), 1);
+    EXPECT_EQ(runTool("validate /nonexistent/file.prj", &out), 1);
+    EXPECT_NE(out.find("cannot open"), std::string::npos);
+    EXPECT_EQ(runTool("validate @main", &out), 0) << out;
+    EXPECT_EQ(runTool("validate @loading", &out), 0) << out;
+    EXPECT_EQ(runTool("events @main", &out), 0) << out;
+    EXPECT_NE(out.find("EndShow"), std::string::npos);
+    const std::string dir = testing::TempDir() + "/export";
+    EXPECT_EQ(runTool("export " + dir, &out), 0) << out;
+    std::ifstream main(dir + "/main.prj", std::ios::binary | std::ios::ate);
+    EXPECT_GT(main.tellg(), 0);
+}
