@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench video clean
 
 all: build
 
@@ -25,6 +25,9 @@ test: build
 
 bench: build
 	./$(BUILD)/brimlight-bench
+
+video: build
+	./$(BUILD)/brimlight-tool render @main --size 1280x720 --aspect 16:9 --fps 60 -o $(BUILD)/quarvel08.mp4
 
 clean:
 	rm -rf $(BUILD)

@@ -14,6 +14,9 @@ static const Command commands[] = {
     {"events", commandEvents, "events IMAGE"},
     {"validate", commandValidate, "validate IMAGE"},
     {"export", commandExport, "export OUTDIR"},
+    {"render", commandRender,
+     "render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH] [--aspect W:H]\n"
+     "                      [--loading-progress P] [--bench] -o OUT"},
 };
 
 static int usage() {

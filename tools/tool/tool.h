@@ -45,3 +45,4 @@ int report(int code, const std::string& message);
 int commandEvents(int argc, char** argv);
 int commandValidate(int argc, char** argv);
 int commandExport(int argc, char** argv);
+int commandRender(int argc, char** argv);

@@ -1,0 +1,237 @@
+// brimlight-tool render: plays a Project frame by frame exactly as the
+// player would, with the clock advanced by 1/fps per frame, and writes PNG
+// frames, an MP4, or frame-time statistics.
+#include "shell/shell.h"
+#include "platform/gl.h"
+#include "timeline/event.h"
+#include "tool/png_write.h"
+#include "tool/show_session.h"
+#include "tool/tool.h"
+#include "tool/video_pipe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+static const char* renderUsage =
+    "usage: brimlight-tool render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH]\n"
+    "                             [--aspect W:H] [--loading-progress P] [--bench] -o OUT\n"
+    "  OUT is a .png file, a pattern with one %d (e.g. frame-%05d.png) for a range,\n"
+    "  or a .mp4 file (needs ffmpeg). --bench prints frame times and needs no -o.\n";
+
+static int usageError(const std::string& message) {
+    if (!message.empty()) std::fprintf(stderr, "brimlight-tool: %s\n", message.c_str());
+    std::fputs(renderUsage, stderr);
+    return exitUsage;
+}
+
+static bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Checks that pattern holds exactly one integer conversion (%d or %0Nd) and
+// no other conversions; %% stands for a percent sign.
+static bool validFramePattern(const std::string& pattern) {
+    int conversions = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') continue;
+        if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < pattern.size() && std::isdigit(uint8_t(pattern[j])) && j - i <= 2) ++j;
+        if (j >= pattern.size() || pattern[j] != 'd') return false;
+        ++conversions;
+        i = j;
+    }
+    return conversions == 1;
+}
+
+static std::string framePath(const std::string& pattern, int64_t n) {
+    std::string out;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') {
+            out += pattern[i];
+            continue;
+        }
+        if (pattern[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        int width = 0;
+        while (std::isdigit(uint8_t(pattern[j]))) width = width * 10 + (pattern[j++] - '0');
+        char number[48];
+        std::snprintf(number, sizeof number, "%0*lld", std::min(width, 20), static_cast<long long>(n));
+        out += number;
+        i = j;
+    }
+    return out;
+}
+
+// The last time the show draws: its EndShow event, else its last event's end.
+static int32_t showEnd(const ProjectLists& lists) {
+    int32_t end = 0;
+    for (int i = 0; i < lists.eventCount; ++i) {
+        if (lists.events[i].type == EndShow) return lists.events[i].start;
+        end = std::max(end, lists.events[i].end);
+    }
+    return end;
+}
+
+struct Progress {
+    bool enabled = isatty(2);
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    void update(int64_t done, int64_t total) {
+        if (!enabled || total <= 0) return;
+        double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double fps = elapsed > 0 ? double(done) / elapsed : 0;
+        double left = fps > 0 ? double(total - done) / fps : 0;
+        const int width = 30;
+        int filled = int(width * done / total);
+        std::fprintf(stderr, "\r[%.*s%*s] %lld/%lld frames %6.1f fps %5.0f s left ", filled,
+                     "##############################", width - filled, "",
+                     static_cast<long long>(done), static_cast<long long>(total), fps, left);
+        if (done == total) std::fputc('\n', stderr);
+    }
+};
+
+static void printBench(const std::vector<double>& ms, const std::vector<int32_t>& clocks) {
+    if (ms.empty()) return;
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, size_t(q * sorted.size()))]; };
+    // The slowest whole second of show time by total render time.
+    std::vector<double> perSecond;
+    for (size_t i = 0; i < ms.size(); ++i) {
+        size_t second = size_t(std::max(0, clocks[i]) / 100);
+        if (perSecond.size() <= second) perSecond.resize(second + 1, 0.0);
+        perSecond[second] += ms[i];
+    }
+    size_t slowest = size_t(std::max_element(perSecond.begin(), perSecond.end()) - perSecond.begin());
+    std::printf("frames %zu\nmin %.3f ms\nmedian %.3f ms\np99 %.3f ms\nmax %.3f ms\n", ms.size(),
+                sorted.front(), at(0.5), at(0.99), sorted.back());
+    std::printf("median fps %.1f\nslowest second %zu..%zu s (%.1f ms of rendering)\n",
+                1000.0 / at(0.5), slowest, slowest + 1, perSecond[slowest]);
+}
+
+int commandRender(int argc, char** argv) {
+    CommandArgs args;
+    std::string error;
+    if (!parseArgs(argc, argv, {"bench"}, args, &error)) return usageError(error);
+    if (args.positional.size() != 1) return usageError("render needs exactly one IMAGE");
+    for (const auto& [name, value] : args.options)
+        if (name != "time" && name != "from" && name != "to" && name != "fps" && name != "size" &&
+            name != "aspect" && name != "bench" && name != "o" && name != "loading-progress")
+            return usageError("unknown option --" + name);
+
+    RenderOptions options;
+    double fps = 60;
+    auto number = [&](const char* name, double& out) {
+        if (!args.has(name)) return true;
+        char* end = nullptr;
+        std::string text = args.get(name);
+        out = std::strtod(text.c_str(), &end);
+        return end && *end == 0 && !text.empty() && std::isfinite(out);
+    };
+    double time = 0, from = 0, to = 0, loadingProgress = 0;
+    if (!number("fps", fps) || fps <= 0 || fps > 1000) return usageError("--fps wants a number above 0");
+    if (!number("time", time) || !number("from", from) || !number("to", to) ||
+        !number("loading-progress", loadingProgress))
+        return usageError("times are numbers of seconds");
+    if (args.has("size") && !parseSize(args.get("size"), options.width, options.height))
+        return usageError("--size wants WxH, e.g. 1280x720");
+    if (args.has("aspect") && !parseAspect(args.get("aspect"), options.monitorAspect))
+        return usageError("--aspect wants W:H, e.g. 16:9");
+    const bool bench = args.has("bench");
+    const bool hasTime = args.has("time"), hasRange = args.has("from") || args.has("to");
+    const bool loadingMode = args.has("loading-progress");
+    if (hasTime && hasRange) return usageError("give --time or --from/--to, not both");
+    if (hasRange && !(args.has("from") && args.has("to"))) return usageError("--from needs --to");
+    if (hasRange && to < from) return usageError("--to is before --from");
+    if (time < 0 || from < 0) return usageError("times start at 0");
+    if (loadingMode && (loadingProgress < 0 || loadingProgress > 1))
+        return usageError("--loading-progress is between 0 and 1");
+    const std::string out = args.get("o");
+    if (!bench && out.empty()) return usageError("render needs -o OUT");
+    const bool video = endsWith(out, ".mp4");
+    const bool single = hasTime || loadingMode;
+    if (!bench && !video && !single && !validFramePattern(out))
+        return usageError("a range of frames needs OUT with one %d, e.g. frame-%05d.png");
+
+    std::vector<uint8_t> image;
+    if (!loadImageBytes(args.positional[0], image, &error)) return report(exitBadInput, error);
+    options.loadingShowOnly = loadingMode;
+    ShowSession session;
+    if (!openShowSession(session, image, options, &error)) return report(exitBadInput, error);
+
+    // The frames to play and the ones to write.
+    int64_t first = 0, last = 0;
+    std::vector<int32_t> clocks;
+    if (loadingMode) {
+        // The loading display repaints about every 100 ms of loading.
+        int32_t target = int32_t(std::nearbyint(loadingProgress * 1000));
+        for (int32_t t = 0; t < target; t += 10) clocks.push_back(t);
+        clocks.push_back(target);
+        first = last = int64_t(clocks.size()) - 1;
+    } else {
+        if (hasTime) {
+            first = last = std::llround(time * fps);
+        } else if (hasRange) {
+            first = int64_t(std::ceil(from * fps - 1e-9));
+            last = int64_t(std::floor(to * fps + 1e-9));
+        } else {
+            first = 0;
+            last = int64_t(std::floor(showEnd(*session.playing) / 100.0 * fps));
+        }
+        for (int64_t k = 0; k <= last; ++k) clocks.push_back(frameClock(k, fps));
+    }
+
+    VideoPipe pipe;
+    if (video && !bench &&
+        !openVideoPipe(pipe, out, options.width, options.height, fps, double(first) / fps, &error))
+        return report(exitBadInput, error);
+
+    Progress progress;
+    std::vector<double> frameMs;
+    std::vector<int32_t> benchClocks;
+    std::vector<uint8_t> rgba;
+    shell.input.quitRequested = false;
+    const int64_t total = int64_t(clocks.size());
+    for (int64_t k = 0; k < total; ++k) {
+        auto t0 = std::chrono::steady_clock::now();
+        drawSessionFrame(session, clocks[k]);
+        if (bench) {
+            glFinish();
+            frameMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            benchClocks.push_back(clocks[k]);
+        }
+        if (!bench && k >= first) {
+            readSessionFrame(session, rgba);
+            if (video) {
+                if (!writeVideoFrame(pipe, rgba.data(), rgba.size())) {
+                    closeVideoPipe(pipe, &error);
+                    return report(exitBadInput, error);
+                }
+            } else {
+                std::string path = single ? out : framePath(out, k - first);
+                if (!writePng(path, options.width, options.height, rgba.data(), &error))
+                    return report(exitBadInput, error);
+            }
+        }
+        progress.update(k + 1, total);
+        // The player stops after the frame in which the show ended.
+        if (shell.input.quitRequested && !single) break;
+    }
+    if (video && !bench && !closeVideoPipe(pipe, &error)) return report(exitBadInput, error);
+    if (bench) printBench(frameMs, benchClocks);
+    return exitOk;
+}

@@ -1,0 +1,81 @@
+#include "tool/show_session.h"
+
+#include "data/embedded.h"
+#include "platform/gl.h"
+#include "shell/app.h"
+#include "shell/shell.h"
+#include "timeline/event.h"
+#include "tool/tool.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2) return false;
+    if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool parseAspect(const std::string& text, float& aspect) {
+    double w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%lf:%lf%c", &w, &h, &tail) != 2) return false;
+    if (!(w > 0 && h > 0 && w / h < 100 && h / w < 100)) return false;
+    aspect = float(w / h);
+    return true;
+}
+
+bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
+                     const RenderOptions& options, std::string* error) {
+    session.width = options.width;
+    session.height = options.height;
+    if (!startOffscreenEngine(options.width, options.height, error)) return false;
+    timeline.monitorAspect = options.monitorAspect;
+
+    EmbeddedImage loading = embeddedLoadingProject();
+    const bool imageIsLoadingShow =
+        options.loadingShowOnly ||
+        (image.size() == loading.size && std::equal(image.begin(), image.end(), loading.data));
+    StreamDiagnostics diag;
+    if (imageIsLoadingShow) {
+        if (!loadCheckedProject(image, session.loadingShow, diag)) {
+            *error = diag.error;
+            return false;
+        }
+        session.playing = &session.loadingShow;
+        return true;
+    }
+    // As in the player: the loading show first, with the loading display off.
+    loadState.loadingDisplayOn = false;
+    loadProjectImage(loading.data, loading.size, session.loadingShow);
+    if (!loadCheckedProject(image, session.show, diag)) {
+        *error = diag.error;
+        return false;
+    }
+    session.playing = &session.show;
+    return true;
+}
+
+void drawSessionFrame(ShowSession& session, int32_t clock) {
+    drawShowFrame(clock, *session.playing);
+    platformSwapBuffers();
+}
+
+void readSessionFrame(const ShowSession& session, std::vector<uint8_t>& rgba) {
+    const int w = session.width, h = session.height;
+    const size_t row = size_t(w) * 4;
+    rgba.resize(row * h);
+    std::vector<uint8_t> raw(row * h);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    for (int y = 0; y < h; ++y) std::memcpy(&rgba[y * row], &raw[(h - 1 - y) * row], row);
+    // The window shows colour only; the framebuffer's alpha is not part of the picture.
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+}
+
+int32_t frameClock(int64_t frame, double fps) { return demoClockFromSeconds(double(frame) / fps); }

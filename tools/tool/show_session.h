@@ -1,0 +1,40 @@
+// A show loaded the way the player loads it (the loading show first, then
+// the Project), played frame by frame on the offscreen context.
+#pragma once
+
+#include "project/project.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ShowSession {
+    ProjectLists loadingShow;
+    ProjectLists show;
+    ProjectLists* playing = &show;  // the Project whose events are drawn
+    int width = 800, height = 600;
+};
+
+struct RenderOptions {
+    int width = 800, height = 600;
+    float monitorAspect = 4.0f / 3.0f;
+    bool loadingShowOnly = false;  // play the loading show as a Project of its own
+};
+
+// Parses "WxH" and "W:H"; false on malformed text.
+bool parseSize(const std::string& text, int& width, int& height);
+bool parseAspect(const std::string& text, float& aspect);
+
+// Starts the offscreen engine and loads image (after the embedded loading
+// show, unless image is the loading show itself). False with a message.
+bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
+                     const RenderOptions& options, std::string* error);
+
+// Draws one frame at clock exactly as the player's main loop does.
+void drawSessionFrame(ShowSession& session, int32_t clock);
+
+// Reads the framebuffer, top row first.
+void readSessionFrame(const ShowSession& session, std::vector<uint8_t>& rgba);
+
+// DemoClock of frame k at fps frames per second.
+int32_t frameClock(int64_t frame, double fps);

@@ -1,0 +1,22 @@
+// Frames piped into ffmpeg for H.264 video, muxed with the soundtrack.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct VideoPipe {
+    int fd = -1;
+    int pid = -1;
+    std::string audioPath;  // temporary copy of the soundtrack, removed on close
+};
+
+// True when an ffmpeg executable is on PATH.
+bool ffmpegAvailable();
+// Starts ffmpeg reading raw RGBA frames of width x height at fps; the
+// soundtrack plays from audioStart seconds. Arguments go to ffmpeg directly,
+// never through a shell.
+bool openVideoPipe(VideoPipe& pipe, const std::string& out, int width, int height, double fps,
+                   double audioStart, std::string* error);
+bool writeVideoFrame(VideoPipe& pipe, const uint8_t* rgba, size_t bytes);
+// Waits for ffmpeg; false when it failed.
+bool closeVideoPipe(VideoPipe& pipe, std::string* error);
