@@ -1,0 +1,147 @@
+// The isosurface tunnel: tables, field, slab ring and slab catch-up.
+#include "platform/gl.h"
+#include "shell/shell.h"
+#include "support/gl_context.h"
+#include "world/isosurface.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+TEST(MarchingCubes, EdgeTableIsEveryEdgeBetweenSides) {
+    for (int c = 0; c < 256; ++c) {
+        uint16_t expected = 0;
+        for (int e = 0; e < 12; ++e) {
+            bool a = c >> isoEdgeCorners[e][0] & 1, b = c >> isoEdgeCorners[e][1] & 1;
+            if (a != b) expected |= uint16_t(1 << e);
+        }
+        ASSERT_EQ(isoTables.edges[c], expected) << c;
+        // Triangles use exactly the crossed edges, at most five of them.
+        uint16_t used = 0;
+        int n = 0;
+        while (n < 16 && isoTables.triangles[c][n] != -1) used |= uint16_t(1 << isoTables.triangles[c][n++]);
+        EXPECT_EQ(n % 3, 0) << c;
+        EXPECT_LE(n / 3, 5) << c;
+        EXPECT_EQ(used, expected) << c;
+    }
+    const int8_t first[4][7] = {{0, 8, 3, -1}, {0, 1, 9, -1}, {1, 9, 8, 1, 8, 3, -1}, {1, 2, 10, -1}};
+    for (int c = 1; c <= 4; ++c)
+        for (int k = 0; k < 7 && first[c - 1][k] != -1; ++k)
+            EXPECT_EQ(isoTables.triangles[c][k], first[c - 1][k]) << c;
+}
+
+TEST(MarchingCubes, TrianglesFaceTheLowSide) {
+    // One corner below the level (or one above): the triangle's normal in the
+    // cube's embedding points towards the low corner (or away from the high one).
+    const float position[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    auto mid = [&](int e, int axis) {
+        return (position[isoEdgeCorners[e][0]][axis] + position[isoEdgeCorners[e][1]][axis]) / 2;
+    };
+    for (int corner = 0; corner < 8; ++corner)
+        for (bool inverted : {false, true}) {
+            int c = inverted ? 255 ^ (1 << corner) : 1 << corner;
+            const int8_t* t = isoTables.triangles[c];
+            float u[3], v[3], n[3], towards[3];
+            for (int a = 0; a < 3; ++a) {
+                u[a] = mid(t[1], a) - mid(t[0], a);
+                v[a] = mid(t[2], a) - mid(t[0], a);
+                towards[a] = position[corner][a] - mid(t[0], a);
+            }
+            n[0] = u[1] * v[2] - u[2] * v[1];
+            n[1] = u[2] * v[0] - u[0] * v[2];
+            n[2] = u[0] * v[1] - u[1] * v[0];
+            float d = n[0] * towards[0] + n[1] * towards[1] + n[2] * towards[2];
+            EXPECT_GT(inverted ? -d : d, 0) << corner << inverted;
+        }
+}
+
+TEST(MarchingCubes, LevelValueIsNotBelow) {
+    Vector3 corners[8], normals[8];
+    float values[8];
+    for (int k = 0; k < 8; ++k) {
+        corners[k] = {float(k & 1), float(k >> 1 & 1), float(k >> 2)};
+        normals[k] = {0, 0, 1};
+        values[k] = 10.0f;
+    }
+    IsoCell cell{};
+    EXPECT_EQ(marchCube(corners, normals, values, isoLevel, cell), 0);
+    values[0] = 9.999f;
+    EXPECT_EQ(marchCube(corners, normals, values, isoLevel, cell), 1);
+    EXPECT_EQ(cell.triangleCount, 1);
+    // The vertex on an edge whose far end sits on the level is that end.
+    Vector3 p = interpolateEdge(10.0f, {0, 0, 0}, {2, 0, 0}, 5.0f, 10.0f);
+    EXPECT_EQ(p.x, 2.0f);
+    p = interpolateEdge(10.0f, {0, 0, 0}, {2, 0, 0}, 5.0f, 15.0f);
+    EXPECT_EQ(p.x, 1.0f);
+    p = interpolateEdge(10.0f, {0, 0, 0}, {2, 0, 0}, 7.0f, 7.0f);  // flat edge: the first end
+    EXPECT_EQ(p.x, 0.0f);
+}
+
+TEST(Isosurface, FieldBorder) {
+    isoInit(3, 1, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f);
+    isoUpdate(iso.slices[3], 10.0f);
+    EXPECT_EQ(isoField(1, 10), -100000.0f);
+    EXPECT_EQ(isoField(39, 10), -100000.0f);
+    EXPECT_EQ(isoField(10, 29), -100000.0f);
+    EXPECT_GT(isoField(0, 10), 0.0f);  // row 0 is not part of the border
+    EXPECT_GT(isoField(20, 15), 0.0f);
+    EXPECT_GE(iso.blobs[0].strength, 5.0f);
+    EXPECT_EQ(iso.blobs[0].base, 70.0f);
+    for (const IsoMotion& m : iso.motion) {
+        EXPECT_GE(std::fabs(m.Sa), 0.1f);
+        EXPECT_GE(std::fabs(m.Ac), 0.1f);
+    }
+}
+
+TEST(Isosurface, RangesTooSmallStillEnd) {
+    // Speed byte 5 (range 0.196) can never give 0.1: the draws give up.
+    EXPECT_FALSE(isoInit(1, 5 * 0.039215688f, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f));
+    EXPECT_TRUE(isoInit(1, 1, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f));
+}
+
+TEST(Isosurface, SlabCatchUpRounding) {
+    // slabRate 10: a period of 100 ms.
+    EXPECT_EQ(isoSlabsDue(140, 10), 1);
+    EXPECT_EQ(isoSlabsDue(150, 10), 2);
+    EXPECT_EQ(isoSlabsDue(250, 10), 2);  // ties to even
+    EXPECT_EQ(isoSlabsDue(49, 10), 0);
+    EXPECT_EQ(isoSlabsDue(5000, 0), 0);  // rate 0 builds nothing
+}
+
+TEST(Isosurface, RingRotationAndEmptySlabs) {
+    useOffscreenContext(64, 48);
+    std::vector<uint32_t> before(shell.isoLists, shell.isoLists + isoSlabCount);
+    isoInit(3, 1, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f);
+    int32_t time = iso.time;
+    isoBuildSlab(false, false, 2);
+    EXPECT_EQ(iso.time, time + 2);
+    for (int k = 0; k + 1 < isoSlabCount; ++k) EXPECT_EQ(shell.isoLists[k], before[k + 1]);
+    EXPECT_EQ(shell.isoLists[isoSlabCount - 1], before[0]);
+
+    // Solid 0 and wireframe 0: the list holds only the translation.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    GLfloat feedback[64];
+    glFeedbackBuffer(64, GL_3D, feedback);
+    glRenderMode(GL_FEEDBACK);
+    glCallList(shell.isoLists[isoSlabCount - 1]);
+    EXPECT_EQ(glRenderMode(GL_RENDER), 0);
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    EXPECT_EQ(m[14], -1.0f);
+
+    // A solid slab of a real field draws triangles.
+    isoUpdate(iso.slices[3], 50.0f);
+    for (int k = 0; k < 4; ++k) isoBuildSlab(true, false, 1);
+    glLoadIdentity();
+    std::vector<GLfloat> big(1 << 20);
+    glFeedbackBuffer(GLsizei(big.size()), GL_3D, big.data());
+    glRenderMode(GL_FEEDBACK);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-30, 30, -30, 30, -1000, 1000);
+    glCallList(shell.isoLists[isoSlabCount - 1]);
+    EXPECT_GT(glRenderMode(GL_RENDER), 0);
+}
