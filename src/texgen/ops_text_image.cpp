@@ -1,5 +1,69 @@
-// Placeholder: these operators leave the scratch image as it came.
+// Text (5) and JpegImage (35): the operators that bring rasterised text and
+// decoded pictures into a texture.
+#include "platform/font_rasteriser.h"
+#include "platform/jpeg_decoder.h"
 #include "texgen/operators.h"
 
-void textOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
-void jpegImageOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const fontTable[] = {
+    "Arial", "Verdana", "Courier New", "Webdings", "Lucida Console", "Tahoma", "Impact",
+    "Wingdings", "Times New Roman", "Microsoft Sans Serif", "Trebuchet MS", "Symbol",
+};
+constexpr int fontCount = int(sizeof(fontTable) / sizeof(fontTable[0]));
+
+}  // namespace
+
+// Parameters: height, x, y (1/256 of the size), bold, italic, font index,
+// extra character spacing (1/256 of the size); then the string. The text is
+// drawn white on black into a size x size bitmap with its cell's top-left at
+// the bitmap's origin, then moved by the position with wrap-around: every
+// scratch pixel becomes (v, v, v, v) for the coverage v that lands on it.
+void textOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const int size = ws.width;
+    const uint8_t* p = cmd.params;
+    int font = p[5];
+    if (font >= fontCount) {
+        reportOperatorProblem(
+            ("font index " + std::to_string(font) + " is out of range; Arial is used").c_str());
+        font = 0;
+    }
+    TextStyle style;
+    style.faceName = fontTable[font];
+    style.cellHeight = (p[0] * size) >> 8;
+    style.bold = p[3] != 0;
+    style.italic = p[4] != 0;
+    style.characterExtra = (p[6] * size) >> 8;
+    const char* text = cmd.text ? cmd.text : "";
+    if (style.cellHeight == 0 && *text)
+        reportOperatorProblem("text height is zero; nothing is drawn");
+
+    std::vector<uint8_t> coverage(size_t(size) * size);
+    if (!rasteriseText(text, style, coverage.data(), size, size))
+        reportOperatorProblem(("no installed font face for " + std::string(style.faceName)).c_str());
+
+    const int mask = size - 1;
+    const int left = (p[1] * size) >> 8, top = (p[2] * size) >> 8;
+    for (int r = 0; r < size; ++r) {
+        const uint8_t* src = coverage.data() + size_t(r) * size;
+        uint8_t* row = scratch + size_t((top + r) & mask) * size * 4;
+        for (int x = 0; x < size; ++x) {
+            uint8_t* d = row + size_t((left + x) & mask) * 4;
+            d[0] = d[1] = d[2] = d[3] = src[x];
+        }
+    }
+}
+
+// Parameters: the JPEG file's length and bytes. The picture is stretched or
+// shrunk to fill all size x size pixels, alpha 255, its top row at scratch
+// row 0. Undecodable data leaves the scratch image as the previous command
+// left it (the section reader does not refresh it for this operator).
+void jpegImageOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    std::string problem;
+    const JpegStatus status =
+        decodeJpegScaled(cmd.data, cmd.dataLength, ws.width, ws.width, scratch, &problem);
+    if (status != JpegDecoded) reportOperatorProblem(problem.c_str());
+}
