@@ -1,9 +1,178 @@
-// Placeholder: these operators leave the scratch image as it came.
+// Distortion operators: every output pixel is read from a computed position
+// of the incoming image, into a temporary image that then replaces scratch.
+// Where a term depends only on the row or only on the column it is computed
+// once per row or column; the arithmetic per pixel stays the same, so the
+// pixels are exactly those of the per-pixel formulas.
 #include "texgen/operators.h"
+#include "texgen/raster.h"
 
-void displaceOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
-void twirlOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
-void sineWarpOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
-void bumpDisplaceOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
-void offsetOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
-void rotoZoomOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct TempImage {
+    std::unique_ptr<uint8_t[]> pixels;
+    explicit TempImage(int size) : pixels(new uint8_t[4 * size_t(size) * size]) {}
+    void copyTo(uint8_t* scratch, int size) const {
+        std::memcpy(scratch, pixels.get(), 4 * size_t(size) * size);
+    }
+};
+
+inline int fixed8(double position) { return roundToInt(position * 256); }
+
+}  // namespace
+
+// Whole-pixel shift towards larger coordinates by a channel of two Layers.
+void displaceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const uint8_t* p = cmd.params;
+    const int w = ws.width, h = ws.height;
+    const uint8_t* xLayer = ws.layers[p[0]] + p[1];
+    const uint8_t* yLayer = ws.layers[p[3]] + p[4];
+    // The shift for every channel value.
+    int shiftX[256], shiftY[256];
+    for (int v = 0; v < 256; ++v) {
+        shiftX[v] = roundToInt(double(v * p[2] * w) / 65536);
+        shiftY[v] = roundToInt(double(v * p[5] * h) / 65536);
+    }
+    // sampleBilinear at whole pixels is the wrapped pixel itself.
+    TempImage out(w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            const int sx = (x + shiftX[xLayer[4 * i]]) & (w - 1);
+            const int sy = (y + shiftY[yLayer[4 * i]]) & (h - 1);
+            storePixel(out.pixels.get(), i, loadPixel(scratch, size_t(sy) * w + sx));
+        }
+    out.copyTo(scratch, w);
+}
+
+// Rotation by an angle that is largest at the centre and fades to none at
+// half the width.
+void twirlOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const int w = ws.width, h = ws.height, hw = w / 2, hh = h / 2;
+    const double maxAngle = (cmd.params[0] - 127) * 16 * 0.017444444820284843;
+    // The rotation depends only on dx^2 + dy^2; inside the fading disc each
+    // distinct value is worked out once, beyond it the rotation is constant.
+    struct Rotation {
+        double c, s;
+    };
+    auto rotationAt = [&](int dist2) {
+        const double r = std::min(std::sqrt(double(dist2)) / hw, 1.0);
+        const double k = std::cos(r * 1.57075f);
+        const double theta = k * k * maxAngle;
+        return Rotation{std::cos(theta), std::sin(theta)};
+    };
+    const int inside = hw * hw;
+    std::vector<Rotation> table(inside);
+    std::vector<uint8_t> known(inside, 0);
+    const Rotation outside = rotationAt(inside);
+    TempImage out(w);
+    for (int y = 0; y < h; ++y) {
+        const int dy = y - hh;
+        for (int x = 0; x < w; ++x) {
+            const int dx = x - hw, dist2 = dx * dx + dy * dy;
+            Rotation rot = outside;
+            if (dist2 < inside) {
+                if (!known[dist2]) {
+                    table[dist2] = rotationAt(dist2);
+                    known[dist2] = 1;
+                }
+                rot = table[dist2];
+            }
+            const double u = dx * rot.c + dy * rot.s + hw;
+            const double v = dy * rot.c - dx * rot.s + hh;
+            storePixel(out.pixels.get(), size_t(y) * w + x,
+                       sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
+        }
+    }
+    out.copyTo(scratch, w);
+}
+
+// Rows shifted sideways by a cosine of the row, columns vertically by a
+// cosine of the column.
+void sineWarpOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const uint8_t* p = cmd.params;
+    const int w = ws.width, h = ws.height;
+    const int ampX = (p[2] * w) >> 8, ampY = (p[3] * h) >> 8;
+    std::vector<double> rowShift(h), columnShift(w);
+    for (int y = 0; y < h; ++y) rowShift[y] = std::cos(float(y) / double(w) * p[0] * 6.28f) * ampX;
+    for (int x = 0; x < w; ++x)
+        columnShift[x] = std::cos(float(x) / double(h) * p[1] * 6.28f) * ampY;
+    TempImage out(w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double u = x + rowShift[y], v = y + columnShift[x];
+            storePixel(out.pixels.get(), size_t(y) * w + x,
+                       sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
+        }
+    out.copyTo(scratch, w);
+}
+
+// Shift along the negative forward difference of a Layer channel.
+void bumpDisplaceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const uint8_t* p = cmd.params;
+    const int w = ws.width, h = ws.height;
+    const float k = float(double((p[2] - 127) * w) * (1.0 / 256) * w * (1.0 / 256));
+    const uint8_t* bump = ws.layers[p[0]] + p[1];
+    auto at = [&](int x, int y) { return int(bump[4 * (size_t(y) * w + x)]); };
+    TempImage out(w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int e = at(x, y), ex = at((x + 1) & (w - 1), y), ey = at(x, (y + 1) & (h - 1));
+            const double u = x + (e - ex) * double(k) * 0.03125;
+            const double v = y + (e - ey) * double(k) * 0.03125;
+            storePixel(out.pixels.get(), size_t(y) * w + x,
+                       sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
+        }
+    out.copyTo(scratch, w);
+}
+
+// Moves the content left and up by whole pixels, wrapping.
+void offsetOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const uint8_t* p = cmd.params;
+    const int w = ws.width, h = ws.height;
+    const int ox = ((p[0] * w) >> 8) & (w - 1), oy = (p[1] * h) >> 8;
+    TempImage out(w);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = scratch + 4 * size_t((y + oy) & (h - 1)) * w;
+        uint8_t* dst = out.pixels.get() + 4 * size_t(y) * w;
+        std::memcpy(dst, src + 4 * ox, 4 * size_t(w - ox));
+        std::memcpy(dst + 4 * (w - ox), src, 4 * size_t(ox));
+    }
+    out.copyTo(scratch, w);
+}
+
+// Rotation about a chosen output point, then scaling about the source origin.
+void rotoZoomOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const uint8_t* p = cmd.params;
+    const int w = ws.width, h = ws.height;
+    double kx = p[2], ky = p[3];
+    if (p[4] != 0) {
+        kx = p[2] / 256.0;
+        ky = p[3] / 256.0;
+    }
+    const double phi = p[5] * 0.024542968720197678;
+    const double c = std::cos(phi), s = std::sin(phi);
+    const int centreX = (p[0] * w) >> 8, centreY = (p[1] * h) >> 8;
+    // The products of the rotation, per column and per row.
+    std::vector<double> cdx(w), sdx(w), cdy(h), sdy(h);
+    for (int x = 0; x < w; ++x) {
+        cdx[x] = c * (x - centreX);
+        sdx[x] = s * (x - centreX);
+    }
+    for (int y = 0; y < h; ++y) {
+        cdy[y] = c * (y - centreY);
+        sdy[y] = s * (y - centreY);
+    }
+    TempImage out(w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double u = (cdx[x] + sdy[y] + w / 2) * kx;
+            const double v = (cdy[y] - sdx[x] + h / 2) * ky;
+            storePixel(out.pixels.get(), size_t(y) * w + x,
+                       sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
+        }
+    out.copyTo(scratch, w);
+}

@@ -1,8 +1,287 @@
-// Placeholder: these operators leave the scratch image as it came.
+// Neighbourhood filters: Blur, DirectionalBlur, Emboss, Pixelate, CellMosaic.
+// All neighbour reads wrap, so filtered textures still tile.
+#include "anim/random.h"
 #include "texgen/operators.h"
+#include "texgen/raster.h"
 
-void blurOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
-void directionalBlurOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
-void embossOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
-void pixelateOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
-void cellMosaicOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<uint8_t[]> tempImage(int size) {
+    return std::unique_ptr<uint8_t[]>(new uint8_t[4 * size_t(size) * size]);
+}
+
+// floor(s / n) for s < 65536 and 1 <= n <= 255 as a multiply and shift: the
+// reciprocal's error stays below 2^-16 < 1/n, so no quotient moves.
+struct Divider {
+    uint64_t reciprocal;
+    explicit Divider(int n) : reciprocal((uint64_t(1) << 32) / n + 1) {}
+    uint32_t operator()(uint32_t s) const { return uint32_t((s * reciprocal) >> 32); }
+};
+
+}  // namespace
+
+// Average of the four neighbours at distance d, per pass.
+void blurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const int passes = cmd.params[0];
+    const int w = ws.width, h = ws.height;
+    const int d = (cmd.params[1] * w) >> 8;
+    if (passes == 0 || d == 0) return;  // (4 * S) >> 2 is S itself
+    const int dx = d & (w - 1), dy = d & (h - 1);
+    auto out = tempImage(w);
+    // One row extended by dx pixels on both sides, so the left and right
+    // neighbours are plain offsets into it.
+    std::vector<uint8_t> ext(4 * size_t(w + 2 * dx));
+    const size_t rowBytes = 4 * size_t(w);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = scratch + size_t(y) * rowBytes;
+            const uint8_t* up = scratch + size_t((y - dy) & (h - 1)) * rowBytes;
+            const uint8_t* down = scratch + size_t((y + dy) & (h - 1)) * rowBytes;
+            for (int k = 0; k < w + 2 * dx; ++k)
+                std::memcpy(&ext[4 * size_t(k)], row + 4 * size_t((k - dx) & (w - 1)), 4);
+            const uint8_t* left = ext.data();
+            const uint8_t* right = ext.data() + 8 * size_t(dx);
+            uint8_t* dst = out.get() + size_t(y) * rowBytes;
+            for (size_t b = 0; b < rowBytes; ++b)
+                dst[b] = uint8_t((left[b] + right[b] + up[b] + down[b]) >> 2);
+        }
+        std::memcpy(scratch, out.get(), rowBytes * h);
+    }
+}
+
+namespace {
+
+// Sums n samples for len <= N consecutive pixels whose sample offsets are
+// ox, oy, and writes their means. The N-pixel segment is read whole when it
+// does not wrap (N is fixed, so the sums stay in registers).
+template <int N>
+void directionalChunk(const uint8_t* scratch, int w, int h, int x, int y, int len, int n,
+                      const int* ox, const int* oy, const Divider& divide, uint8_t* out) {
+    const size_t rowBytes = 4 * size_t(w);
+    // n <= 255 samples of at most 255: every sum fits 16 bits.
+    uint16_t acc[4 * N] = {};
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* src = scratch + size_t((y + oy[i]) & (h - 1)) * rowBytes;
+        const int start = (x + ox[i]) & (w - 1);
+        if (start + N <= w) {
+            const uint8_t* a = src + 4 * size_t(start);
+            for (int b = 0; b < 4 * N; ++b) acc[b] = uint16_t(acc[b] + a[b]);
+        } else {
+            for (int k = 0; k < len; ++k) {
+                const uint8_t* a = src + 4 * size_t((start + k) & (w - 1));
+                for (int c = 0; c < 4; ++c) acc[4 * k + c] = uint16_t(acc[4 * k + c] + a[c]);
+            }
+        }
+    }
+    for (int b = 0; b < 4 * len; ++b) out[b] = uint8_t(divide(acc[b]));
+}
+
+}  // namespace
+
+// Mean of n whole-pixel samples along the direction a Layer channel gives
+// (the byte as a fraction of a turn). Neighbouring pixels with the same
+// direction share the same sample offsets, so each run of equal directions
+// along a row is summed in chunks, one contiguous source segment per sample.
+void directionalBlurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const uint8_t* p = cmd.params;
+    const int n = p[2];
+    if (n == 0) {
+        reportOperatorProblem("DirectionalBlur: sample count 0, image left unchanged");
+        return;
+    }
+    const int w = ws.width, h = ws.height;
+    const uint8_t* direction = ws.layers[p[0]] + p[1];
+    // Sample offsets per direction byte: floor(i * step / 256).
+    std::vector<int> offsetX(256 * size_t(n)), offsetY(256 * size_t(n));
+    for (int v = 0; v < 256; ++v) {
+        const double a = v * 0.024531250819563866;
+        const int stepX = roundToInt(std::cos(a) * w);
+        const int stepY = roundToInt(std::sin(a) * h);
+        for (int i = 0, sx = 0, sy = 0; i < n; ++i, sx += stepX, sy += stepY) {
+            offsetX[size_t(v) * n + i] = sx >> 8;
+            offsetY[size_t(v) * n + i] = sy >> 8;
+        }
+    }
+    const Divider divide(n);
+    auto out = tempImage(w);
+    const size_t rowBytes = 4 * size_t(w);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* dirRow = direction + size_t(y) * rowBytes;
+        uint8_t* outRow = out.get() + size_t(y) * rowBytes;
+        for (int x0 = 0; x0 < w;) {
+            const uint8_t v = dirRow[4 * size_t(x0)];
+            int x1 = x0 + 1;
+            while (x1 < w && dirRow[4 * size_t(x1)] == v) ++x1;
+            const int* ox = &offsetX[size_t(v) * n];
+            const int* oy = &offsetY[size_t(v) * n];
+            for (int x = x0; x < x1;) {
+                const int len = std::min(8, x1 - x);
+                uint8_t* dst = outRow + 4 * size_t(x);
+                if (len > 4)
+                    directionalChunk<8>(scratch, w, h, x, y, len, n, ox, oy, divide, dst);
+                else if (len > 1)
+                    directionalChunk<4>(scratch, w, h, x, y, len, n, ox, oy, divide, dst);
+                else
+                    directionalChunk<1>(scratch, w, h, x, y, len, n, ox, oy, divide, dst);
+                x += len;
+            }
+            x0 = x1;
+        }
+    }
+    std::memcpy(scratch, out.get(), rowBytes * h);
+}
+
+// Horizontal three-row difference of the neighbours scaled by size / 256,
+// around 128.
+void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
+    const int w = ws.width, h = ws.height;
+    int scaled[256];
+    for (int v = 0; v < 256; ++v) scaled[v] = (v * w) >> 8;
+    auto out = tempImage(w);
+    const size_t rowBytes = 4 * size_t(w);
+    // Per column and channel, the sum of the three rows' scaled values.
+    std::vector<int> column(rowBytes);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* above = scratch + size_t((y - 1) & (h - 1)) * rowBytes;
+        const uint8_t* row = scratch + size_t(y) * rowBytes;
+        const uint8_t* below = scratch + size_t((y + 1) & (h - 1)) * rowBytes;
+        for (size_t b = 0; b < rowBytes; ++b)
+            column[b] = scaled[above[b]] + scaled[row[b]] + scaled[below[b]];
+        uint8_t* dst = out.get() + size_t(y) * rowBytes;
+        for (int x = 0; x < w; ++x) {
+            const int* right = &column[4 * size_t((x + 1) & (w - 1))];
+            const int* left = &column[4 * size_t((x - 1) & (w - 1))];
+            for (int c = 0; c < 4; ++c)
+                dst[4 * x + c] = uint8_t(std::clamp(right[c] - left[c], -127, 127) + 128);
+        }
+    }
+    std::memcpy(scratch, out.get(), rowBytes * h);
+}
+
+// Flat cells of the cell's average, in place. One extra row and column of
+// cells is visited; cells cut by the edge are divided by the full cell area.
+void pixelateOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const int nx = cmd.params[0], ny = cmd.params[1];
+    if (nx == 0 || ny == 0) {
+        reportOperatorProblem("Pixelate: cell count 0, image left unchanged");
+        return;
+    }
+    const int w = ws.width, h = ws.height;
+    const int cw = std::max(1, w / nx), ch = std::max(1, h / ny);
+    const unsigned area = unsigned(cw) * unsigned(ch);
+    for (int j = 0; j <= ny; ++j) {
+        const int y0 = j * ch, y1 = std::min(y0 + ch, h);
+        for (int i = 0; i <= nx; ++i) {
+            const int x0 = i * cw, x1 = std::min(x0 + cw, w);
+            if (x0 >= w || y0 >= h) continue;
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* row = scratch + 4 * (size_t(y) * w);
+                for (int x = x0; x < x1; ++x)
+                    for (int c = 0; c < 4; ++c) sum[c] += row[4 * x + c];
+            }
+            uint8_t avg[4];
+            for (int c = 0; c < 4; ++c) avg[c] = uint8_t(sum[c] / area);
+            for (int y = y0; y < y1; ++y) {
+                uint8_t* row = scratch + 4 * (size_t(y) * w);
+                for (int x = x0; x < x1; ++x) std::memcpy(row + 4 * x, avg, 4);
+            }
+        }
+    }
+}
+
+namespace {
+
+// Smallest and largest |half - k| over the consecutive values k = a .. a + t - 1
+// taken modulo size (the per-axis distance of a cell point over a tile).
+void axisDistanceRange(int a, int t, int size, int& lo, int& hi) {
+    const int half = size / 2;
+    auto span = [&](int from, int to, int& mn, int& mx) {
+        mn = (from <= half && half <= to) ? 0 : std::min(std::abs(half - from), std::abs(half - to));
+        mx = std::max(std::abs(half - from), std::abs(half - to));
+    };
+    if (a + t <= size) {
+        span(a, a + t - 1, lo, hi);
+    } else {
+        int lo1, hi1, lo2, hi2;
+        span(a, size - 1, lo1, hi1);
+        span(0, a + t - 1 - size, lo2, hi2);
+        lo = std::min(lo1, lo2);
+        hi = std::max(hi1, hi2);
+    }
+}
+
+// The rounded distance the mosaic compares.
+inline int roundedDistance(int dist2) { return roundToInt(std::sqrt(double(dist2))); }
+
+// Largest squared distance whose rounded distance is below d: sqrt(D) rounds
+// to k exactly for k^2 - k < D <= k^2 + k (sqrt of an integer is never within
+// rounding error of k + 1/2).
+inline int belowRounded(int d) { return d > 0 ? d * d - d : -1; }
+
+}  // namespace
+
+// Voronoi mosaic on the torus: every pixel takes the colour at the feature
+// position of its nearest point, the lower index winning equal rounded
+// distances. The image is worked in tiles; for each tile only the points that
+// can be nearest to one of its pixels are tried: point j is dropped when even
+// its smallest distance to the tile rounds above the smallest largest distance
+// of any point, so it can neither win nor tie anywhere in the tile.
+void cellMosaicOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const int half = cmd.params[0];
+    if (half == 0) {
+        reportOperatorProblem("CellMosaic: point count 0, image left unchanged");
+        return;
+    }
+    const int count = 2 * half;
+    const int w = ws.width, h = ws.height, hw = w / 2, hh = h / 2;
+    std::vector<int> px(count), py(count);
+    seedRandom(cmd.params[1]);
+    for (int i = 0; i < count; ++i) {
+        px[i] = ((nextRandom() & 255) * w) >> 8;
+        py[i] = ((nextRandom() & 255) * h) >> 8;
+    }
+    auto out = tempImage(w);
+    constexpr int tile = 8;
+    const int tw = std::min(tile, w), th = std::min(tile, h);
+    std::vector<int> minDist2(count), candidates(count);
+    for (int ty = 0; ty < h; ty += th)
+        for (int tx = 0; tx < w; tx += tw) {
+            int bound = 0x7fffffff;
+            for (int i = 0; i < count; ++i) {
+                int loX, hiX, loY, hiY;
+                axisDistanceRange((px[i] + tx) & (w - 1), tw, w, loX, hiX);
+                axisDistanceRange((py[i] + ty) & (h - 1), th, h, loY, hiY);
+                minDist2[i] = loX * loX + loY * loY;
+                bound = std::min(bound, hiX * hiX + hiY * hiY);
+            }
+            const int boundRounded = roundedDistance(bound);
+            const int reach = boundRounded * boundRounded + boundRounded;
+            int candidateCount = 0;
+            for (int i = 0; i < count; ++i)
+                if (minDist2[i] <= reach) candidates[candidateCount++] = i;
+            for (int y = ty; y < ty + th; ++y)
+                for (int x = tx; x < tx + tw; ++x) {
+                    int best = -1, bestD = 0, limit = 0;
+                    for (int k = 0; k < candidateCount; ++k) {
+                        const int i = candidates[k];
+                        const int dx = hw - ((px[i] + x) & (w - 1));
+                        const int dy = hh - ((py[i] + y) & (h - 1));
+                        const int dist2 = dx * dx + dy * dy;
+                        if (best < 0 || dist2 <= limit) {
+                            best = i;
+                            bestD = roundedDistance(dist2);
+                            limit = belowRounded(bestD);
+                        }
+                    }
+                    const int fx = (hw - px[best]) & (w - 1), fy = (hh - py[best]) & (h - 1);
+                    storePixel(out.get(), size_t(y) * w + x, loadPixel(scratch, size_t(fy) * w + fx));
+                }
+        }
+    std::memcpy(scratch, out.get(), 4 * size_t(w) * h);
+}
