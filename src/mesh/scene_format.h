@@ -1,0 +1,76 @@
+// Byte layout of the selection-list and scene sections, shared by the
+// readers and the writer.
+#pragma once
+
+#include "platform/gl.h"
+
+#include <cstdint>
+
+// Selection step: kind u8, op u8, a u16, b u16, c u16.
+constexpr int selectionStepBytes = 8;
+
+// Flag word of the common header (bits 0..23 also in the deform header).
+constexpr uint32_t flagWireframe = 1u << 0;
+constexpr uint32_t flagFlipNormals = 1u << 1;
+constexpr uint32_t flagMirrorU = 1u << 2;
+constexpr uint32_t flagMirrorV = 1u << 3;
+constexpr uint32_t flagSwapUV = 1u << 4;
+constexpr uint32_t flagDepthPass = 1u << 5;
+constexpr int srcBlendShift = 7;  // 4 bits
+constexpr uint32_t srcBlendMask = 0xF;
+constexpr int dstBlendShift = 11;  // 3 bits
+constexpr uint32_t dstBlendMask = 0x7;
+constexpr uint32_t flagTextured = 1u << 14;  // a textureId byte follows
+constexpr int textureSubIdShift = 15;        // 3 bits
+constexpr uint32_t flagEnvTextured = 1u << 18;  // an envTextureId byte follows
+constexpr int envTextureSubIdShift = 19;        // 3 bits
+constexpr uint32_t subIdMask = 0x7;
+constexpr int shadeOverrideShift = 22;  // 2 bits
+constexpr uint32_t shadeOverrideMask = 0x3;
+// Presence bits of the optional bytes, in the order the bytes follow
+// (the two texture bytes come after these eight).
+constexpr uint32_t flagRepeatU = 1u << 24;
+constexpr uint32_t flagRepeatV = 1u << 25;
+constexpr uint32_t flagOffsetU = 1u << 26;
+constexpr uint32_t flagOffsetV = 1u << 27;
+constexpr uint32_t flagColourR = 1u << 28;
+constexpr uint32_t flagColourG = 1u << 29;
+constexpr uint32_t flagColourB = 1u << 30;
+constexpr uint32_t flagColourA = 1u << 31;
+
+// matrixFlags of the common and group headers.
+constexpr uint8_t matrixCullEnabled = 1 << 0;
+constexpr uint8_t matrixCullFront = 1 << 1;
+constexpr uint8_t matrixLinearPresent = 1 << 2;
+constexpr uint8_t matrixTranslationPresent = 1 << 3;
+
+// Blend factors by the flag word's indices (the world section uses them too).
+constexpr int sourceBlendCount = 9;
+constexpr uint32_t sourceBlendFactors[sourceBlendCount] = {
+    GL_ZERO,      GL_ONE,           GL_DST_COLOR,         GL_ONE_MINUS_DST_COLOR, GL_DST_ALPHA,
+    GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA_SATURATE,
+};
+constexpr int destinationBlendCount = 8;
+constexpr uint32_t destinationBlendFactors[destinationBlendCount] = {
+    GL_ZERO,      GL_ONE,           GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+    GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+};
+
+// RawMesh block: a vertex is x, y, z pf2, then normal and uv as signed bytes.
+constexpr int rawVertexBytes = 11;
+constexpr int rawFaceBytes = 6;       // three int16 indices
+constexpr int rawFaceUvBytes = 6;     // and, with faceUvFlag, u, v per corner
+constexpr double rawNormalScale = 127;  // normal and vertex uv bytes / 127
+constexpr double rawFaceUvScale = 256;  // face uv bytes / 256
+constexpr double offsetByteScale = 255;  // offsetU, offsetV bytes / 255
+
+constexpr int supershapeParamBytes = 47;
+
+// Bytes of the type parameters after the common header, by type (0..14);
+// every other type has none.
+constexpr int typeParamBytes[15] = {0, 2, 3, 3, 2, 3, 1, 4, 0, 0, 2, 0, 0, 7, supershapeParamBytes};
+constexpr int objectTypeParamBytes(int type) { return type < 15 ? typeParamBytes[type] : 0; }
+
+// Smallest object records: a subdivision or smoothing operator is a type
+// byte, an int16 source id and a count.
+constexpr int minObjectRecordBytes = 4;

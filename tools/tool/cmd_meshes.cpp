@@ -1,0 +1,153 @@
+// brimlight-tool meshes IMAGE OUTDIR: every object of every Scene as JSON.
+#include "mesh/scene.h"
+#include "tool/tool.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Json {
+    std::string text;
+
+    void raw(const char* s) { text += s; }
+    void number(long long v) { text += std::to_string(v); }
+    // Reads back as the same single-precision value; JSON has no non-finite
+    // numbers, so those use the spellings most JSON readers accept.
+    void number(float v) {
+        if (std::isnan(v)) return raw("NaN");
+        if (std::isinf(v)) return raw(v > 0 ? "Infinity" : "-Infinity");
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.9g", double(v));
+        text += buffer;
+    }
+    void floats(const float* v, int n) {
+        raw("[");
+        for (int i = 0; i < n; ++i) {
+            if (i) raw(", ");
+            number(v[i]);
+        }
+        raw("]");
+    }
+    void vector(const Vector3& v) {
+        const float f[3] = {v.x, v.y, v.z};
+        floats(f, 3);
+    }
+    void ints(const int32_t* v, int n) {
+        raw("[");
+        for (int i = 0; i < n; ++i) {
+            if (i) raw(", ");
+            number((long long)v[i]);
+        }
+        raw("]");
+    }
+};
+
+std::string objectJson(const Scene& scene, const SceneObject& o) {
+    Json j;
+    j.raw("{\"scene\": ");
+    j.number((long long)scene.id);
+    j.raw(", \"object\": ");
+    j.number((long long)o.id);
+    j.raw(", \"type\": ");
+    j.number((long long)o.type);
+    j.raw(",\n\"vertices\": [");
+    for (int i = 0; i < o.vertexCount; ++i) {
+        const MeshVertex& v = o.vertices[i];
+        j.raw(i ? ",\n {" : "\n {");
+        j.raw("\"base\": ");
+        j.vector(v.base);
+        j.raw(", \"normal\": ");
+        j.vector(v.normal);
+        j.raw(", \"uv\": ");
+        j.floats(v.uv, 2);
+        j.raw(", \"channel\": ");
+        j.floats(v.channel, 4);
+        j.raw("}");
+    }
+    j.raw("],\n\"faces\": [");
+    for (int i = 0; i < o.faceCount; ++i) {
+        const MeshFace& f = o.faces[i];
+        j.raw(i ? ",\n {" : "\n {");
+        const int32_t v[3] = {f.vert0, f.vert1, f.vert2};
+        const int32_t e[3] = {f.edge01, f.edge02, f.edge12};
+        j.raw("\"v\": ");
+        j.ints(v, 3);
+        j.raw(", \"e\": ");
+        j.ints(e, 3);
+        for (const char* name : {"uvBase", "uv"}) {
+            const float(*uv)[2] = name[2] == 'B' ? f.uvBase : f.uv;
+            j.raw(", \"");
+            j.raw(name);
+            j.raw("\": [");
+            for (int k = 0; k < 3; ++k) {
+                if (k) j.raw(", ");
+                j.floats(uv[k], 2);
+            }
+            j.raw("]");
+        }
+        j.raw(", \"normal\": ");
+        j.vector(f.normal);
+        j.raw(", \"shade\": ");
+        j.number((long long)f.shade);
+        j.raw("}");
+    }
+    j.raw("],\n\"edges\": [");
+    for (int i = 0; i < o.edgeCount; ++i) {
+        const MeshEdge& e = o.edges[i];
+        j.raw(i ? ",\n {" : "\n {");
+        j.raw("\"lo\": ");
+        j.number((long long)e.lo);
+        j.raw(", \"hi\": ");
+        j.number((long long)e.hi);
+        j.raw(", \"face0\": ");
+        j.number((long long)e.face0);
+        j.raw(", \"face1\": ");
+        j.number((long long)e.face1);
+        j.raw(", \"visible\": ");
+        j.number((long long)e.visible);
+        j.raw("}");
+    }
+    j.raw("]}\n");
+    return j.text;
+}
+
+}  // namespace
+
+int commandMeshes(int argc, char** argv) {
+    CommandArgs args;
+    std::string error;
+    if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 2 ||
+        !args.options.empty()) {
+        if (!error.empty()) report(exitUsage, error);
+        std::fprintf(stderr, "usage: brimlight-tool meshes IMAGE OUTDIR\n");
+        return exitUsage;
+    }
+    std::vector<uint8_t> bytes;
+    if (!loadImageBytes(args.positional[0], bytes, &error)) return report(exitBadInput, error);
+    const std::filesystem::path outDir = args.positional[1];
+    std::error_code code;
+    std::filesystem::create_directories(outDir, code);
+    if (!std::filesystem::is_directory(outDir, code))
+        return report(exitBadInput, "cannot create directory " + outDir.string());
+    if (!startOffscreenEngine(800, 600, &error)) return report(exitBadInput, error);
+    ProjectLists lists;
+    StreamDiagnostics diag;
+    if (!loadCheckedProject(bytes, lists, diag)) return report(exitBadInput, diag.error);
+    for (int s = 0; s < lists.sceneCount; ++s) {
+        const Scene& scene = lists.scenes[s];
+        for (int i = 0; i < scene.objectCount; ++i) {
+            const std::string name =
+                "scene-" + std::to_string(s) + "-object-" + std::to_string(i) + ".json";
+            const std::filesystem::path path = outDir / name;
+            const std::string text = objectJson(scene, scene.objects[i]);
+            FILE* f = std::fopen(path.c_str(), "wb");
+            bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+            if (f) ok = std::fclose(f) == 0 && ok;
+            if (!ok) return report(exitBadInput, "cannot write " + path.string());
+        }
+    }
+    return exitOk;
+}
