@@ -1,0 +1,206 @@
+// The effects that copy the frame buffer into a capture slot and redraw it:
+// CaptureScreen, ZoomEcho, BlurPasses, ContrastGlow and ZoomBlur.
+#include "platform/gl.h"
+#include "timeline/effect_table_entries.h"
+#include "timeline/screen_params.h"
+
+namespace {
+
+// 1/25500, the zoom and blur step per unit of amount.
+constexpr float stepPerAmount = 3.9215687e-05f;
+// 1024/800 and 1024/600: the steps are tuned for an 800 x 600 window.
+constexpr float widthTuning = 1.28f;
+constexpr float heightTuning = 1.7066667f;
+
+// Copies the frame buffer's lower-left captureWidth x captureHeight pixels
+// into the texture bound on the active unit.
+void captureFrameBuffer() {
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 0, 0, shell.captureWidth, shell.captureHeight, 0);
+}
+
+// Where the frame's rectangle lies in a capture. The rectangle's bottom row
+// is taken as the frame-buffer row of its top edge, which is exact for
+// rectangles centred vertically in the window.
+void setSlotCoordinates(CaptureSlot& slot, const EffectFrame& frame) {
+    const double cw = shell.captureWidth - 1, ch = shell.captureHeight - 1;
+    slot.s0 = float(frame.left / cw);
+    slot.s1 = float((frame.right + double(0.2f)) / cw);
+    slot.t0 = float((frame.bottom + 1.5) / ch);
+    slot.t1 = float((frame.top + 1) / ch);
+}
+
+void setRoundedColour(const BlendLook& look, float progress, double alphaScale = 1) {
+    uint8_t rgba[4];
+    for (int c = 0; c < 3; ++c)
+        rgba[c] = lerpChannelByte(look.colourStart[c], look.colourEnd[c], progress);
+    rgba[3] = uint8_t(
+        std::lrint(lerpChannel(look.colourStart[3], look.colourEnd[3], progress) * alphaScale));
+    glColor4ubv(rgba);
+}
+
+void setBlend(const BlendLook& look) {
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glBlendFunc(look.srcFactor, look.dstFactor);
+}
+
+// Binds the slot's texture on units 0 and 1 with texturing on both; unit 1
+// stays selected.
+void bindOnBothUnits(const CaptureSlot& slot) {
+    shell.activeTexture(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, slot.glName);
+    shell.activeTexture(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, slot.glName);
+}
+
+// One quad over the frame's rectangle; unit 0 samples (s + du0, t + dt0) and
+// unit 1 (s + du1, t + dt1) at each corner of the slot's window.
+void drawTwoUnitQuad(const EffectFrame& f, const CaptureSlot& slot, double ds0, double dt0,
+                     double ds1, double dt1) {
+    auto corner = [&](float s, float t, int x, int y) {
+        shell.multiTexCoord2f(GL_TEXTURE0_ARB, float(s + ds0), float(t + dt0));
+        shell.multiTexCoord2f(GL_TEXTURE1_ARB, float(s + ds1), float(t + dt1));
+        glVertex2i(x, y);
+    };
+    glBegin(GL_QUADS);
+    corner(slot.s0, slot.t0, f.left, f.top);
+    corner(slot.s0, slot.t1, f.left, f.bottom);
+    corner(slot.s1, slot.t1, f.right, f.bottom);
+    corner(slot.s1, slot.t0, f.right, f.top);
+    glEnd();
+}
+
+}  // namespace
+
+void captureScreenEffect(const EffectFrame& frame, uint8_t* block) {
+    CaptureSlot* slot = captureSlotAt(loadParams<CaptureScreenParams>(block).slot);
+    if (!slot) return;
+    setSlotCoordinates(*slot, frame);
+    glBindTexture(GL_TEXTURE_2D, slot->glName);
+    captureFrameBuffer();
+}
+
+void zoomEchoEffect(const EffectFrame& f, uint8_t* block) {
+    const FeedbackParams p = loadParams<FeedbackParams>(block);
+    CaptureSlot* slot = captureSlotAt(p.slot);
+    if (!slot) return;
+    setRoundedColour(p.look, f.progress);
+    setBlend(p.look);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glBindTexture(GL_TEXTURE_2D, slot->glName);
+
+    const double cw = shell.captureWidth, ch = shell.captureHeight;
+    const double step = p.amount * cw * stepPerAmount / ch;
+    const double kx = shell.windowWidth * double(widthTuning) / cw;
+    const double ky = shell.windowHeight * double(heightTuning) / cw;
+    const double ra = (double(f.right) - f.left) / (double(f.bottom) - f.top) * ch / cw;
+    for (int i = 0; i < p.count; ++i) {
+        const double du = i * ra * kx * step, dv = i * ky * step;
+        glPushMatrix();
+        glBegin(GL_TRIANGLE_STRIP);
+        glTexCoord2f(float(slot->s0 + du), float(slot->t0 - dv));
+        glVertex2i(f.left, f.top);
+        glTexCoord2f(float(slot->s0 + du), float(slot->t1 + dv));
+        glVertex2i(f.left, f.bottom);
+        glTexCoord2f(float(slot->s1 - du), float(slot->t0 - dv));
+        glVertex2i(f.right, f.top);
+        glTexCoord2f(float(slot->s1 - du), float(slot->t1 + dv));
+        glVertex2i(f.right, f.bottom);
+        glEnd();
+        glPopMatrix();
+        captureFrameBuffer();
+    }
+}
+
+void blurPassesEffect(const EffectFrame& f, uint8_t* block) {
+    const FeedbackParams p = loadParams<FeedbackParams>(block);
+    CaptureSlot* slot = captureSlotAt(p.slot);
+    if (!slot) return;
+    setRoundedColour(p.look, f.progress, 0.5);
+    setBlend(p.look);
+    glDisable(GL_LIGHTING);
+    setSlotCoordinates(*slot, f);
+    bindOnBothUnits(*slot);
+    // Unit 1 outputs 0.5 * its texture + 0.5 * unit 0's output.
+    const GLfloat half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_CONSTANT_ARB);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, half);
+
+    const double a = p.amount * double(stepPerAmount);
+    const double cw = shell.captureWidth;
+    const double kx = shell.windowWidth * double(widthTuning) / cw;
+    const double ky = shell.windowHeight * double(heightTuning) / cw;
+    for (int i = 0; i < p.count; ++i) {
+        captureFrameBuffer();
+        glPushMatrix();
+        const double e = i * a * ky;
+        drawTwoUnitQuad(f, *slot, 0, e, 0, -e);
+        captureFrameBuffer();
+        const double h = i * a * kx;
+        drawTwoUnitQuad(f, *slot, h, 0, -h, 0);
+        glPopMatrix();
+    }
+}
+
+void contrastGlowEffect(const EffectFrame& f, uint8_t* block) {
+    const FeedbackParams p = loadParams<FeedbackParams>(block);
+    CaptureSlot* slot = captureSlotAt(p.slot);
+    if (!slot) return;
+    setRoundedColour(p.look, f.progress);
+    setBlend(p.look);
+    glDisable(GL_LIGHTING);
+    setSlotCoordinates(*slot, f);
+    bindOnBothUnits(*slot);
+    // Modulate passes square the picture, add passes double it.
+    const int passes = p.count + p.amount;
+    for (int i = 0; i < passes; ++i) {
+        captureFrameBuffer();
+        glPushMatrix();
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, i < p.count ? GL_MODULATE : GL_ADD);
+        drawTwoUnitQuad(f, *slot, 0, 0, 0, 0);
+        glPopMatrix();
+    }
+}
+
+void zoomBlurEffect(const EffectFrame& f, uint8_t* block) {
+    const FeedbackParams p = loadParams<FeedbackParams>(block);
+    CaptureSlot* slot = captureSlotAt(p.slot);
+    if (!slot) return;
+    const BlendLook& look = p.look;
+    glColor4f(lerpChannelFloat(look.colourStart[0], look.colourEnd[0], f.progress),
+              lerpChannelFloat(look.colourStart[1], look.colourEnd[1], f.progress),
+              lerpChannelFloat(look.colourStart[2], look.colourEnd[2], f.progress),
+              lerpChannelFloat(look.colourStart[3], look.colourEnd[3], f.progress));
+    setBlend(look);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glBindTexture(GL_TEXTURE_2D, slot->glName);
+
+    const double cs = (double(slot->s0) + slot->s1) / 2, ct = (double(slot->t0) + slot->t1) / 2;
+    const double hs = (double(slot->s1) - slot->s0) / 2, ht = (double(slot->t1) - slot->t0) / 2;
+    const int n = p.count;
+    const double z = p.amount * double(0.039215688f);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < n; ++i) {
+        // Layer i shows the centred part 1 / (i / n / z + 1) of the picture.
+        // With amount 0 that is the limit: the whole picture for layer 0, the
+        // centre point for every other layer.
+        const double scale = z > 0 ? 1 / (double(i) / n / z + 1) : (i == 0 ? 1.0 : 0.0);
+        const float sLow = float(cs - hs * scale), sHigh = float(cs + hs * scale);
+        const float tLow = float(ct - ht * scale), tHigh = float(ct + ht * scale);
+        glTexCoord2f(sLow, tLow);
+        glVertex2i(f.left, f.top);
+        glTexCoord2f(sLow, tHigh);
+        glVertex2i(f.left, f.bottom);
+        glTexCoord2f(sHigh, tHigh);
+        glVertex2i(f.right, f.bottom);
+        glTexCoord2f(sHigh, tLow);
+        glVertex2i(f.right, f.top);
+    }
+    glEnd();
+}
