@@ -1,6 +1,8 @@
 // Filter operators against their literal models and the cases that pin them.
 #include "support/operator_harness.h"
 #include "support/texgen_literal.h"
+#include "project/stream.h"
+#include "texgen/texture_section.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,7 @@ TEST(FilterOperators, EqualLiteralModelsOnRandomParameters) {
                 if (f.op == blurOp) params[0] %= size == 1024 ? 3 : 12;
                 if (f.op == pixelateOp || f.op == cellMosaicOp) params[0] |= 1;
                 if (f.op == pixelateOp) params[1] |= 1;
+                if (f.op == cellMosaicOp && size == 1024) params[0] = 255;  // 510 points
                 const ImageDiff diff =
                     compareImages(runOperator(f.op, 6, params), runLiteral(f.model, 6, params));
                 EXPECT_EQ(diff.count, 0) << f.name << " size " << size << " params "
@@ -49,14 +52,14 @@ TEST(FilterOperators, EqualLiteralModelsOnRandomParameters) {
 TEST(FilterOperators, DirectionalBlurEqualsLiteralModel) {
     std::mt19937 gen(41);
     for (int size : {32, 256, 1024})
-        for (int trial = 0; trial < 6; ++trial) {
+        for (int trial = 0; trial < (size == 1024 ? 3 : 9); ++trial) {
             setTextureSize(size);
             fillLayerRandom(5, gen());
-            if (trial % 3 == 0) fillLayerRandom(2, gen());
-            if (trial % 3 == 1) fillLayerBlocks(2, gen());
+            if (trial % 3 == 0) fillLayerBlocks(2, gen());
+            if (trial % 3 == 1) fillLayerRandom(2, gen());
             if (trial % 3 == 2) fillLayer(2, gen());
             std::vector<uint8_t> params = {2, uint8_t(gen() % 4), uint8_t(1 + gen() % 255)};
-            if (size == 1024) params[2] = trial < 3 ? 255 : 17;
+            if (size == 1024) params[2] = trial == 0 ? 255 : 17;
             const ImageDiff diff = compareImages(runOperator(directionalBlurOp, 5, params),
                                                  runLiteral(literal::directionalBlur, 5, params));
             EXPECT_EQ(diff.count, 0) << "size " << size << " trial " << trial << " n "
@@ -159,4 +162,27 @@ TEST(FilterOperators, CellMosaicIsRepeatableAndFlat) {
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) own += pixelOf(a, x, y) == pixelOf(in, x, y);
     EXPECT_GE(own, 30);  // each feature pixel lies in its own cell
+}
+
+// Zero counts reach the section's diagnostics as warnings naming the command.
+TEST(FilterOperators, ZeroCountsAreReportedAsWarnings) {
+    const uint8_t section[] = {
+        1,                 // one texture
+        0, 3, 9,           // 32 x 32, three commands, id 9
+        24, 0, 0x0F, 0, 4,   // Pixelate 0 x 4
+        4, 1, 0x0F, 2, 0, 0,  // DirectionalBlur with 0 samples
+        26, 2, 0x0F, 0, 5,   // CellMosaic with 0 points
+    };
+    setTextureSize(32);
+    StreamDiagnostics diag;
+    ProjectStream stream = makeStream(section, sizeof section, &diag);
+    TextureNode* head = nullptr;
+    readTextureSection(stream, &head);
+    EXPECT_FALSE(diag.failed) << diag.error;
+    EXPECT_EQ(stream.pos, sizeof section);
+    ASSERT_EQ(diag.warnings.size(), 3u);
+    EXPECT_NE(diag.warnings[0].find("Pixelate"), std::string::npos) << diag.warnings[0];
+    EXPECT_NE(diag.warnings[0].find("cell count 0"), std::string::npos) << diag.warnings[0];
+    EXPECT_NE(diag.warnings[1].find("DirectionalBlur"), std::string::npos) << diag.warnings[1];
+    EXPECT_NE(diag.warnings[2].find("CellMosaic"), std::string::npos) << diag.warnings[2];
 }

@@ -91,7 +91,7 @@ void directionalBlurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureComman
     const uint8_t* p = cmd.params;
     const int n = p[2];
     if (n == 0) {
-        reportOperatorProblem("DirectionalBlur: sample count 0, image left unchanged");
+        reportOperatorProblem("sample count 0: the image is left unchanged");
         return;
     }
     const int w = ws.width, h = ws.height;
@@ -168,7 +168,7 @@ void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
 void pixelateOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int nx = cmd.params[0], ny = cmd.params[1];
     if (nx == 0 || ny == 0) {
-        reportOperatorProblem("Pixelate: cell count 0, image left unchanged");
+        reportOperatorProblem("cell count 0: the image is left unchanged");
         return;
     }
     const int w = ws.width, h = ws.height;
@@ -228,14 +228,15 @@ inline int belowRounded(int d) { return d > 0 ? d * d - d : -1; }
 
 // Voronoi mosaic on the torus: every pixel takes the colour at the feature
 // position of its nearest point, the lower index winning equal rounded
-// distances. The image is worked in tiles; for each tile only the points that
-// can be nearest to one of its pixels are tried: point j is dropped when even
-// its smallest distance to the tile rounds above the smallest largest distance
-// of any point, so it can neither win nor tie anywhere in the tile.
+// distances. Only points that can be nearest somewhere in a tile are tried
+// for its pixels: point j is dropped when even its smallest distance to the
+// tile rounds above the smallest largest distance of any point, so it can
+// neither win nor tie in the tile. Tiles of 32 pixels select from all points,
+// their tiles of 8 from what the larger tile kept.
 void cellMosaicOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int half = cmd.params[0];
     if (half == 0) {
-        reportOperatorProblem("CellMosaic: point count 0, image left unchanged");
+        reportOperatorProblem("point count 0: the image is left unchanged");
         return;
     }
     const int count = 2 * half;
@@ -246,41 +247,54 @@ void cellMosaicOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cm
         px[i] = ((nextRandom() & 255) * w) >> 8;
         py[i] = ((nextRandom() & 255) * h) >> 8;
     }
+    std::vector<int> all(count), coarse(count), fine(count), minDist2(count);
+    for (int i = 0; i < count; ++i) all[i] = i;
+    // Keeps, in index order, the points of `from` that can be nearest to a
+    // pixel of the t x t tile at (x0, y0).
+    auto select = [&](int x0, int y0, int t, const std::vector<int>& from, int fromCount,
+                      std::vector<int>& to) {
+        int bound = 0x7fffffff;
+        for (int k = 0; k < fromCount; ++k) {
+            const int i = from[k];
+            int loX, hiX, loY, hiY;
+            axisDistanceRange((px[i] + x0) & (w - 1), t, w, loX, hiX);
+            axisDistanceRange((py[i] + y0) & (h - 1), t, h, loY, hiY);
+            minDist2[k] = loX * loX + loY * loY;
+            bound = std::min(bound, hiX * hiX + hiY * hiY);
+        }
+        const int boundRounded = roundedDistance(bound);
+        const int reach = boundRounded * boundRounded + boundRounded;
+        int kept = 0;
+        for (int k = 0; k < fromCount; ++k)
+            if (minDist2[k] <= reach) to[kept++] = from[k];
+        return kept;
+    };
     auto out = tempImage(w);
-    constexpr int tile = 8;
-    const int tw = std::min(tile, w), th = std::min(tile, h);
-    std::vector<int> minDist2(count), candidates(count);
-    for (int ty = 0; ty < h; ty += th)
-        for (int tx = 0; tx < w; tx += tw) {
-            int bound = 0x7fffffff;
-            for (int i = 0; i < count; ++i) {
-                int loX, hiX, loY, hiY;
-                axisDistanceRange((px[i] + tx) & (w - 1), tw, w, loX, hiX);
-                axisDistanceRange((py[i] + ty) & (h - 1), th, h, loY, hiY);
-                minDist2[i] = loX * loX + loY * loY;
-                bound = std::min(bound, hiX * hiX + hiY * hiY);
-            }
-            const int boundRounded = roundedDistance(bound);
-            const int reach = boundRounded * boundRounded + boundRounded;
-            int candidateCount = 0;
-            for (int i = 0; i < count; ++i)
-                if (minDist2[i] <= reach) candidates[candidateCount++] = i;
-            for (int y = ty; y < ty + th; ++y)
-                for (int x = tx; x < tx + tw; ++x) {
-                    int best = -1, bestD = 0, limit = 0;
-                    for (int k = 0; k < candidateCount; ++k) {
-                        const int i = candidates[k];
-                        const int dx = hw - ((px[i] + x) & (w - 1));
-                        const int dy = hh - ((py[i] + y) & (h - 1));
-                        const int dist2 = dx * dx + dy * dy;
-                        if (best < 0 || dist2 <= limit) {
-                            best = i;
-                            bestD = roundedDistance(dist2);
-                            limit = belowRounded(bestD);
+    const int bigTile = std::min(32, w), tile = std::min(8, w);
+    for (int by = 0; by < h; by += bigTile)
+        for (int bx = 0; bx < w; bx += bigTile) {
+            const int coarseCount = select(bx, by, bigTile, all, count, coarse);
+            for (int ty = by; ty < by + bigTile; ty += tile)
+                for (int tx = bx; tx < bx + bigTile; tx += tile) {
+                    const int fineCount = select(tx, ty, tile, coarse, coarseCount, fine);
+                    for (int y = ty; y < ty + tile; ++y)
+                        for (int x = tx; x < tx + tile; ++x) {
+                            int best = -1, bestD = 0, limit = 0;
+                            for (int k = 0; k < fineCount; ++k) {
+                                const int i = fine[k];
+                                const int dx = hw - ((px[i] + x) & (w - 1));
+                                const int dy = hh - ((py[i] + y) & (h - 1));
+                                const int dist2 = dx * dx + dy * dy;
+                                if (best < 0 || dist2 <= limit) {
+                                    best = i;
+                                    bestD = roundedDistance(dist2);
+                                    limit = belowRounded(bestD);
+                                }
+                            }
+                            const int fx = (hw - px[best]) & (w - 1), fy = (hh - py[best]) & (h - 1);
+                            storePixel(out.get(), size_t(y) * w + x,
+                                       loadPixel(scratch, size_t(fy) * w + fx));
                         }
-                    }
-                    const int fx = (hw - px[best]) & (w - 1), fy = (hh - py[best]) & (h - 1);
-                    storePixel(out.get(), size_t(y) * w + x, loadPixel(scratch, size_t(fy) * w + fx));
                 }
         }
     std::memcpy(scratch, out.get(), 4 * size_t(w) * h);
