@@ -63,7 +63,8 @@ void* platformGetProcAddress(const char* name);
 bool platformCreateOffscreenContext(int width, int height, std::string* error);
 void platformDestroyOffscreenContext();
 
-// Display modes of the display the window or dialog is on (32-bit ones only,
-// in enumeration order) and the desktop mode.
+// Display modes of the display the window or dialog is on, in enumeration
+// order, each with its depth (32 for 8-bit channels in a 32-bit pixel), and
+// the desktop mode.
 std::vector<DisplayMode> platformDisplayModes();
 DisplayMode platformDesktopMode();

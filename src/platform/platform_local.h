@@ -7,6 +7,10 @@ struct PlatformState {
     SDL_Window* window = nullptr;
     void* glContext = nullptr;  // SDL_GLContext
     bool fullScreen = false;
+    // The setup dialog while it is open, and the display it was on: the
+    // show's window opens on that display.
+    SDL_Window* dialog = nullptr;
+    int display = 0;
     // Offscreen EGL context.
     void* eglDisplay = nullptr;
     void* eglContext = nullptr;

@@ -4,8 +4,50 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstdlib>
 
 PlatformState platform;
+
+// Windows counts 8-bit channels in a 32-bit pixel as 32 bits per pixel: the
+// packed 8888 layouts (XRGB, ARGB, RGBA, ABGR, BGRA, XBGR, RGBX, BGRX).
+// Other formats report their own depth; 10-bit channels count as 30.
+static int bitsPerPixelOf(Uint32 format) {
+    if (SDL_ISPIXELFORMAT_PACKED(format) && SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_8888)
+        return 32;
+    if (SDL_ISPIXELFORMAT_PACKED(format) && SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_2101010)
+        return 30;
+    return int(SDL_BITSPERPIXEL(format));
+}
+
+// The display the dialog or the window is on (the first one otherwise).
+static int currentDisplay() {
+    int display = platform.display;
+    if (platform.window) display = SDL_GetWindowDisplayIndex(platform.window);
+    else if (platform.dialog) display = SDL_GetWindowDisplayIndex(platform.dialog);
+    return display < 0 ? 0 : display;
+}
+
+// The display's own entry for a mode, so the switch gets its exact refresh
+// rate; SDL's closest match when the display does not list it.
+static bool findDisplayMode(int display, const DisplayMode& mode, SDL_DisplayMode* found) {
+    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(display, i, &m) == 0 && m.w == mode.width && m.h == mode.height &&
+            m.refresh_rate == mode.refreshRate && bitsPerPixelOf(m.format) == 32) {
+            *found = m;
+            return true;
+        }
+    }
+    SDL_DisplayMode wanted = {SDL_PIXELFORMAT_RGB888, mode.width, mode.height, mode.refreshRate,
+                              nullptr};
+    return SDL_GetClosestDisplayMode(display, &wanted, found) != nullptr;
+}
+
+// An exit from inside the start-up (Escape while loading, a failure) must not
+// leave the display in the show's mode.
+static void restoreDisplayAtExit() {
+    if (platform.window) platformDestroyWindow();
+}
 
 static bool ensureVideo(std::string* error) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
@@ -27,16 +69,20 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    const int display = currentDisplay();
+    // Full screen: created hidden so that the display switches once, to the
+    // chosen mode, when the window is shown.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
     else if (alwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    int x = int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
+    int y = x;
     if (!fullScreen && alwaysOnTop) {
-        // Centred by the client size, as the window-rectangle offsets would be.
-        SDL_DisplayMode desktop;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-            x = (desktop.w - mode.width) / 2;
-            y = (desktop.h - mode.height) / 2;
+        // Centred by the client size (truncating), not by the framed size.
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+            x = bounds.x + (bounds.w - mode.width) / 2;
+            y = bounds.y + (bounds.h - mode.height) / 2;
         }
     }
     platform.window = SDL_CreateWindow(caption, x, y, mode.width, mode.height, flags);
@@ -44,15 +90,16 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
         if (error) *error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
     }
+    static bool restoreRegistered = false;
+    if (!restoreRegistered) restoreRegistered = std::atexit(restoreDisplayAtExit) == 0;
     if (fullScreen) {
-        SDL_DisplayMode wanted = {SDL_PIXELFORMAT_RGB888, mode.width, mode.height,
-                                  mode.refreshRate, nullptr};
-        SDL_DisplayMode closest;
-        if (SDL_GetClosestDisplayMode(0, &wanted, &closest))
-            SDL_SetWindowDisplayMode(platform.window, &closest);
+        SDL_DisplayMode target;
+        if (findDisplayMode(display, mode, &target))
+            SDL_SetWindowDisplayMode(platform.window, &target);
         SDL_ShowCursor(SDL_DISABLE);
         platform.fullScreen = true;
     }
+    SDL_ShowWindow(platform.window);
     platform.glContext = SDL_GL_CreateContext(platform.window);
     if (!platform.glContext) {
         if (error) *error = std::string("cannot create the OpenGL context: ") + SDL_GetError();
@@ -162,16 +209,11 @@ void* platformGetProcAddress(const char* name) {
 std::vector<DisplayMode> platformDisplayModes() {
     std::vector<DisplayMode> modes;
     if (!ensureVideo(nullptr)) return modes;
-    int display = platform.window ? SDL_GetWindowDisplayIndex(platform.window) : 0;
-    if (display < 0) display = 0;
-    int count = SDL_GetNumDisplayModes(display);
-    for (int i = 0; i < count; ++i) {
+    const int display = currentDisplay();
+    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n; ++i) {
         SDL_DisplayMode m;
-        if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
-        // 32-bit modes: 8 bits per colour channel in a 32-bit pixel.
-        if (SDL_BITSPERPIXEL(m.format) != 24 && SDL_BITSPERPIXEL(m.format) != 32) continue;
-        if (SDL_BYTESPERPIXEL(m.format) != 4) continue;
-        modes.push_back({m.w, m.h, m.refresh_rate, 32});
+        if (SDL_GetDisplayMode(display, i, &m) == 0)
+            modes.push_back({m.w, m.h, m.refresh_rate, bitsPerPixelOf(m.format)});
     }
     return modes;
 }
@@ -179,7 +221,7 @@ std::vector<DisplayMode> platformDisplayModes() {
 DisplayMode platformDesktopMode() {
     DisplayMode mode;
     SDL_DisplayMode m;
-    if (ensureVideo(nullptr) && SDL_GetDesktopDisplayMode(0, &m) == 0)
-        mode = {m.w, m.h, m.refresh_rate, 32};
+    if (ensureVideo(nullptr) && SDL_GetDesktopDisplayMode(currentDisplay(), &m) == 0)
+        mode = {m.w, m.h, m.refresh_rate, bitsPerPixelOf(m.format)};
     return mode;
 }

@@ -6,19 +6,29 @@
 #include "shell/shell.h"
 #include "timeline/event.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 static int fail(const std::string& message) {
-    platformMessageBox("Error!", message.c_str());
+    // Out of full screen first, so that the message shows on the desktop.
     platformDestroyWindow();
+    platformMessageBox("Error!", message.c_str());
     return EXIT_FAILURE;
 }
 
-int main(int argc, char** argv) {
-    if (!showSetupDialog(shell.settings, argc, argv)) return 0;
+int main() {
+    std::string error;
+    switch (showSetupDialog(shell.settings, &error)) {
+    case SetupChoice::quit:
+        return 0;
+    case SetupChoice::failed:
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return EXIT_FAILURE;
+    case SetupChoice::start:
+        break;
+    }
 
     timeline.monitorAspect = shell.settings.monitorAspect;
-    std::string error;
     if (!createWindow(showCaption, shell.settings.displayMode, shell.settings.fullScreen == 1,
                       shell.settings.alwaysOnTop == 1, &error))
         return fail(error);

@@ -1,7 +1,13 @@
+// The setup dialog shown before anything else.
 #pragma once
 
 #include "shell/shell.h"
 
-// Runs the setup dialog; fills settings and returns true on start, false on
-// quit (settings untouched).
-bool showSetupDialog(Settings& settings, int argc, char** argv);
+#include <string>
+
+enum class SetupChoice { start, quit, failed };
+
+// Runs the dialog modally. "GO!" fills settings and returns start; "Quit",
+// Escape or closing the dialog return quit with settings untouched; failed
+// (with a message) when the dialog cannot be shown at all.
+SetupChoice showSetupDialog(Settings& settings, std::string* error);

@@ -1,0 +1,48 @@
+// A small modal dialog window: borderless, centred on the screen, with a thin
+// border, dragged by any point that is not a control. Controls are drawn
+// immediate-mode, one call per control per frame, at positions in dialog
+// units of the dialog's font (x: a quarter of its average character width,
+// y: an eighth of its character height), as a dialog template gives them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DialogRect {
+    int x, y, width, height;  // dialog units
+};
+
+// Opens the window width x height dialog units large, its text in the face
+// that faceName resolves to at pointSize points. False with a message when
+// there is no display or the window cannot be made.
+bool dialogOpen(const char* title, int width, int height, const char* faceName, int pointSize,
+                std::string* error);
+void dialogClose();
+
+// What the keyboard and the window manager asked for since the last call.
+struct DialogEvents {
+    bool enter = false;
+    bool escape = false;
+    bool close = false;
+    bool any = false;  // any event at all, mouse movement included
+};
+// Handles the pending window events, waiting up to timeoutMs for the first.
+DialogEvents dialogPollEvents(int timeoutMs);
+// True while a drop-down list is open (it then takes Enter and Escape).
+bool dialogListOpen();
+
+void dialogBeginFrame();
+void dialogEndFrame();
+// Static text, vertically centred, left-aligned or centred.
+void dialogText(const DialogRect& rect, const char* text, bool centred);
+// Returns true when clicked; *checked holds the new state.
+bool dialogCheckBox(const DialogRect& rect, const char* text, bool* checked, bool enabled);
+// A list-only drop-down; rect.height includes the open list. Returns true
+// when the selection changed.
+bool dialogDropDown(const DialogRect& rect, const char* id, const std::vector<std::string>& items,
+                    int* selection);
+// Returns true when pressed. The default button is drawn with a heavier frame.
+bool dialogButton(const DialogRect& rect, const char* text, bool isDefault);
+
+// The installed font file that faceName resolves to; empty when none.
+std::string dialogFontFile(const char* faceName);

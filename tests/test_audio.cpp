@@ -1,0 +1,275 @@
+// The soundtrack stream on real SDL audio (the disk driver, whose output file
+// shows what reached the device, and the dummy driver, which plays in real
+// time) with MP3s encoded here by libmp3lame.
+#include "platform/audio.h"
+
+#include <gtest/gtest.h>
+#include <lame/lame.h>
+#include <mpg123.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A sine sweep of `frames` frames, encoded at 128 kbit/s with a LAME info
+// frame (encoder delay and padding, so the decoder can trim them).
+Bytes encodeMp3(int frames, int rate, int channels) {
+    lame_t lame = lame_init();
+    lame_set_in_samplerate(lame, rate);
+    lame_set_out_samplerate(lame, rate);
+    lame_set_num_channels(lame, channels);
+    lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_brate(lame, 128);
+    lame_set_bWriteVbrTag(lame, 1);
+    lame_set_write_id3tag_automatic(lame, 0);
+    lame_init_params(lame);
+    std::vector<int16_t> pcm(size_t(frames) * channels);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            pcm[size_t(i) * channels + c] =
+                int16_t(12000 * std::sin(i * (0.02 + 0.01 * c + i * 1e-7)));
+    Bytes out(size_t(frames) * 5 / 4 + 7200 * 4);
+    int n = channels == 1
+                ? lame_encode_buffer(lame, pcm.data(), pcm.data(), frames, out.data(), int(out.size()))
+                : lame_encode_buffer_interleaved(lame, pcm.data(), frames, out.data(),
+                                                 int(out.size()));
+    n += lame_encode_flush(lame, out.data() + n, int(out.size()) - n);
+    out.resize(size_t(n));
+    // The info frame goes over the placeholder frame lame wrote first.
+    uint8_t tag[2880];
+    size_t tagSize = lame_get_lametag_frame(lame, tag, sizeof tag);
+    std::copy(tag, tag + std::min(tagSize, out.size()), out.begin());
+    lame_close(lame);
+    return out;
+}
+
+// An ID3v2.3 tag whose private frame is full of bytes that look like MPEG
+// frame headers, so a decoder that read the tag as audio would go wrong.
+Bytes id3Tag() {
+    Bytes body;
+    auto frame = [&](const char* id, const Bytes& data) {
+        body.insert(body.end(), id, id + 4);
+        uint32_t n = uint32_t(data.size());
+        for (int shift : {24, 16, 8, 0}) body.push_back(uint8_t(n >> shift));
+        body.push_back(0);
+        body.push_back(0);
+        body.insert(body.end(), data.begin(), data.end());
+    };
+    const char title[] = "\x00Quarvel";
+    frame("TIT2", Bytes(title, title + sizeof title - 1));
+    Bytes fake = {'x', 0};
+    for (int i = 0; i < 400; ++i) fake.insert(fake.end(), {0xFF, 0xFB, 0x90, 0x64});
+    frame("PRIV", fake);
+    Bytes tag = {'I', 'D', '3', 3, 0, 0};
+    uint32_t n = uint32_t(body.size());
+    for (int shift : {21, 14, 7, 0}) tag.push_back(uint8_t((n >> shift) & 0x7F));
+    tag.insert(tag.end(), body.begin(), body.end());
+    return tag;
+}
+
+// What the decoder makes of the bytes on its own: 44.1 kHz stereo int16.
+std::vector<int16_t> referenceDecode(const Bytes& mp3) {
+    mpg123_handle* h = mpg123_new(nullptr, nullptr);
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(h);
+    mpg123_format(h, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    mpg123_open_feed(h);
+    std::vector<int16_t> pcm;
+    unsigned char buffer[16384];
+    size_t done = 0;
+    int result = mpg123_decode(h, mp3.data(), mp3.size(), buffer, sizeof buffer, &done);
+    while (true) {
+        pcm.insert(pcm.end(), reinterpret_cast<int16_t*>(buffer),
+                   reinterpret_cast<int16_t*>(buffer + done));
+        if (result != MPG123_OK && result != MPG123_NEW_FORMAT) break;
+        result = mpg123_decode(h, nullptr, 0, buffer, sizeof buffer, &done);
+    }
+    mpg123_delete(h);
+    return pcm;
+}
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The disk driver at about ten times real time, writing into a file.
+std::string useDiskDriver(const char* name) {
+    std::string path = testing::TempDir() + "audio-" + name + ".raw";
+    std::remove(path.c_str());
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "2", 1);
+    return path;
+}
+
+// Plays until the position stops moving; returns it.
+double playToTheEnd(AudioStream* stream) {
+    audioPlay(stream);
+    double position = -1;
+    for (int i = 0; i < 500; ++i) {
+        sleepMs(10);
+        double now = audioPositionSeconds(stream);
+        if (now == position) break;
+        position = now;
+    }
+    return position;
+}
+
+}  // namespace
+
+struct Soundtrack {
+    const char* name;
+    int frames, rate, channels;
+    bool id3;
+    int expectedFrames;  // at 44.1 kHz
+};
+
+void PrintTo(const Soundtrack& t, std::ostream* out) { *out << t.name; }
+
+class AudioFiles : public testing::TestWithParam<Soundtrack> {};
+
+// Every decoded frame reaches the device once, in order, then silence; the
+// clock ends at the soundtrack's length and stays there.
+TEST_P(AudioFiles, PlaysEveryFrameThenHoldsTheEnd) {
+    const Soundtrack& t = GetParam();
+    std::string out = useDiskDriver(t.name);
+    Bytes mp3 = encodeMp3(t.frames, t.rate, t.channels);
+    if (t.id3) {
+        Bytes tag = id3Tag();
+        mp3.insert(mp3.begin(), tag.begin(), tag.end());
+    }
+    std::string error;
+    AudioStream* stream = audioOpen(mp3.data(), mp3.size(), &error);
+    ASSERT_NE(stream, nullptr) << error;
+    double end = playToTheEnd(stream);
+    EXPECT_NEAR(end * 44100, t.expectedFrames, t.rate == 44100 ? 0.5 : 64);
+    sleepMs(60);
+    EXPECT_EQ(audioPositionSeconds(stream), end);
+    audioStop(stream);
+    audioFree(stream);
+
+    std::vector<int16_t> expected = referenceDecode(mp3);
+    EXPECT_NEAR(double(expected.size()) / 2, end * 44100, 0.5);
+    Bytes written = readFile(out);
+    ASSERT_GE(written.size(), expected.size() * 2);
+    const auto* samples = reinterpret_cast<const int16_t*>(written.data());
+    size_t mismatches = 0;
+    for (size_t i = 0; i < expected.size(); ++i) mismatches += samples[i] != expected[i];
+    EXPECT_EQ(mismatches, 0u);
+    size_t loud = 0;
+    for (size_t i = expected.size(); i < written.size() / 2; ++i) loud += samples[i] != 0;
+    EXPECT_EQ(loud, 0u) << "sound after the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Soundtracks, AudioFiles,
+    testing::Values(Soundtrack{"plain", 22050, 44100, 2, false, 22050},
+                    Soundtrack{"id3", 22050, 44100, 2, true, 22050},
+                    // Mono at 22.05 kHz: resampled and doubled to stereo.
+                    Soundtrack{"mono22k", 11025, 22050, 1, false, 22050}),
+    [](const testing::TestParamInfo<Soundtrack>& info) { return std::string(info.param.name); });
+
+// In real time: the clock follows the frames the device consumes, never runs
+// backwards, holds while paused and restarts where a seek puts it. The
+// soundtrack is longer than the decode-ahead ring, so the decoder thread
+// refills it while playing.
+TEST(Audio, PositionFollowsPlayback) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Bytes mp3 = encodeMp3(44100 * 4, 44100, 2);
+    std::string error;
+    AudioStream* stream = audioOpen(mp3.data(), mp3.size(), &error);
+    ASSERT_NE(stream, nullptr) << error;
+    sleepMs(50);
+    EXPECT_EQ(audioPositionSeconds(stream), 0.0) << "nothing plays before audioPlay";
+
+    auto start = std::chrono::steady_clock::now();
+    audioPlay(stream);
+    double previous = 0;
+    int backwards = 0;
+    while (secondsSince(start) < 1.2) {
+        double now = audioPositionSeconds(stream);
+        backwards += now < previous;
+        previous = now;
+        sleepMs(1);
+    }
+    EXPECT_EQ(backwards, 0);
+    // Within a device period or two of the time played, scheduling allowing.
+    EXPECT_NEAR(previous, secondsSince(start), 0.12);
+
+    audioPause(stream, true);
+    double held = audioPositionSeconds(stream);
+    sleepMs(150);
+    EXPECT_EQ(audioPositionSeconds(stream), held);
+    audioPause(stream, false);
+    sleepMs(300);
+    EXPECT_GT(audioPositionSeconds(stream), held + 0.15);
+
+    audioSeek(stream, 3.5);
+    double afterSeek = audioPositionSeconds(stream);
+    EXPECT_NEAR(afterSeek, 3.5, 0.03);
+    sleepMs(200);
+    EXPECT_GT(audioPositionSeconds(stream), afterSeek + 0.1);
+    // Past the end of the soundtrack the clock stops at its length.
+    sleepMs(700);
+    EXPECT_NEAR(audioPositionSeconds(stream), 4.0, 1.0 / 44100);
+    audioSeek(stream, 0.5);
+    EXPECT_NEAR(audioPositionSeconds(stream), 0.5, 0.03) << "a seek may go back";
+    audioStop(stream);
+    audioFree(stream);
+}
+
+// The build embeds an empty soundtrack until the music exists: it plays as
+// silence with the clock at 0.
+TEST(Audio, EmptySoundtrackIsSilence) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    AudioStream* stream = audioOpen(nullptr, 0, &error);
+    ASSERT_NE(stream, nullptr) << error;
+    audioPlay(stream);
+    sleepMs(100);
+    EXPECT_EQ(audioPositionSeconds(stream), 0.0);
+    audioSeek(stream, 2);
+    EXPECT_EQ(audioPositionSeconds(stream), 0.0);
+    audioStop(stream);
+    audioFree(stream);
+}
+
+TEST(Audio, RefusesDataWithoutMp3Audio) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string text;
+    while (text.size() < 20000) text += "This is not an MP3 soundtrack. ";
+    for (const Bytes& data : {Bytes(20000, 0), Bytes(text.begin(), text.end()), id3Tag()}) {
+        std::string error;
+        AudioStream* stream = audioOpen(data.data(), data.size(), &error);
+        EXPECT_EQ(stream, nullptr);
+        EXPECT_NE(error.find("no playable MP3 audio"), std::string::npos) << error;
+        audioFree(stream);
+    }
+}
+
+TEST(Audio, ReportsTheDevicesError) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Bytes mp3 = encodeMp3(4410, 44100, 2);
+    std::string error;
+    AudioStream* stream = audioOpen(mp3.data(), mp3.size(), &error);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_NE(error.find("audio"), std::string::npos);
+    EXPECT_NE(error.find("no-such-driver"), std::string::npos) << error;
+}
