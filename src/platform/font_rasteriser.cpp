@@ -239,10 +239,13 @@ bool rasteriseText(const char* text, const TextStyle& style, uint8_t* coverage, 
     const int baseline = int((r->face->size->metrics.ascender + 32) >> 6);
 
     // Glyphs reach back at most about one cell left of their origin, so
-    // drawing stops once the pen is that far past the right edge.
+    // drawing stops once the pen is that far past the right edge (or after
+    // more characters than could ever show, should advances be zero).
     const long stopAt = long(width) + style.cellHeight * 2L;
     long pen = 0;
-    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p && pen < stopAt; ++p) {
+    int count = 0;
+    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+         *p && pen < stopAt && count < 65536; ++p, ++count) {
         const FT_UInt glyph = glyphFor(*r, *p);
         if (FT_Load_Glyph(r->face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) continue;
         FT_GlyphSlot slot = r->face->glyph;

@@ -144,32 +144,57 @@ Taps buildTaps(int inSize, int outSize) {
     return taps;
 }
 
-// One filter pass along lines of an interleaved image: for each of `lines`
-// lines and each output sample, the weighted sum of the red, green and blue
-// inputs, shifted right with rounding. Steps are in elements.
-template <typename In, typename Out, int Shift>
-void filterPass(const In* in, ptrdiff_t inAlong, ptrdiff_t inAcross, Out* out, ptrdiff_t outAlong,
-                ptrdiff_t outAcross, bool setAlpha, int lines, const Taps& taps) {
-    const int outSize = int(taps.start.size());
+// Writes one pixel's rounded sums; an RGBA output (OutStep 4) gets alpha 255.
+template <typename Out, int OutStep, int Shift>
+void store(Out* q, int32_t r, int32_t g, int32_t b) {
     constexpr int32_t half = 1 << (Shift - 1);
-    for (int line = 0; line < lines; ++line) {
-        const In* inLine = in + line * inAcross;
-        Out* outLine = out + line * outAcross;
-        for (int o = 0; o < outSize; ++o) {
+    q[0] = Out((r + half) >> Shift);
+    q[1] = Out((g + half) >> Shift);
+    q[2] = Out((b + half) >> Shift);
+    if constexpr (OutStep == 4) q[3] = 255;
+}
+
+// Filters each of `rows` rows of red, green and blue samples (InStep and
+// OutStep elements per pixel), shifting the weighted sums right with
+// rounding.
+template <typename In, int InStep, typename Out, int OutStep, int Shift>
+void filterRows(const In* in, int inWidth, int rows, Out* out, const Taps& taps) {
+    const int outWidth = int(taps.start.size());
+    for (int row = 0; row < rows; ++row) {
+        const In* line = in + size_t(row) * inWidth * InStep;
+        Out* q = out + size_t(row) * outWidth * OutStep;
+        for (int o = 0; o < outWidth; ++o, q += OutStep) {
             const int32_t* w = &taps.weights[size_t(o) * taps.stride];
-            const In* p = inLine + taps.start[o] * inAlong;
+            const In* p = line + taps.start[o] * InStep;
             int32_t r = 0, g = 0, b = 0;
-            for (int k = 0; k < taps.count[o]; ++k, p += inAlong) {
+            for (int k = 0; k < taps.count[o]; ++k, p += InStep) {
                 r += w[k] * p[0];
                 g += w[k] * p[1];
                 b += w[k] * p[2];
             }
-            Out* q = outLine + o * outAlong;
-            q[0] = Out((r + half) >> Shift);
-            q[1] = Out((g + half) >> Shift);
-            q[2] = Out((b + half) >> Shift);
-            if (setAlpha) q[3] = 255;
+            store<Out, OutStep, Shift>(q, r, g, b);
         }
+    }
+}
+
+// Filters down the columns of a width-pixel image one output row at a time,
+// summing whole input rows element by element (alpha included, then
+// dropped) so that memory is read in order.
+template <typename In, int InStep, typename Out, int OutStep, int Shift>
+void filterColumns(const In* in, int width, Out* out, const Taps& taps) {
+    const size_t n = size_t(width) * InStep;
+    std::vector<int32_t> sum(n);
+    for (size_t o = 0; o < taps.start.size(); ++o) {
+        std::fill(sum.begin(), sum.end(), 0);
+        const int32_t* w = &taps.weights[o * taps.stride];
+        for (int k = 0; k < taps.count[o]; ++k) {
+            const In* p = in + size_t(taps.start[o] + k) * n;
+            const int32_t weight = w[k];
+            for (size_t i = 0; i < n; ++i) sum[i] += weight * p[i];
+        }
+        Out* q = out + o * width * OutStep;
+        for (size_t i = 0; i < n; i += InStep, q += OutStep)
+            store<Out, OutStep, Shift>(q, sum[i], sum[i + 1], sum[i + 2]);
     }
 }
 
@@ -181,16 +206,12 @@ void scalePicture(const uint8_t* in, int inW, int inH, uint8_t* out, int outW, i
     constexpr int firstShift = weightBits - 8, secondShift = weightBits + 8;
     if (size_t(inH) * outW <= size_t(outH) * inW) {
         std::vector<uint16_t> mid(size_t(inH) * outW * 3);
-        filterPass<uint8_t, uint16_t, firstShift>(in, 4, ptrdiff_t(inW) * 4, mid.data(), 3,
-                                                  ptrdiff_t(outW) * 3, false, inH, x);
-        filterPass<uint16_t, uint8_t, secondShift>(mid.data(), ptrdiff_t(outW) * 3, 3, out,
-                                                   ptrdiff_t(outW) * 4, 4, true, outW, y);
+        filterRows<uint8_t, 4, uint16_t, 3, firstShift>(in, inW, inH, mid.data(), x);
+        filterColumns<uint16_t, 3, uint8_t, 4, secondShift>(mid.data(), outW, out, y);
     } else {
         std::vector<uint16_t> mid(size_t(outH) * inW * 3);
-        filterPass<uint8_t, uint16_t, firstShift>(in, ptrdiff_t(inW) * 4, 4, mid.data(),
-                                                  ptrdiff_t(inW) * 3, 3, false, inW, y);
-        filterPass<uint16_t, uint8_t, secondShift>(mid.data(), 3, ptrdiff_t(inW) * 3, out, 4,
-                                                   ptrdiff_t(outW) * 4, true, outH, x);
+        filterColumns<uint8_t, 4, uint16_t, 3, firstShift>(in, inW, mid.data(), y);
+        filterRows<uint16_t, 3, uint8_t, 4, secondShift>(mid.data(), inW, outH, out, x);
     }
 }
 
