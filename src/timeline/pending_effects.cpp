@@ -2,8 +2,6 @@
 // replaces its entries here.
 #include "timeline/effect_table_entries.h"
 
-void worldAnimateEffect(const EffectFrame&, uint8_t*) {}
-void worldRenderEffect(const EffectFrame&, uint8_t*) {}
 void resetParticlesEffect(const EffectFrame&, uint8_t*) {}
 void isosurfaceEffect(const EffectFrame&, uint8_t*) {}
 void cameraShakeEffect(const EffectFrame&, uint8_t*) {}

@@ -1,21 +1,365 @@
-// World section: replaced by the world subsystem.
+// The world section: Worlds with their fog, lights, cameras, clips and
+// objects, read strictly in stream order.
 #include "world/world_section.h"
 
+#include "mesh/scene.h"
+#include "mesh/scene_format.h"
+#include "platform/gl.h"
 #include "project/project.h"
+#include "texgen/texture.h"
+#include "world/particles.h"
 #include "world/world.h"
+#include "world/world_format.h"
 
-World* findWorld(World* worlds, int id, int worldCount) {
-    for (int i = 0; i < worldCount; ++i)
-        if (worlds[i].id == id) return &worlds[i];
-    return nullptr;
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Particle storage one section may allocate. The show's emitters need a few
+// megabytes; a damaged image must not be able to ask for gigabytes.
+constexpr size_t particleByteBudget = size_t(256) << 20;
+
+struct SectionReader {
+    ProjectStream& s;
+    Scene* scenes;
+    int sceneCount;
+    TextureNode* textures;
+    size_t particleBytes = 0;
+};
+
+std::string str(long long v) { return std::to_string(v); }
+
+// Clamps count to the records that can still fit in the stream, reporting
+// the damage, so that nothing is allocated for records that are not there.
+int fittingCount(ProjectStream& s, int count, size_t minimumBytes, const char* what) {
+    if (minimumBytes == 0 || size_t(count) * minimumBytes <= streamRemaining(s)) return count;
+    streamError(s, str(count) + " " + what + " cannot fit in the " + str(streamRemaining(s)) +
+                       " bytes left");
+    return int(streamRemaining(s) / minimumBytes);
 }
 
-int readWorldSection(ProjectStream& stream, World** worlds, Scene*, int, TextureNode*) {
-    streamBeginSection(stream, "world");
-    *worlds = nullptr;
+void readLight(ProjectStream& s, WorldLight& light) {
+    const int lightIndex = readU8(s);
+    readU8(s);  // reserved
+    for (int c = 0; c < 3; ++c) light.ambient[c] = float(readU8(s) / 255.0);
+    for (int c = 0; c < 3; ++c) light.diffuse[c] = float(readU8(s) / 255.0);
+    light.ambient[3] = light.diffuse[3] = 0.0f;
+    for (float& p : light.position) p = readPackedFloat(s, 2);
+    light.constantAttenuation = 0.0f;
+    light.linearAttenuation = 1.0f;
+    light.quadraticAttenuation = 0.0f;
+    if (light.position[3] != 0.0f) {
+        light.constantAttenuation = readPackedFloat(s, 2);
+        light.linearAttenuation = readPackedFloat(s, 2);
+        light.quadraticAttenuation = readPackedFloat(s, 2);
+    }
+    light.spotCutoff = readPackedFloat(s, 2);
+    if (light.spotCutoff != noSpotCutoff) {
+        for (int c = 0; c < 3; ++c) light.spotDirection[c] = readPackedFloat(s, 2);
+        light.spotExponent = readPackedFloat(s, 2);
+        if (!(light.spotCutoff >= 0.0f && light.spotCutoff <= 90.0f))
+            streamWarn(s, "spot cut-off " + std::to_string(light.spotCutoff) +
+                              " is outside 0..90; OpenGL keeps its previous cut-off");
+    }
+    light.light = GL_LIGHT0 + lightIndex;
+    light.enabled = 1;
+    if (lightIndex >= worldLightSlots) {
+        streamError(s, "light index " + str(lightIndex) + " is beyond the 8 OpenGL lights");
+        light.enabled = 0;
+    }
+}
+
+void readCamera(ProjectStream& s, CameraTracks& camera) {
+    camera.cameraId = readU8(s);
+    camera.eyeX = readTrack(s);
+    camera.eyeY = readTrack(s);
+    camera.eyeZ = readTrack(s);
+    camera.targetX = readTrack(s);
+    camera.targetY = readTrack(s);
+    camera.targetZ = readTrack(s);
+    camera.roll = readTrack(s);
+    camera.fieldOfView = readTrack(s);
+}
+
+uint32_t blendFactor(ProjectStream& s, const uint32_t* table, int size, int index,
+                     const char* which) {
+    if (index < size) return table[index];
+    streamError(s, std::string(which) + " blend index " + str(index) + " is beyond its table");
+    return GL_ONE;
+}
+
+void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
+    ProjectStream& s = r.s;
+    EmitterBlock* b = new EmitterBlock();
+    o.block = b;
+    b->life = readU16(s);
+    b->lifeVariation = readU16(s);
+    b->rate = readPackedFloat(s, 2);
+    b->emitAccumulator = b->rate;
+    b->maxParticles = readU16(s);
+    b->lockVertical = readU8(s);
+    o.depthWrite = readU8(s);
+    o.alphaRef = readU8(s);
+
+    b->trails = (flags & objectTrailsFlag) ? 1 : 0;
+    b->billboards = (flags & objectBillboardsFlag) ? 1 : 0;
+    b->trailPoints = uint8_t(objectTrailPoints(flags));
+    b->trailSpacing = uint8_t(objectTrailSpacing(flags));
+    const size_t perParticle = sizeof(Particle) + (b->trails ? particleTrailLength * sizeof(Vector3) : 0);
+    const size_t bytes = size_t(b->maxParticles) * perParticle;
+    if (r.particleBytes + bytes > particleByteBudget) {
+        streamError(s, "emitter asks for " + str(b->maxParticles) +
+                           " particles, more than one Project may hold; it gets none");
+        b->maxParticles = 0;
+    }
+    r.particleBytes += size_t(b->maxParticles) * perParticle;
+    b->particles = new Particle[size_t(b->maxParticles) + 1]();
+    loadState.maxParticleCount = std::max(loadState.maxParticleCount, int(b->maxParticles));
+    if (b->trails && b->maxParticles > 0) {
+        // One zeroed block holds the trail rings of all particles.
+        Vector3* rings = new Vector3[size_t(b->maxParticles) * particleTrailLength]();
+        for (int i = 0; i < b->maxParticles; ++i) b->particles[i].trail = rings + i * particleTrailLength;
+    }
+    o.srcBlend = blendFactor(s, sourceBlendFactors, sourceBlendCount,
+                             objectSourceBlend(flags), "source");
+    o.dstBlend = blendFactor(s, destinationBlendFactors, destinationBlendCount,
+                             objectDestBlend(flags), "destination");
+
+    for (float& c : b->startColour) c = readU8(s);
+    b->colourVariation = readU8(s);
+    for (float& c : b->endColour) c = readU8(s);
+    b->sizeVariation = readU8(s);
+    b->innerRadius = readPackedFloat(s, 2);
+    readPackedFloat(s, 2);  // reserved
+    b->size = readPackedFloat(s, 2);
+    b->spin = readPackedFloat(s, 2);
+    b->spinVariation = readPackedFloat(s, 2);
+    b->fadeDistance = readPackedFloat(s, 2);
+    b->speed = readPackedFloat(s, 2);
+    b->speedVariation = readPackedFloat(s, 2);
+    b->spread = readPackedFloat(s, 2);
+    for (float& d : b->direction) d = readPackedFloat(s, 2);
+    b->randomRotation = readU8(s);
+}
+
+void readClip(ProjectStream& s, ClipTracks& clip, bool emitter) {
+    // The clip's tracks live in one block; the slots point into it.
+    SplineTrack* t = new SplineTrack[18]();
+    if (emitter) {
+        clip.rateTrack = &t[16];
+        clip.sizeTrack = &t[17];
+        *clip.rateTrack = readTrack(s);
+        *clip.sizeTrack = readTrack(s);
+    }
+    SplineTrack** const inStreamOrder[] = {
+        &clip.colourR,   &clip.colourG,   &clip.colourB,   &clip.colourA,   &clip.positionX,
+        &clip.positionY, &clip.positionZ, &clip.scaleX,    &clip.scaleY,    &clip.scaleZ,
+        &clip.rotationW, &clip.rotationX, &clip.rotationY, &clip.rotationZ};
+    int next = 0;
+    for (SplineTrack** slot : inStreamOrder) {
+        *slot = &t[next++];
+        **slot = readTrack(s);
+    }
+    clip.nestedClip = &t[next++];
+    *clip.nestedClip = readByteTrack(s);
+    clip.nestedTime = &t[next++];
+    *clip.nestedTime = readTrack(s);
+    if (rotationKeyCount(*clip.rotationW, *clip.rotationX, *clip.rotationY, *clip.rotationZ) <
+        clip.rotationW->keyCount)
+        streamWarn(s, "rotation x, y or z track has fewer keys than its w track; the extra keys "
+                      "are ignored");
+    prepareRotation(*clip.rotationW, *clip.rotationX, *clip.rotationY, *clip.rotationZ);
+}
+
+void readObject(SectionReader& r, const World& world, WorldObject& o) {
+    ProjectStream& s = r.s;
+    for (uint8_t& c : o.colour) c = 255;
+    o.id = readU16(s);
+    o.parentId = readS16(s);
+    o.type = readU8(s);
+    o.refId = readS8(s);
+    o.ref.scene = findScene(r.scenes, o.refId, r.sceneCount);
+    if (o.type == SceneInstance && !o.ref.scene)
+        streamWarn(s, "Scene " + str(o.refId) + " does not exist; the object draws nothing");
+    const uint32_t flags = readU32(s);
+    o.textured = (flags & objectTexturedFlag) ? 1 : 0;
+    o.position = {0, 0, 0};
+    o.scale = {1, 1, 1};
+    o.rotation = {0, 0, 0, 1};
+    if (o.textured) {
+        const int textureId = readU8(s);
+        o.texture = findTexture(textureId, objectTextureSubId(flags), r.textures);
+        if (!o.texture)
+            streamWarn(s, "texture (" + str(textureId) + ", " + str(objectTextureSubId(flags)) +
+                              ") does not exist");
+    }
+    if (flags & objectPositionXFlag) o.position.x = readPackedFloat(s, 2);
+    if (flags & objectPositionYFlag) o.position.y = readPackedFloat(s, 2);
+    if (flags & objectPositionZFlag) o.position.z = readPackedFloat(s, 2);
+    if (flags & objectScaleXFlag) o.scale.x = readPackedFloat(s, 2);
+    if (flags & objectScaleYFlag) o.scale.y = readPackedFloat(s, 2);
+    if (flags & objectScaleZFlag) o.scale.z = readPackedFloat(s, 2);
+    if (flags & objectRotationFlag) {
+        o.rotation.w = readPackedFloat(s, 2);
+        o.rotation.x = readPackedFloat(s, 2);
+        o.rotation.y = readPackedFloat(s, 2);
+        o.rotation.z = readPackedFloat(s, 2);
+    }
+    if (isEmitter(o.type)) {
+        readEmitter(r, o, flags);
+    } else if (isField(o.type)) {
+        FieldBlock* f = new FieldBlock();
+        f->strength = readPackedFloat(s, 2);
+        f->mode = readPackedFloat(s, 2);
+        o.block = f;
+    }
+    o.clipCount = world.clipCount;
+    o.clipCapacity = world.clipCapacity;
+    o.clips = new ClipTracks[size_t(world.clipCount) + 1]();
+    // Every clip is read, also from a damaged stream, so that every slot has
+    // a track to point at.
+    for (int c = 0; c < world.clipCount; ++c) readClip(s, o.clips[c], isEmitter(o.type));
+}
+
+// Objects that the hierarchy walk can never reach draw nothing; say so.
+void checkHierarchy(ProjectStream& s, World& world) {
+    std::vector<int> firstIndex(65536, -1);
+    for (int i = 0; i < world.objectCount; ++i) {
+        int& slot = firstIndex[size_t(world.objects[i].id)];
+        if (slot < 0) slot = i;
+        else streamWarn(s, "object id " + str(world.objects[i].id) + " is used twice; the "
+                           "first object with it is the one found");
+    }
+    // 0 unknown, 1 being walked, 2 reaches the root, 3 does not.
+    std::vector<uint8_t> state(size_t(world.objectCount), 0);
+    std::vector<int> chain;
+    for (int start = 0; start < world.objectCount; ++start) {
+        chain.clear();
+        int i = start;
+        uint8_t result = 3;
+        while (true) {
+            if (state[i] >= 2) { result = state[i]; break; }
+            if (state[i] == 1) { result = 3; break; }  // a parent cycle
+            state[i] = 1;
+            chain.push_back(i);
+            const int parent = world.objects[i].parentId;
+            if (parent == -1) { result = 2; break; }
+            const int next = parent >= 0 && parent < 65536 ? firstIndex[size_t(parent)] : -1;
+            if (next < 0) { result = 3; break; }
+            i = next;
+        }
+        for (int c : chain) state[c] = result;
+        if (result == 3)
+            streamWarn(s, "object " + str(world.objects[start].id) +
+                              " has a parent chain that does not reach a root; it is never drawn");
+    }
+}
+
+void readWorld(SectionReader& r, World& world, int index) {
+    ProjectStream& s = r.s;
+    world.id = readU16(s);
+    world.fogEnabled = readU8(s);
+    if (world.fogEnabled) {
+        readBytes(s, world.fogColour, 4);
+        world.fogStart = readPackedFloat(s, 2);
+        world.fogEnd = readPackedFloat(s, 2);
+    }
+    world.lightsEnabled = readU8(s);
+    if (world.lightsEnabled) {
+        const int lightCount = fittingCount(s, readU8(s), minimumLightBytes, "lights");
+        if (lightCount > worldLightSlots)
+            streamError(s, str(lightCount) + " lights; a World holds at most 8");
+        for (int i = 0; i < lightCount && !streamFailed(s); ++i) {
+            WorldLight extra{};
+            readLight(s, i < worldLightSlots ? world.lights[i] : extra);
+        }
+    }
+
+    const int cameraCount = fittingCount(s, readU8(s), minimumCameraBytes, "cameras");
+    world.cameraCapacity = readU8(s);
+    if (world.cameraCapacity < cameraCount)
+        streamWarn(s, "camera capacity " + str(world.cameraCapacity) + " is below the " +
+                          str(cameraCount) + " cameras");
+    world.cameras = new CameraTracks[size_t(cameraCount) + 1]();
+    for (; world.cameraCount < cameraCount && !streamFailed(s); ++world.cameraCount)
+        readCamera(s, world.cameras[world.cameraCount]);
+
+    world.clipCount = readU8(s);
+    world.clipCapacity = readU8(s);
+    if (world.clipCapacity < world.clipCount)
+        streamWarn(s, "clip capacity " + str(world.clipCapacity) + " is below the " +
+                          str(world.clipCount) + " clips");
+    const size_t objectBytes = minimumObjectBytes + size_t(world.clipCount) * minimumClipBytes;
+    const int objectCount = fittingCount(s, readU16(s), objectBytes, "objects");
+    world.objects = new WorldObject[size_t(objectCount) + 1]();
+    for (; world.objectCount < objectCount && !streamFailed(s); ++world.objectCount) {
+        streamBeginRecord(s, "world object", world.objectCount);
+        readObject(r, world, world.objects[world.objectCount]);
+    }
+    streamBeginRecord(s, "world", index);
+    world.clipIds = new int32_t[size_t(world.clipCount) + 1]();
+    for (int c = 0; c < world.clipCount; ++c) world.clipIds[c] = readU8(s);
+    if (!streamFailed(s)) checkHierarchy(s, world);
+
+    updateLocalMatrices(world);
+    simulateParticles(world, 0);
+}
+
+// A World that shows itself, directly or through others, would be drawn
+// without end: the instance that closes such a loop is cut.
+void cutNestingLoops(ProjectStream& s, World* worlds, int count, int w, std::vector<uint8_t>& state) {
+    state[size_t(w)] = 1;
+    World& world = worlds[w];
+    for (int i = 0; i < world.objectCount; ++i) {
+        WorldObject& o = world.objects[i];
+        if (o.type != WorldInstance || !o.ref.world) continue;
+        const int target = int(o.ref.world - worlds);
+        if (state[size_t(target)] == 1) {
+            streamBeginRecord(s, "world", w);
+            streamWarn(s, "object " + str(o.id) + " shows World " + str(o.ref.world->id) +
+                              ", which contains this World; it draws nothing");
+            o.ref.world = nullptr;
+        } else if (state[size_t(target)] == 0) {
+            cutNestingLoops(s, worlds, count, target, state);
+        }
+    }
+    state[size_t(w)] = 2;
+}
+
+}  // namespace
+
+int readWorldSection(ProjectStream& s, World** worlds, Scene* scenes, int sceneCount,
+                     TextureNode* textures) {
+    streamBeginSection(s, "world");
     loadState.maxParticleCount = 0;
-    int count = readU8(stream);
-    if (count != 0) streamError(stream, "worlds are not supported yet");
-    streamEndSection(stream, count);
-    return 0;
+    const int declared = readU8(s);
+    World* array = new World[size_t(declared) + 1]();
+    SectionReader reader{s, scenes, sceneCount, textures};
+    int count = 0;
+    for (; count < declared && !streamFailed(s); ++count) {
+        streamBeginRecord(s, "world", count);
+        readWorld(reader, array[count], count);
+    }
+    // WorldInstance objects may name any World of the section, also a later one.
+    for (int w = 0; w < count; ++w) {
+        World& world = array[w];
+        for (int i = 0; i < world.objectCount; ++i) {
+            WorldObject& o = world.objects[i];
+            if (o.type != WorldInstance) continue;
+            o.ref.world = findWorld(array, o.refId, count);
+            if (!o.ref.world) {
+                streamBeginRecord(s, "world", w);
+                streamWarn(s, "object " + str(o.id) + " shows World " + str(o.refId) +
+                                  ", which does not exist; it draws nothing");
+            }
+        }
+    }
+    std::vector<uint8_t> state(size_t(count), 0);
+    for (int w = 0; w < count; ++w)
+        if (state[size_t(w)] == 0) cutNestingLoops(s, array, count, w, state);
+    *worlds = array;
+    streamEndSection(s, count);
+    return count;
 }

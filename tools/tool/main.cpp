@@ -14,6 +14,8 @@ static const Command commands[] = {
     {"events", commandEvents, "events IMAGE"},
     {"validate", commandValidate, "validate IMAGE"},
     {"export", commandExport, "export OUTDIR"},
+    {"world", commandWorld,
+     "world IMAGE --world ID [--camera ID --camera-time T] [--clip ID --time T]"},
     {"render", commandRender,
      "render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH] [--aspect W:H]\n"
      "                      [--loading-progress P] [--bench] -o OUT"},

@@ -46,3 +46,4 @@ int commandEvents(int argc, char** argv);
 int commandValidate(int argc, char** argv);
 int commandExport(int argc, char** argv);
 int commandRender(int argc, char** argv);
+int commandWorld(int argc, char** argv);

@@ -1,0 +1,35 @@
+// The camera a world render looks through, and the one it keeps between
+// events.
+#pragma once
+
+#include "anim/math.h"
+
+struct CameraState {
+    Vector3 eye;
+    Vector3 target;
+    Vector3 up;
+    float roll;         // 1/255 turn units about the viewing direction
+    float fieldOfView;  // vertical, degrees
+    Vector3 right;          // written by setupCamera
+    Vector3 down;           // written by setupCamera
+    Vector3 viewDirection;  // written by the particle renderer
+};
+
+struct WorldRenderState {
+    // The camera of the last world render that evaluated one without
+    // keepCamera; every world render starts from a copy of it.
+    CameraState lastCamera{};
+};
+
+extern WorldRenderState worldRender;
+
+struct World;
+
+// The camera of the World with this id evaluated at time, with the shared
+// eye and target offsets added. Returns false, leaving camera as it is, when
+// the World has no such camera or its eyeX track has no keys.
+bool evaluateWorldCamera(const World& world, int cameraId, float time, CameraState& camera);
+
+// Sets the projection (perspective, near 0.1, far 2000) and modelview
+// (look-at with the rolled up vector) matrices; fills right and down.
+void setupCamera(CameraState& camera, float aspect);

@@ -1,0 +1,186 @@
+// The world-render effect: cameras, lights, fog and the two-pass walk over
+// a World's object hierarchy.
+#include "world/world_render.h"
+
+#include "mesh/scene.h"
+#include "platform/gl.h"
+#include "project/event_format.h"
+#include "shell/shell.h"
+#include "timeline/effect_table_entries.h"
+#include "world/camera.h"
+#include "world/particles.h"
+#include "world/world.h"
+
+#include <cmath>
+#include <cstring>
+
+WorldRenderState worldRender;
+
+// Every attribute group of OpenGL 1.x.
+constexpr GLbitfield allAttributeGroups = 0xFFFFF;
+
+void multRowMajorMatrix(const Matrix4& matrix) {
+    Matrix4 columnMajor = matrix;
+    matrixTranspose(columnMajor);
+    glMultMatrixf(columnMajor.m);
+}
+
+bool evaluateWorldCamera(const World& world, int cameraId, float time, CameraState& camera) {
+    const int index = findCameraIndex(world, cameraId);
+    if (index < 0) return false;
+    const CameraTracks& c = world.cameras[index];
+    if (c.eyeX.keyCount == 0) return false;
+    camera.up = {0, 1, 0};
+    camera.fieldOfView = 45.0f;
+    const float* eyeOffset = timeline.cameraEyeOffset;
+    const float* targetOffset = timeline.cameraTargetOffset;
+    camera.eye = vectorAdd({evaluate(c.eyeX, time), evaluate(c.eyeY, time), evaluate(c.eyeZ, time)},
+                           {eyeOffset[0], eyeOffset[1], eyeOffset[2]});
+    camera.target =
+        vectorAdd({evaluate(c.targetX, time), evaluate(c.targetY, time), evaluate(c.targetZ, time)},
+                  {targetOffset[0], targetOffset[1], targetOffset[2]});
+    if (c.fieldOfView.keyCount) camera.fieldOfView = evaluate(c.fieldOfView, time);
+    camera.roll = evaluate(c.roll, time);
+    return true;
+}
+
+void setupCamera(CameraState& camera, float aspect) {
+    const Vector3 d = vectorNormalize(vectorSub(camera.target, camera.eye));
+    // One roll unit is 1/255 of a turn (3.1415 / 127.5 radians).
+    const Matrix4 r = matrixFromAxisAngle(d, float(double(camera.roll) * double(0.024639215f)));
+    const Vector3 u = transformPoint(r, camera.up);
+    camera.right = vectorNormalize(vectorCross(d, u));
+    camera.down = vectorNormalize(vectorCross(d, camera.right));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(camera.fieldOfView, aspect, 0.1, 2000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(camera.eye.x, camera.eye.y, camera.eye.z, camera.target.x, camera.target.y,
+              camera.target.z, u.x, u.y, u.z);
+}
+
+void applyLights(const World& world) {
+    glEnable(GL_LIGHTING);
+    for (const WorldLight& l : world.lights) {
+        if (!l.enabled) continue;
+        glEnable(l.light);
+        glLightfv(l.light, GL_AMBIENT, l.ambient);
+        glLightfv(l.light, GL_DIFFUSE, l.diffuse);
+        glLightfv(l.light, GL_SPECULAR, l.diffuse);
+        glLightfv(l.light, GL_POSITION, l.position);
+        glLightfv(l.light, GL_SPOT_DIRECTION, l.spotDirection);
+        glLightf(l.light, GL_SPOT_EXPONENT, l.spotExponent);
+        glLightf(l.light, GL_SPOT_CUTOFF, l.spotCutoff);
+        glLightf(l.light, GL_CONSTANT_ATTENUATION, l.constantAttenuation);
+        glLightf(l.light, GL_LINEAR_ATTENUATION, l.linearAttenuation);
+        glLightf(l.light, GL_QUADRATIC_ATTENUATION, l.quadraticAttenuation);
+    }
+}
+
+void applyFog(const World& world) {
+    const float colour[4] = {float(world.fogColour[0] / 255.0), float(world.fogColour[1] / 255.0),
+                             float(world.fogColour[2] / 255.0), 1.0f};
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogfv(GL_FOG_COLOR, colour);
+    glFogf(GL_FOG_START, world.fogStart);
+    glFogf(GL_FOG_END, world.fogEnd);
+}
+
+// depth counts the levels walked: with unique ids a tree is never deeper than
+// its object count, so only ids reused inside a parent loop reach the limit.
+static void drawObjects(World& world, int parentId, bool opaquePass, int depth) {
+    if (depth > world.objectCount) return;
+    for (int i = 0; i < world.objectCount; ++i) {
+        WorldObject& o = world.objects[i];
+        if (o.parentId != parentId) continue;
+        glPushMatrix();
+        multRowMajorMatrix(o.localMatrix);
+        if (o.type == SceneInstance && o.ref.scene) {
+            const Scene& scene = *o.ref.scene;
+            if (scene.colourFromWorld) glColor4ub(o.colour[0], o.colour[1], o.colour[2], o.colour[3]);
+            glCallList(opaquePass ? scene.depthPassList : scene.blendPassList);
+            // Environment passes leave texture-coordinate generation on.
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+        } else if (o.type == WorldInstance && o.ref.world) {
+            animateNestedWorld(*o.ref.world, o.nestedClip, o.nestedTime);
+            drawWorld(*o.ref.world, true, opaquePass);
+        }
+        drawObjects(world, o.id, opaquePass, depth + 1);
+        glPopMatrix();
+    }
+}
+
+void drawObjectTree(World& world, int parentId, bool opaquePass) {
+    drawObjects(world, parentId, opaquePass, 0);
+}
+
+void drawWorld(World& world, bool nested, bool opaquePass) {
+    glPushAttrib(allAttributeGroups);
+    if (!nested) {
+        if (world.lightsEnabled) applyLights(world);
+        else glDisable(GL_LIGHTING);
+        if (world.fogEnabled) applyFog(world);
+        drawObjectTree(world, -1, true);
+        glDepthMask(GL_FALSE);
+        drawObjectTree(world, -1, false);
+    } else {
+        drawObjectTree(world, -1, opaquePass);
+    }
+    glPopAttrib();
+}
+
+void animateNestedWorld(World& world, int clip, float time) {
+    if (clip < 0 || clip >= world.clipCount) return;
+    // Fractions wrap into [0, 1); whole times stay, so 1.0 is the clip's end.
+    const double fractional = double(time) - std::floor(double(time));
+    const float t = fractional != 0 ? float(fractional) : time;
+    for (int i = 0; i < world.objectCount; ++i) {
+        WorldObject& o = world.objects[i];
+        evaluateObjectTransform(o, o.clips[clip], t);
+        evaluateObjectAppearance(o, o.clips[clip], t);
+    }
+    updateLocalMatrices(world);
+}
+
+void worldRenderEffect(const EffectFrame& frame, uint8_t* params) {
+    WorldRenderParams p;
+    std::memcpy(&p, params, sizeof p);
+    if (!p.world) return;
+    World& world = *p.world;
+    const double progress = frame.progress;
+    const float cameraTime = float(p.cameraStart + (double(p.cameraEnd) - p.cameraStart) * progress);
+    const float animationTime =
+        float(p.animationStart + (double(p.animationEnd) - p.animationStart) * progress);
+
+    CameraState camera = worldRender.lastCamera;
+    if (world.cameraCount > 0 && evaluateWorldCamera(world, p.cameraId, cameraTime, camera) &&
+        !p.keepCamera)
+        worldRender.lastCamera = camera;
+
+    if (world.clipCount > 0 && world.objectCount > 0) {
+        const int clip = findClipIndex(world, p.clipId);
+        if (clip >= 0)
+            for (int i = 0; i < world.objectCount; ++i) {
+                WorldObject& o = world.objects[i];
+                evaluateObjectTransform(o, o.clips[clip], animationTime);
+                evaluateObjectAppearance(o, o.clips[clip], animationTime);
+            }
+    }
+    updateLocalMatrices(world);
+
+    // The rectangle's rows count downwards; GL's count upwards.
+    const int x = frame.left, y = shell.windowHeight - frame.bottom;
+    const int width = frame.right - frame.left + 1, height = frame.bottom - frame.top;
+    glViewport(x, y, width, height);
+    glScissor(x, y, width, height);
+    glEnable(GL_SCISSOR_TEST);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    setupCamera(camera, frame.aspect);
+    drawWorld(world, false, true);
+    drawWorldParticles(world, camera, p.clipId, matrixIdentity());
+}

@@ -1,0 +1,778 @@
+// World rendering (effect type 7) and world animation (effect type 2):
+// cameras, clips, lights, fog, the two passes and nested Worlds, on the
+// offscreen context with Scenes whose display lists are compiled here.
+#include "author/world_writer.h"
+#include "mesh/scene.h"
+#include "platform/gl.h"
+#include "project/event_format.h"
+#include "project/project.h"
+#include "shell/shell.h"
+#include "support/gl_context.h"
+#include "timeline/effect_table_entries.h"
+#include "timeline/event.h"
+#include "world/camera.h"
+#include "world/world.h"
+#include "world/world_render.h"
+#include "world/world_section.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int W = 800, H = 600;
+using Image = std::vector<uint8_t>;
+
+// --- hand-made Scenes --------------------------------------------------------
+
+void cube(float half) {
+    static const float normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
+                                        {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    glBegin(GL_QUADS);
+    for (const auto& n : normals) {
+        // Two axes across the face, wound counter-clockwise seen from outside.
+        float u[3] = {n[1] != 0 ? 1.0f : 0.0f, 0, n[1] != 0 ? 0.0f : 1.0f};
+        if (n[2] != 0) u[0] = 1, u[2] = 0;
+        float v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+        glNormal3fv(n);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& c : corners)
+            glVertex3f(half * (n[0] + c[0] * u[0] + c[1] * v[0]), half * (n[1] + c[0] * u[1] + c[1] * v[1]),
+                       half * (n[2] + c[0] * u[2] + c[1] * v[2]));
+    }
+    glEnd();
+}
+
+// A quad in the x-y plane facing +z.
+void quad(float half) {
+    glBegin(GL_QUADS);
+    glNormal3f(0, 0, 1);
+    glVertex3f(-half, -half, 0);
+    glVertex3f(half, -half, 0);
+    glVertex3f(half, half, 0);
+    glVertex3f(-half, half, 0);
+    glEnd();
+}
+
+// A floor of tiles in the x-z plane, so that fog varies across it.
+void floorTiles() {
+    glColor4ub(200, 200, 190, 255);
+    glBegin(GL_QUADS);
+    glNormal3f(0, 1, 0);
+    for (int i = -10; i < 10; ++i)
+        for (int j = -20; j < 4; ++j) {
+            glColor4ub((i + j) & 1 ? 200 : 150, (i + j) & 1 ? 200 : 150, 170, 255);
+            glVertex3f(float(i), 0, float(j));
+            glVertex3f(float(i), 0, float(j + 1));
+            glVertex3f(float(i + 1), 0, float(j + 1));
+            glVertex3f(float(i + 1), 0, float(j));
+        }
+    glEnd();
+}
+
+Scene makeScene(int id, bool colourFromWorld, void (*depthPass)(), void (*blendPass)()) {
+    Scene scene{};
+    scene.id = id;
+    scene.colourFromWorld = colourFromWorld;
+    scene.depthPassList = glGenLists(2);
+    scene.blendPassList = scene.depthPassList + 1;
+    if (depthPass) {
+        glNewList(scene.depthPassList, GL_COMPILE);
+        depthPass();
+        glEndList();
+    }
+    if (blendPass) {
+        glNewList(scene.blendPassList, GL_COMPILE);
+        blendPass();
+        glEndList();
+    }
+    return scene;
+}
+
+enum SceneId { CubeScene = 1, GlassScene = 2, FloorScene = 3, WhiteQuadScene = 4, RedQuadScene = 5 };
+
+struct Scenes {
+    Scene list[5];
+    Scenes() {
+        list[0] = makeScene(CubeScene, true, [] { cube(0.5f); }, nullptr);
+        list[1] = makeScene(GlassScene, false, nullptr, [] {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glColor4ub(90, 170, 255, 110);
+            quad(0.6f);
+        });
+        list[2] = makeScene(FloorScene, false, floorTiles, nullptr);
+        list[3] = makeScene(WhiteQuadScene, false, [] {
+            glColor4ub(255, 255, 255, 255);
+            quad(1);
+        }, nullptr);
+        list[4] = makeScene(RedQuadScene, false, [] {
+            glColor4ub(255, 0, 0, 255);
+            quad(1);
+        }, [] {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glColor4ub(0, 255, 0, 128);
+            quad(1);
+        });
+    }
+};
+
+// --- Worlds ------------------------------------------------------------------
+
+struct Loaded {
+    World* worlds = nullptr;
+    int count = 0;
+};
+
+Loaded load(const std::vector<WorldRecord>& records, Scenes* scenes) {
+    ByteWriter w;
+    writeWorldSection(w, records);
+    StreamDiagnostics diag;
+    ProjectStream s = makeStream(w.bytes.data(), w.bytes.size(), &diag);
+    Loaded out;
+    out.count = readWorldSection(s, &out.worlds, scenes ? scenes->list : nullptr, scenes ? 5 : 0,
+                                 nullptr);
+    EXPECT_FALSE(diag.failed) << diag.error;
+    return out;
+}
+
+CameraRecord lookingCamera(int id, Vector3 eye, Vector3 target) {
+    CameraRecord c;
+    c.cameraId = id;
+    c.eyeX = constantTrack(eye.x);
+    c.eyeY = constantTrack(eye.y);
+    c.eyeZ = constantTrack(eye.z);
+    c.targetX = constantTrack(target.x);
+    c.targetY = constantTrack(target.y);
+    c.targetZ = constantTrack(target.z);
+    return c;
+}
+
+ObjectRecord sceneObject(int id, int sceneId, Vector3 position, int clips = 1) {
+    ObjectRecord o;
+    o.id = id;
+    o.type = SceneInstance;
+    o.refId = sceneId;
+    o.flags = transformFlags(true, false, false);
+    o.position[0] = position.x;
+    o.position[1] = position.y;
+    o.position[2] = position.z;
+    o.clips.resize(size_t(clips));
+    return o;
+}
+
+std::vector<uint8_t> renderParams(World* world, int cameraId, int clipId, float cameraStart,
+                                  float cameraEnd, float animationStart, float animationEnd,
+                                  bool keepCamera) {
+    WorldRenderParams p{world, cameraId, clipId, cameraStart, cameraEnd, animationStart,
+                        animationEnd, uint8_t(keepCamera)};
+    std::vector<uint8_t> block(sizeof p);
+    std::memcpy(block.data(), &p, sizeof p);
+    return block;
+}
+
+EffectFrame fullFrame(float progress) {
+    EffectFrame f{};
+    f.progress = progress;
+    f.left = 0;
+    f.top = 75;
+    f.right = 800;
+    f.bottom = 525;
+    f.aspect = 799.0f / 450.0f;
+    return f;
+}
+
+// Calls the handler the way the dispatcher does, attributes saved around it.
+void renderOnce(std::vector<uint8_t> params, float progress = 0) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    worldRenderEffect(fullFrame(progress), params.data());
+    glPopAttrib();
+}
+
+void clearScreen() {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+const uint8_t* pixel(const Image& image, int x, int y) { return &image[(size_t(y) * W + x) * 4]; }
+
+Matrix4 glMatrix(GLenum which) {
+    Matrix4 m;
+    glGetFloatv(which, m.m);
+    matrixTranspose(m);  // to row-major
+    return m;
+}
+
+// --- reference images ------------------------------------------------------
+
+bool writePng(const std::string& path, const Image& rgba) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = W;
+    image.height = H;
+    image.format = PNG_FORMAT_RGB;  // the show never looks at destination alpha
+    Image rgb;
+    for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+bool readPng(const std::string& path, Image& rgba) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;  // alpha reads back as opaque
+    if (image.width != unsigned(W) || image.height != unsigned(H)) return false;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+// Compares the framebuffer with tests/reference/world_<name>.png; with
+// BRIMLIGHT_UPDATE_REFERENCES set the reference is rewritten instead.
+void expectMatchesReference(const std::string& name) {
+    const Image frame = readFramebuffer(W, H);
+    const std::string path = std::string(TEST_SOURCE_DIR) + "/reference/world_" + name + ".png";
+    if (std::getenv("BRIMLIGHT_UPDATE_REFERENCES")) {
+        ASSERT_TRUE(writePng(path, frame)) << path;
+        return;
+    }
+    Image reference;
+    ASSERT_TRUE(readPng(path, reference)) << "missing or mis-sized reference " << path;
+    double sum = 0;
+    int farOff = 0;
+    for (size_t i = 0; i < frame.size(); i += 4) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int d = std::abs(frame[i + c] - reference[i + c]);
+            sum += d;
+            worst = std::max(worst, d);
+        }
+        if (worst > 40) ++farOff;
+    }
+    const double mean = sum / double(W * H * 3);
+    if (mean > 1.0 || farOff > W * H / 500) {
+        const std::string actual = testing::TempDir() + "world_" + name + ".png";
+        writePng(actual, frame);
+        ADD_FAILURE() << name << ": mean difference " << mean << ", " << farOff
+                      << " pixels far off (picture in " << actual << ")";
+    }
+}
+
+class WorldRendering : public testing::Test {
+protected:
+    static Scenes* scenes;
+    static void SetUpTestSuite() {
+        useOffscreenContext(W, H);
+        scenes = new Scenes();
+    }
+    void SetUp() override {
+        useOffscreenContext(W, H);
+        worldRender.lastCamera = CameraState{};
+        for (int i = 0; i < 3; ++i) timeline.cameraEyeOffset[i] = timeline.cameraTargetOffset[i] = 0;
+        timeline.monitorAspect = 4.0f / 3.0f;
+        clearScreen();
+    }
+};
+Scenes* WorldRendering::scenes = nullptr;
+
+}  // namespace
+
+// --- cameras -------------------------------------------------------------------
+
+TEST_F(WorldRendering, WithoutAUsableCameraTheLastCameraIsUsed) {
+    WorldRecord noCameras;
+    noCameras.id = 1;
+    WorldRecord emptyEye;
+    emptyEye.id = 2;
+    CameraRecord c = lookingCamera(0, {9, 9, 9}, {0, 0, 0});
+    c.eyeX = TrackRecord{};
+    emptyEye.cameras = {c};
+    WorldRecord otherId = emptyEye;  // camera 0 exists, the event asks for 3
+    otherId.id = 3;
+    otherId.cameras = {lookingCamera(0, {9, 9, 9}, {0, 0, 0})};
+    Loaded l = load({noCameras, emptyEye, otherId}, nullptr);
+
+    CameraState known{};
+    known.eye = {1, 2, 3};
+    known.up = {0, 1, 0};
+    known.fieldOfView = 60;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        worldRender.lastCamera = known;
+        renderOnce(renderParams(&l.worlds[i], 3 * (i == 2), 0, 0, 1, 0, 1, false));
+        EXPECT_EQ(worldRender.lastCamera.eye.x, 1.0f);
+        EXPECT_EQ(worldRender.lastCamera.fieldOfView, 60.0f);
+        // The view is the known camera's.
+        const Matrix4 view = glMatrix(GL_MODELVIEW_MATRIX);
+        const Vector3 eyeInView = transformPoint(view, known.eye);
+        EXPECT_NEAR(vectorLength(eyeInView), 0, 1e-5f);
+        const Matrix4 projection = glMatrix(GL_PROJECTION_MATRIX);
+        EXPECT_NEAR(projection.m[5], 1 / std::tan(30 * M_PI / 180), 1e-5);
+    }
+}
+
+TEST_F(WorldRendering, KeepCameraLeavesTheStoredCamera) {
+    WorldRecord a;
+    a.id = 1;
+    a.cameras = {lookingCamera(0, {5, 0, 0}, {0, 0, 0})};
+    WorldRecord b;
+    b.id = 2;
+    b.cameras = {lookingCamera(0, {0, 6, 1}, {0, 0, 0})};
+    Loaded l = load({a, b}, nullptr);
+    worldRender.lastCamera.eye = {1, 1, 1};
+    renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, true));
+    EXPECT_EQ(worldRender.lastCamera.eye.x, 1.0f);
+    // The kept camera was still used for this event.
+    EXPECT_NEAR(vectorLength(transformPoint(glMatrix(GL_MODELVIEW_MATRIX), {5, 0, 0})), 0, 1e-5f);
+    renderOnce(renderParams(&l.worlds[1], 0, 0, 0, 1, 0, 1, false));
+    EXPECT_EQ(worldRender.lastCamera.eye.y, 6.0f);
+    renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, true));
+    EXPECT_EQ(worldRender.lastCamera.eye.y, 6.0f);
+}
+
+TEST_F(WorldRendering, CameraTracksOffsetsAndDefaults) {
+    WorldRecord w;
+    w.id = 1;
+    CameraRecord moving = lookingCamera(4, {0, 0, 0}, {0, 0, -10});
+    moving.eyeX = linearTrack(0, 10);
+    CameraRecord wide = moving;
+    wide.cameraId = 5;
+    wide.fieldOfView = constantTrack(80);
+    wide.roll = constantTrack(63.75f);  // a quarter turn
+    w.cameras = {moving, wide};
+    Loaded l = load({w}, nullptr);
+
+    // Camera time runs from 1 back to 0: progress 0.25 is time 0.75.
+    worldRender.lastCamera.fieldOfView = 90;
+    worldRender.lastCamera.roll = 20;
+    timeline.cameraEyeOffset[1] = 0.5f;
+    timeline.cameraTargetOffset[2] = -1;
+    renderOnce(renderParams(&l.worlds[0], 4, 0, 1, 0, 0, 1, false), 0.25f);
+    const CameraState& c = worldRender.lastCamera;
+    EXPECT_FLOAT_EQ(c.eye.x, 7.5f);
+    EXPECT_EQ(c.eye.y, 0.5f);
+    EXPECT_EQ(c.target.z, -11.0f);
+    EXPECT_EQ(c.up.y, 1.0f);
+    EXPECT_EQ(c.fieldOfView, 45.0f);  // no keys: 45 whatever the last camera had
+    EXPECT_EQ(c.roll, 0.0f);          // no keys: 0
+    EXPECT_NEAR(glMatrix(GL_PROJECTION_MATRIX).m[5], 1 / std::tan(22.5 * M_PI / 180), 1e-5);
+    // Aspect of the frame: 799 / 450.
+    EXPECT_NEAR(glMatrix(GL_PROJECTION_MATRIX).m[0] * 799 / 450, glMatrix(GL_PROJECTION_MATRIX).m[5],
+                1e-4);
+
+    timeline.cameraEyeOffset[1] = 0;
+    timeline.cameraTargetOffset[2] = 0;
+    renderOnce(renderParams(&l.worlds[0], 5, 0, 0, 1, 0, 1, false));
+    EXPECT_EQ(worldRender.lastCamera.fieldOfView, 80.0f);
+    // Rolled a quarter turn about the view direction (0, 0, -1): the view's
+    // up is world +x.
+    const Matrix4 view = glMatrix(GL_MODELVIEW_MATRIX);
+    EXPECT_NEAR(view.m[4], 1, 1e-3f);
+    EXPECT_NEAR(view.m[5], 0, 1e-3f);
+}
+
+TEST_F(WorldRendering, SetupCameraFillsRightAndDown) {
+    CameraState c{};
+    c.eye = {0, 0, 5};
+    c.up = {0, 1, 0};
+    c.fieldOfView = 45;
+    setupCamera(c, 1.0f);
+    EXPECT_NEAR(c.right.x, 1, 1e-6f);
+    EXPECT_NEAR(c.down.y, -1, 1e-6f);
+    EXPECT_NEAR(c.down.x, 0, 1e-6f);
+}
+
+// --- objects and clips ----------------------------------------------------------
+
+TEST_F(WorldRendering, ClipTracksAnimateTheObjects) {
+    WorldRecord w;
+    w.id = 1;
+    w.clipIds = {4, 6};
+    ObjectRecord o = sceneObject(1, CubeScene, {0, 0, 0}, 2);
+    o.position[1] = 7;
+    ClipRecord& clip = o.clips[1];
+    clip.positionX = linearTrack(0, 2);
+    clip.colourR = constantTrack(-20);
+    clip.colourG = constantTrack(300);
+    clip.colourB = constantTrack(127.5f);  // ties go to even
+    clip.colourA = constantTrack(126.5f);
+    clip.nestedClip = {LinearInterpolation, {{0, 0}, {1, 3}}};
+    clip.nestedTime = constantTrack(0.25f);
+    clip.scaleZ = constantTrack(2);
+    w.objects = {o};
+    Loaded l = load({w}, scenes);
+    const WorldObject& obj = l.worlds[0].objects[0];
+
+    // Clip id 6 is the second clip; animation time runs 0 -> 1 over the event.
+    renderOnce(renderParams(&l.worlds[0], 0, 6, 0, 1, 0, 1, false), 0.5f);
+    EXPECT_FLOAT_EQ(obj.position.x, 1);
+    EXPECT_EQ(obj.position.y, 7.0f);  // no keys: unchanged
+    EXPECT_EQ(obj.colour[0], 0);
+    EXPECT_EQ(obj.colour[1], 255);
+    EXPECT_EQ(obj.colour[2], 128);
+    EXPECT_EQ(obj.colour[3], 126);
+    EXPECT_EQ(obj.nestedClip, 2);  // 1.5 rounds to even
+    EXPECT_EQ(obj.nestedTime, 0.25f);
+    EXPECT_FLOAT_EQ(obj.localMatrix.m[3], 1);
+    EXPECT_FLOAT_EQ(obj.localMatrix.m[10], 2);
+
+    // A clip id the World does not have leaves the objects as they are.
+    renderOnce(renderParams(&l.worlds[0], 0, 5, 0, 1, 0, 1, false), 1.0f);
+    EXPECT_FLOAT_EQ(obj.position.x, 1);
+}
+
+TEST_F(WorldRendering, NestedWorldsWrapFractionalTimes) {
+    WorldRecord inner;
+    inner.id = 2;
+    inner.clipIds = {0, 1};
+    ObjectRecord o = sceneObject(1, CubeScene, {0, 0, 0}, 2);
+    o.clips[0].positionY = linearTrack(0, 1);
+    o.clips[0].colourB = constantTrack(40);
+    inner.objects = {o};
+    Loaded l = load({inner}, scenes);
+    World& world = l.worlds[0];
+    const WorldObject& obj = world.objects[0];
+    struct Case {
+        int clip;
+        float time;
+        float y;
+    } cases[] = {{0, 2.5f, 0.5f}, {0, 2.0f, 1.0f}, {0, 0.0f, 0.0f}, {0, 1.0f, 1.0f},
+                 {0, -0.25f, 0.75f}, {2, 0.5f, 0.75f}, {-1, 0.5f, 0.75f}, {1, 0.5f, 0.75f}};
+    for (const Case& c : cases) {
+        animateNestedWorld(world, c.clip, c.time);
+        EXPECT_FLOAT_EQ(obj.position.y, c.y) << c.clip << " " << c.time;
+        EXPECT_FLOAT_EQ(obj.localMatrix.m[7], c.y) << c.clip << " " << c.time;
+    }
+    EXPECT_EQ(obj.colour[2], 40);
+}
+
+TEST_F(WorldRendering, DuplicateIdsInAParentLoopStillFinish) {
+    WorldRecord w;
+    w.id = 1;
+    ObjectRecord a = sceneObject(1, CubeScene, {0, 0, 0}, 0);
+    ObjectRecord b = sceneObject(2, CubeScene, {0, 0, 0}, 0);
+    b.parentId = 1;
+    ObjectRecord c = sceneObject(1, CubeScene, {0, 0, 0}, 0);
+    c.parentId = 2;
+    w.objects = {a, b, c};
+    w.cameras = {lookingCamera(0, {0, 0, 5}, {0, 0, 0})};
+    Loaded l = load({w}, scenes);
+    renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// --- GL state ----------------------------------------------------------------------
+
+TEST_F(WorldRendering, ViewportAndScissorFlipTheRectangle) {
+    WorldRecord w;
+    w.id = 1;
+    Loaded l = load({w}, nullptr);
+    std::vector<uint8_t> params = renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false);
+    EffectFrame f{};
+    f.right = 799;
+    f.bottom = 599;
+    f.aspect = 4.0f / 3.0f;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    worldRenderEffect(f, params.data());
+    GLint viewport[4], scissor[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    const bool scissorOn = glIsEnabled(GL_SCISSOR_TEST);
+    glPopAttrib();
+    const GLint expected[4] = {0, 1, 800, 599};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(viewport[i], expected[i]) << i;
+        EXPECT_EQ(scissor[i], expected[i]) << i;
+    }
+    EXPECT_TRUE(scissorOn);
+}
+
+TEST_F(WorldRendering, RowMajorMatricesReachGlTransposed) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Matrix4 m = matrixFromTRS({1, 2, 3}, {0, 0, 0.70710677f, 0.70710677f}, {1, 1, 1});
+    multRowMajorMatrix(m);
+    const Matrix4 back = glMatrix(GL_MODELVIEW_MATRIX);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(back.m[i], m.m[i]) << i;
+    glLoadIdentity();
+}
+
+TEST_F(WorldRendering, LightsTouchOnlyTheirSlots) {
+    WorldRecord w;
+    w.id = 1;
+    w.lightsEnabled = true;
+    LightRecord l;
+    l.lightIndex = 3;
+    l.position[0] = 1;
+    l.position[3] = 1;
+    l.attenuation[2] = 0.5f;
+    w.lights = {l};
+    Loaded loaded = load({w}, nullptr);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_LIGHT6);
+    applyLights(loaded.worlds[0]);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT3));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT6));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+    float position[4], quadratic = 0, linear = 0;
+    glGetLightfv(GL_LIGHT3, GL_POSITION, position);
+    glGetLightfv(GL_LIGHT3, GL_QUADRATIC_ATTENUATION, &quadratic);
+    glGetLightfv(GL_LIGHT3, GL_LINEAR_ATTENUATION, &linear);
+    glPopAttrib();
+    EXPECT_EQ(position[0], 1.0f);
+    EXPECT_EQ(quadratic, 0.5f);
+    EXPECT_EQ(linear, 1.0f);
+}
+
+TEST_F(WorldRendering, LightingFollowsTheWorld) {
+    // A white quad facing the camera: unlit it is white; lit without any
+    // light only the dim global ambient reaches it.
+    WorldRecord unlit;
+    unlit.id = 1;
+    unlit.cameras = {lookingCamera(0, {0, 0, 3}, {0, 0, 0})};
+    unlit.objects = {sceneObject(1, WhiteQuadScene, {0, 0, 0}, 0)};
+    WorldRecord litWithoutLights = unlit;
+    litWithoutLights.id = 2;
+    litWithoutLights.lightsEnabled = true;
+    Loaded l = load({unlit, litWithoutLights}, scenes);
+    for (int i = 0; i < 2; ++i) {
+        clearScreen();
+        glEnable(GL_LIGHTING);  // as a previous event might have left it
+        renderOnce(renderParams(&l.worlds[i], 0, 0, 0, 1, 0, 1, false));
+        glDisable(GL_LIGHTING);
+        const Image frame = readFramebuffer(W, H);
+        const uint8_t* centre = pixel(frame, W / 2, H / 2);
+        if (i == 0) {
+            EXPECT_EQ(centre[0], 255);
+            EXPECT_EQ(centre[2], 255);
+        } else {
+            EXPECT_LT(centre[0], 40);
+            EXPECT_GT(centre[0], 0);
+        }
+    }
+}
+
+TEST_F(WorldRendering, BlendedPassIsDepthTestedButWritesNoDepth) {
+    // Red opaque quad at z = 0 with its own green translucent second pass;
+    // another instance of it stands behind at z = -1 and one in front at z = 1
+    // is pushed aside so that only its blended pass overlaps.
+    WorldRecord w;
+    w.id = 1;
+    w.cameras = {lookingCamera(0, {0, 0, 4}, {0, 0, 0})};
+    ObjectRecord front = sceneObject(2, GlassScene, {0.5f, 0, 1}, 0);
+    w.objects = {sceneObject(1, RedQuadScene, {0, 0, 0}, 0), front};
+    Loaded l = load({w}, scenes);
+    renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false));
+    const Image frame = readFramebuffer(W, H);
+    // Left of centre: red with its own green layer on top (same depth, LEQUAL).
+    const uint8_t* left = pixel(frame, W / 2 - 60, H / 2);
+    EXPECT_NEAR(left[0], 127, 3);
+    EXPECT_NEAR(left[1], 128, 3);
+    // The glass in front blends over it.
+    const uint8_t* right = pixel(frame, W / 2 + 120, H / 2);
+    EXPECT_GT(right[2], 40);
+    // Depth holds the opaque quad, not the glass in front of it.
+    float depth = 0;
+    glReadPixels(W / 2 + 120, H / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    clearScreen();
+    WorldRecord alone = w;
+    alone.objects = {sceneObject(1, RedQuadScene, {0, 0, 0}, 0)};
+    Loaded l2 = load({alone}, scenes);
+    renderOnce(renderParams(&l2.worlds[0], 0, 0, 0, 1, 0, 1, false));
+    float opaqueDepth = 1;
+    glReadPixels(W / 2 + 120, H / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &opaqueDepth);
+    EXPECT_FLOAT_EQ(depth, opaqueDepth);
+}
+
+// --- a whole picture --------------------------------------------------------------
+
+TEST_F(WorldRendering, SmallWorldMatchesItsReference) {
+    // World 2, shown nested: a blue cube bobbing with its clip and a small
+    // child cube circling it.
+    WorldRecord inner;
+    inner.id = 2;
+    inner.clipIds = {0};
+    ObjectRecord bob = sceneObject(1, CubeScene, {0, 0, 0});
+    bob.clips[0].positionY = {CatmullRomInterpolation, {{0, 0}, {0.5f, 0.6f}, {1, 0}}};
+    bob.clips[0].colourR = constantTrack(60);
+    bob.clips[0].colourG = constantTrack(110);
+    bob.clips[0].colourB = constantTrack(255);
+    ObjectRecord moon = sceneObject(2, CubeScene, {0.8f, 0.3f, 0});
+    moon.parentId = 1;
+    moon.flags |= transformFlags(false, true, false);
+    moon.scale[0] = moon.scale[1] = moon.scale[2] = 0.3f;
+    moon.clips[0].colourR = constantTrack(255);
+    moon.clips[0].colourG = constantTrack(230);
+    moon.clips[0].colourB = constantTrack(90);
+    inner.objects = {bob, moon};
+
+    WorldRecord outer;
+    outer.id = 1;
+    outer.fogEnabled = true;
+    const uint8_t fog[4] = {40, 40, 70, 0};
+    std::memcpy(outer.fogColour, fog, 4);
+    outer.fogStart = 4;
+    outer.fogEnd = 18;
+    outer.lightsEnabled = true;
+    LightRecord sun;
+    sun.lightIndex = 0;
+    sun.ambient[0] = sun.ambient[1] = sun.ambient[2] = 50;
+    sun.diffuse[0] = 255, sun.diffuse[1] = 240, sun.diffuse[2] = 220;
+    sun.position[0] = -0.5f, sun.position[1] = 1, sun.position[2] = 0.75f, sun.position[3] = 0;
+    LightRecord lamp;
+    lamp.lightIndex = 1;
+    lamp.diffuse[0] = 255, lamp.diffuse[1] = 120, lamp.diffuse[2] = 40;
+    lamp.position[0] = 2, lamp.position[1] = 1, lamp.position[2] = 1.5f, lamp.position[3] = 1;
+    lamp.attenuation[0] = 0.5f, lamp.attenuation[1] = 0.25f, lamp.attenuation[2] = 0;
+    outer.lights = {sun, lamp};
+    CameraRecord camera = lookingCamera(3, {0, 2, 6}, {0, 0.25f, 0});
+    camera.eyeX = linearTrack(-1, 1);
+    camera.fieldOfView = constantTrack(50);
+    outer.cameras = {camera};
+    outer.clipIds = {5};
+    ObjectRecord floor = sceneObject(1, FloorScene, {0, -0.5f, 0});
+    ObjectRecord spinner = sceneObject(2, CubeScene, {-1.3f, 0, 0});
+    spinner.clips[0].rotationW = {LinearInterpolation, {{0, 1}, {1, 0.70703125f}}};
+    spinner.clips[0].rotationX = linearTrack(0, 0);
+    spinner.clips[0].rotationY = {LinearInterpolation, {{0, 0}, {1, 0.70703125f}}};
+    spinner.clips[0].rotationZ = linearTrack(0, 0);
+    spinner.clips[0].colourR = constantTrack(230);
+    spinner.clips[0].colourG = constantTrack(70);
+    spinner.clips[0].colourB = constantTrack(50);
+    ObjectRecord hat = sceneObject(3, CubeScene, {0, 0.7f, 0});
+    hat.parentId = 2;  // rides on the spinner
+    hat.flags |= transformFlags(false, true, false);
+    hat.scale[0] = hat.scale[2] = 0.6f;
+    hat.scale[1] = 0.4f;
+    hat.clips[0].colourR = constantTrack(90);
+    hat.clips[0].colourG = constantTrack(220);
+    hat.clips[0].colourB = constantTrack(90);
+    ObjectRecord glass = sceneObject(4, GlassScene, {-0.2f, 0.1f, 1.3f});
+    ObjectRecord nested;
+    nested.id = 5;
+    nested.type = WorldInstance;
+    nested.refId = 2;
+    nested.flags = transformFlags(true, false, false);
+    nested.position[0] = 1.3f;
+    nested.position[2] = -0.4f;
+    nested.clips.resize(1);
+    nested.clips[0].nestedClip = constantTrack(0);
+    nested.clips[0].nestedTime = linearTrack(0, 1.5f);
+    ObjectRecord distant = sceneObject(6, CubeScene, {3, 0.5f, -12});
+    distant.flags |= transformFlags(false, true, false);
+    distant.scale[0] = distant.scale[1] = distant.scale[2] = 2;
+    outer.objects = {floor, spinner, hat, glass, nested, distant};
+    Loaded l = load({outer, inner}, scenes);
+
+    Event e{};
+    e.start = 0;
+    e.end = 100;
+    e.type = WorldRender;
+    e.startRect = e.endRect = {0, 74, 799, 524};
+    std::vector<uint8_t> params = renderParams(&l.worlds[0], 3, 5, 0, 1, 0, 1, false);
+    e.params = params.data();
+    e.handler = effectTable[WorldRender];
+    dispatchEvents(50, &e, 1);
+    expectMatchesReference("small_world");
+}
+
+// --- world animation ---------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> animateParams(World* world, int clipIndex, float from, float to) {
+    WorldAnimateParams p{world, 77, clipIndex, from, to};
+    std::vector<uint8_t> block(sizeof p);
+    std::memcpy(block.data(), &p, sizeof p);
+    return block;
+}
+
+EffectFrame animateFrame(float progress, int timeMs, bool continuing) {
+    EffectFrame f{};
+    f.progress = progress;
+    f.timeMs = timeMs;
+    f.continuing = continuing;
+    return f;
+}
+
+}  // namespace
+
+TEST(WorldAnimation, MovesTransformsAndRatesOnly) {
+    WorldRecord w;
+    w.id = 1;
+    w.clipIds = {9, 4};
+    ObjectRecord emitter;
+    emitter.id = 1;
+    emitter.type = BoxEmitter;
+    emitter.emitter.rate = 3;
+    emitter.clips.resize(2);
+    ClipRecord& clip = emitter.clips[1];
+    clip.positionZ = linearTrack(0, 4);
+    clip.scaleX = linearTrack(1, 3);
+    clip.rate = linearTrack(10, 20);
+    clip.colourR = constantTrack(0);
+    clip.nestedTime = constantTrack(5);
+    clip.rotationW = constantTrack(0);
+    clip.rotationX = constantTrack(1);
+    clip.rotationY = constantTrack(0);
+    clip.rotationZ = constantTrack(0);
+    ObjectRecord still;
+    still.id = 2;
+    still.type = BoxEmitter;
+    still.emitter.rate = 3;
+    still.clips.resize(2);
+    w.objects = {emitter, still};
+    Loaded l = load({w}, nullptr);
+    World& world = l.worlds[0];
+    const WorldObject& e = world.objects[0];
+
+    // Index 1 (the clip whose id is 4), played backwards: progress 0.25 is t 0.75.
+    std::vector<uint8_t> params = animateParams(&world, 1, 1, 0);
+    worldAnimateEffect(animateFrame(0.25f, 1000, false), params.data());
+    EXPECT_FLOAT_EQ(e.position.z, 3);
+    EXPECT_FLOAT_EQ(e.scale.x, 2.5f);
+    EXPECT_FLOAT_EQ(emitterBlock(e)->rate, 17.5f);
+    EXPECT_EQ(e.rotation.x, 1.0f);
+    EXPECT_EQ(e.colour[0], 255);      // colour is not evaluated here
+    EXPECT_EQ(e.nestedTime, 0.0f);    // nor the nested time
+    EXPECT_FLOAT_EQ(e.localMatrix.m[11], 3);
+    EXPECT_EQ(emitterBlock(world.objects[1])->rate, 3.0f);  // no rate keys
+}
+
+TEST(WorldAnimation, FirstFrameRestartsTheStepClock) {
+    WorldRecord w;
+    w.id = 1;
+    ObjectRecord emitter;
+    emitter.id = 1;
+    emitter.type = SphereEmitter;
+    w.objects = {emitter};
+    Loaded l = load({w}, nullptr);
+    World& world = l.worlds[0];
+    EmitterBlock* b = emitterBlock(world.objects[0]);
+    struct Case {
+        int timeMs;
+        bool continuing;
+        int clipIndex;
+        int lastStepBefore;
+        bool restarts;
+    } cases[] = {{5004, false, 0, 25, true},      // first frame, clip index beyond the count
+                 {5010, true, 0, 413, false},     // a later frame keeps the clock
+                 {80007, false, 3, 90000, true}};  // also when time went back
+    for (const Case& c : cases) {
+        b->lastStepTime = c.lastStepBefore;
+        std::vector<uint8_t> params = animateParams(&world, c.clipIndex, 0, 1);
+        worldAnimateEffect(animateFrame(0.5f, c.timeMs, c.continuing), params.data());
+        // Steps fall on a 25 ms grid from where the clock (re)started; the
+        // simulation may have run the steps due up to the frame's time.
+        const int start = c.restarts ? c.timeMs : c.lastStepBefore;
+        EXPECT_EQ((b->lastStepTime - start) % 25, 0) << c.timeMs;
+        EXPECT_GE(b->lastStepTime, start) << c.timeMs;
+        EXPECT_LE(b->lastStepTime, c.timeMs + 25) << c.timeMs;
+    }
+    worldAnimateEffect(animateFrame(0.5f, 100, false), animateParams(nullptr, 0, 0, 1).data());
+}

@@ -1,0 +1,621 @@
+// The world section: fog, lights, cameras, clips, objects with their
+// emitter and field blocks, references, and damaged input.
+#include "author/world_writer.h"
+#include "mesh/scene.h"
+#include "platform/gl.h"
+#include "project/project.h"
+#include "texgen/texture.h"
+#include "world/particles.h"
+#include "world/world.h"
+#include "world/world_section.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+struct Loaded {
+    World* worlds = nullptr;
+    int count = 0;
+    StreamDiagnostics diag;
+    size_t consumed = 0;
+    size_t size = 0;
+
+    bool warned(const std::string& text) const {
+        for (const std::string& w : diag.warnings)
+            if (w.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+struct Inputs {
+    Scene* scenes = nullptr;
+    int sceneCount = 0;
+    TextureNode* textures = nullptr;
+};
+
+void readBytesInto(const std::vector<uint8_t>& bytes, Loaded& out, const Inputs& in = {}) {
+    ProjectStream s = makeStream(bytes.data(), bytes.size(), &out.diag);
+    out.count = readWorldSection(s, &out.worlds, in.scenes, in.sceneCount, in.textures);
+    out.consumed = s.pos;
+    out.size = bytes.size();
+}
+
+std::vector<uint8_t> sectionBytes(const std::vector<WorldRecord>& worlds) {
+    ByteWriter w;
+    writeWorldSection(w, worlds);
+    return w.bytes;
+}
+
+// Reads the section; the whole of it must be consumed without complaint.
+void readClean(const std::vector<WorldRecord>& worlds, Loaded& out, const Inputs& in = {}) {
+    readBytesInto(sectionBytes(worlds), out, in);
+    EXPECT_FALSE(out.diag.failed) << out.diag.error;
+    EXPECT_EQ(out.consumed, out.size);
+}
+
+ClipRecord emptyClip() { return ClipRecord{}; }
+
+// Every track of a clip keyed once, with its own value, so a track read into
+// the wrong slot shows.
+ClipRecord numberedClip(float base) {
+    ClipRecord c;
+    TrackRecord* tracks[] = {&c.rate,      &c.size,      &c.colourR,   &c.colourG,   &c.colourB,
+                             &c.colourA,   &c.positionX, &c.positionY, &c.positionZ, &c.scaleX,
+                             &c.scaleY,    &c.scaleZ,    &c.rotationW, &c.rotationX, &c.rotationY,
+                             &c.rotationZ, &c.nestedTime};
+    float v = base;
+    for (TrackRecord* t : tracks) *t = constantTrack(v++);
+    c.nestedClip = constantTrack(3);
+    return c;
+}
+
+EmitterRecord numberedEmitter() {
+    EmitterRecord e;
+    e.life = 300;
+    e.lifeVariation = 40;
+    e.rate = 2.5f;
+    e.maxParticles = 50;
+    e.lockVertical = 1;
+    e.depthWrite = 1;
+    e.alphaRef = 77;
+    const uint8_t start[4] = {10, 20, 30, 40}, end[4] = {50, 60, 70, 0};
+    std::memcpy(e.startColour, start, 4);
+    std::memcpy(e.endColour, end, 4);
+    e.colourVariation = 5;
+    e.sizeVariation = 6;
+    e.innerRadius = 0.25f;
+    e.reserved = 99;
+    e.size = 0.5f;
+    e.spin = 2;
+    e.spinVariation = 3;
+    e.fadeDistance = 4;
+    e.speed = 0.125f;
+    e.speedVariation = 0.0625f;
+    e.spread = 30;
+    e.direction[0] = 1;
+    e.direction[1] = 2;
+    e.direction[2] = 3;
+    e.randomRotation = 1;
+    return e;
+}
+
+// A World with a bit of everything, for the damaged-input tests.
+WorldRecord richWorld(int id) {
+    WorldRecord w;
+    w.id = id;
+    w.fogEnabled = true;
+    w.lightsEnabled = true;
+    LightRecord spot;
+    spot.position[3] = 1;
+    spot.spotCutoff = 30;
+    w.lights = {LightRecord{}, spot};
+    CameraRecord camera;
+    camera.cameraId = 4;
+    camera.eyeX = linearTrack(0, 10);
+    camera.fieldOfView = constantTrack(60);
+    w.cameras = {camera};
+    w.clipIds = {7, 9};
+    ObjectRecord root;
+    root.id = 1;
+    root.type = SceneInstance;
+    root.flags = transformFlags(true, true, true);
+    root.clips = {numberedClip(1), emptyClip()};
+    ObjectRecord emitter;
+    emitter.id = 2;
+    emitter.parentId = 1;
+    emitter.type = SphereEmitter;
+    emitter.flags = blendFlags(6, 7) | trailFlags(4, 2) | objectBillboardsFlag;
+    emitter.emitter = numberedEmitter();
+    emitter.clips = {numberedClip(20), emptyClip()};
+    ObjectRecord field;
+    field.id = 3;
+    field.type = Attractor;
+    field.clips = {emptyClip(), emptyClip()};
+    w.objects = {root, emitter, field};
+    return w;
+}
+
+}  // namespace
+
+TEST(WorldSection, LightsAndTheirOptionalFields) {
+    struct Case {
+        const char* what;
+        float w;
+        float spotCutoff;
+    } cases[] = {{"directional, no spot", 0, 180}, {"positional, no spot", 1, 180},
+                 {"directional spot", 0, 30},      {"positional spot", 2, 45}};
+    WorldRecord world;
+    world.id = 5;
+    world.lightsEnabled = true;
+    for (int i = 0; i < 4; ++i) {
+        LightRecord l;
+        l.lightIndex = 7 - i;  // the slot does not follow the index
+        l.ambient[0] = 51;
+        l.diffuse[2] = 102;
+        l.position[0] = float(i);
+        l.position[3] = cases[i].w;
+        l.attenuation[0] = 0.5f;
+        l.attenuation[1] = 0.25f;
+        l.attenuation[2] = 0.125f;
+        l.spotCutoff = cases[i].spotCutoff;
+        l.spotDirection[1] = -1;
+        l.spotExponent = 2;
+        world.lights.push_back(l);
+    }
+    WorldRecord after;  // a second World shows that the stream stayed in step
+    after.id = 6;
+    Loaded r;
+    readClean({world, after}, r);
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r.worlds[1].id, 6);
+    const World& w = r.worlds[0];
+    EXPECT_EQ(w.lightsEnabled, 1);
+    for (int i = 0; i < 4; ++i) {
+        const WorldLight& l = w.lights[i];
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(l.light, uint32_t(GL_LIGHT0 + 7 - i));
+        EXPECT_EQ(l.enabled, 1);
+        EXPECT_FLOAT_EQ(l.ambient[0], 0.2f);
+        EXPECT_EQ(l.ambient[3], 0.0f);
+        EXPECT_FLOAT_EQ(l.diffuse[2], 0.4f);
+        EXPECT_EQ(l.diffuse[0], 1.0f);
+        EXPECT_EQ(l.diffuse[3], 0.0f);
+        EXPECT_EQ(l.position[0], float(i));
+        EXPECT_EQ(l.position[3], cases[i].w);
+        const bool attenuated = cases[i].w != 0, spot = cases[i].spotCutoff != 180;
+        EXPECT_EQ(l.constantAttenuation, attenuated ? 0.5f : 0.0f);
+        EXPECT_EQ(l.linearAttenuation, attenuated ? 0.25f : 1.0f);
+        EXPECT_EQ(l.quadraticAttenuation, attenuated ? 0.125f : 0.0f);
+        EXPECT_EQ(l.spotCutoff, cases[i].spotCutoff);
+        EXPECT_EQ(l.spotDirection[1], spot ? -1.0f : 0.0f);
+        EXPECT_EQ(l.spotExponent, spot ? 2.0f : 0.0f);
+    }
+    for (int i = 4; i < 8; ++i) EXPECT_EQ(w.lights[i].enabled, 0) << i;
+}
+
+TEST(WorldSection, FogAndLightingSwitches) {
+    WorldRecord fog;
+    fog.id = 1;
+    fog.fogEnabled = true;
+    const uint8_t colour[4] = {10, 20, 30, 40};
+    std::memcpy(fog.fogColour, colour, 4);
+    fog.fogStart = 5;
+    fog.fogEnd = 50;
+    WorldRecord dark;  // lightsEnabled 0: no light list at all
+    dark.id = 2;
+    dark.lights = {LightRecord{}};  // not written
+    Loaded r;
+    readClean({fog, dark}, r);
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r.worlds[0].fogEnabled, 1);
+    EXPECT_EQ(std::memcmp(r.worlds[0].fogColour, colour, 4), 0);
+    EXPECT_EQ(r.worlds[0].fogStart, 5.0f);
+    EXPECT_EQ(r.worlds[0].fogEnd, 50.0f);
+    EXPECT_EQ(r.worlds[1].fogEnabled, 0);
+    EXPECT_EQ(r.worlds[1].lightsEnabled, 0);
+    EXPECT_EQ(r.worlds[1].lights[0].enabled, 0);
+}
+
+TEST(WorldSection, CamerasReadRollBeforeFieldOfView) {
+    WorldRecord w;
+    w.id = 1;
+    CameraRecord c;
+    c.cameraId = 12;
+    c.eyeX = constantTrack(1);
+    c.eyeY = constantTrack(2);
+    c.eyeZ = constantTrack(3);
+    c.targetX = constantTrack(4);
+    c.targetY = constantTrack(5);
+    c.targetZ = constantTrack(6);
+    c.roll = constantTrack(7);
+    c.fieldOfView = constantTrack(8);
+    CameraRecord second;
+    second.cameraId = 13;
+    w.cameras = {c, second};
+    w.cameraCapacity = 5;
+    Loaded r;
+    readClean({w}, r);
+    const World& world = r.worlds[0];
+    ASSERT_EQ(world.cameraCount, 2);
+    EXPECT_EQ(world.cameraCapacity, 5);
+    const CameraTracks& t = world.cameras[0];
+    EXPECT_EQ(t.cameraId, 12);
+    const SplineTrack* tracks[] = {&t.eyeX,    &t.eyeY,    &t.eyeZ, &t.targetX,
+                                   &t.targetY, &t.targetZ, &t.roll, &t.fieldOfView};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(evaluate(*tracks[i], 0.5f), float(i + 1)) << i;
+    EXPECT_EQ(world.cameras[1].eyeX.keyCount, 0);
+    EXPECT_EQ(findCameraIndex(world, 13), 1);
+    EXPECT_EQ(findCameraIndex(world, 14), -1);
+}
+
+TEST(WorldSection, ObjectTransformsAndDefaults) {
+    Scene scenes[2] = {};
+    scenes[0].id = 4;
+    scenes[1].id = 9;
+    WorldRecord w;
+    w.id = 1;
+    ObjectRecord plain;  // flags 0
+    plain.id = 10;
+    plain.type = SceneInstance;
+    plain.refId = 9;
+    ObjectRecord placed;
+    placed.id = 11;
+    placed.parentId = 10;
+    placed.type = SceneInstance;
+    placed.refId = 4;
+    placed.flags = objectPositionYFlag | objectScaleZFlag | objectRotationFlag;
+    placed.position[0] = 100;  // not written: its bit is clear
+    placed.position[1] = 2;
+    placed.scale[2] = 3;
+    placed.rotation[0] = 0;  // w, x, y, z: half a turn about x
+    placed.rotation[1] = 1;
+    w.objects = {plain, placed};
+    Loaded r;
+    readClean({w}, r, {scenes, 2, nullptr});
+    const World& world = r.worlds[0];
+    ASSERT_EQ(world.objectCount, 2);
+    const WorldObject& a = world.objects[0];
+    EXPECT_EQ(a.id, 10);
+    EXPECT_EQ(a.parentId, -1);
+    EXPECT_EQ(a.ref.scene, &scenes[1]);
+    EXPECT_EQ(a.refId, 9);
+    EXPECT_EQ(a.block, nullptr);
+    EXPECT_EQ(a.texture, nullptr);
+    EXPECT_EQ(a.textured, 0);
+    for (uint8_t c : a.colour) EXPECT_EQ(c, 255);
+    EXPECT_EQ(a.position.x, 0.0f);
+    EXPECT_EQ(a.scale.y, 1.0f);
+    EXPECT_EQ(a.rotation.w, 1.0f);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(a.localMatrix.m[i], matrixIdentity().m[i]) << i;
+
+    const WorldObject& b = world.objects[1];
+    EXPECT_EQ(b.parentId, 10);
+    EXPECT_EQ(b.ref.scene, &scenes[0]);
+    EXPECT_EQ(b.position.x, 0.0f);
+    EXPECT_EQ(b.position.y, 2.0f);
+    EXPECT_EQ(b.scale.x, 1.0f);
+    EXPECT_EQ(b.scale.z, 3.0f);
+    EXPECT_EQ(b.rotation.x, 1.0f);
+    EXPECT_EQ(b.rotation.w, 0.0f);
+    // Scale, then rotate, then translate: (0, 0, 1) -> (0, 0, 3) -> (0, 0, -3) -> (0, 2, -3).
+    Vector3 p = transformPoint(b.localMatrix, {0, 0, 1});
+    EXPECT_FLOAT_EQ(p.x, 0);
+    EXPECT_FLOAT_EQ(p.y, 2);
+    EXPECT_FLOAT_EQ(p.z, -3);
+    EXPECT_EQ(findWorldObject(r.worlds[0], 11), &world.objects[1]);
+    EXPECT_EQ(findWorldObject(r.worlds[0], 12), nullptr);
+}
+
+TEST(WorldSection, EmitterRecordAndClipsMapByName) {
+    TextureNode texture{};
+    texture.textureId = 8;
+    texture.subId = 3;
+    WorldRecord w;
+    w.id = 1;
+    w.clipIds = {7, 9};
+    ObjectRecord o;
+    o.id = 2;
+    o.type = BoxEmitter;
+    o.flags = blendFlags(8, 2) | textureFlags(3) | trailFlags(5, 3) | objectBillboardsFlag;
+    o.textureId = 8;
+    o.emitter = numberedEmitter();
+    o.clips = {numberedClip(1), numberedClip(40)};
+    ObjectRecord field;
+    field.id = 3;
+    field.type = PlaneDeflector;
+    field.fieldStrength = 0.75f;
+    field.fieldMode = 1;
+    field.clips = {numberedClip(60), emptyClip()};
+    w.objects = {o, field};
+    Loaded r;
+    readClean({w}, r, {nullptr, 0, &texture});
+    const World& world = r.worlds[0];
+    ASSERT_EQ(world.objectCount, 2);
+    const WorldObject& e = world.objects[0];
+    EXPECT_EQ(e.texture, &texture);
+    EXPECT_EQ(e.textured, 1);
+    EXPECT_EQ(e.srcBlend, uint32_t(GL_SRC_ALPHA_SATURATE));
+    EXPECT_EQ(e.dstBlend, uint32_t(GL_SRC_COLOR));
+    EXPECT_EQ(e.depthWrite, 1);
+    EXPECT_EQ(e.alphaRef, 77);
+    const EmitterBlock* b = emitterBlock(e);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->life, 300);
+    EXPECT_EQ(b->lifeVariation, 40);
+    EXPECT_EQ(b->rate, 2.5f);
+    EXPECT_EQ(b->emitAccumulator, 2.5f);
+    EXPECT_EQ(b->maxParticles, 50);
+    EXPECT_EQ(b->lockVertical, 1);
+    EXPECT_EQ(b->billboards, 1);
+    EXPECT_EQ(b->trails, 1);
+    EXPECT_EQ(b->trailPoints, 5);
+    EXPECT_EQ(b->trailSpacing, 3);
+    EXPECT_EQ(b->startColour[1], 20.0f);
+    EXPECT_EQ(b->endColour[2], 70.0f);
+    EXPECT_EQ(b->colourVariation, 5.0f);
+    EXPECT_EQ(b->sizeVariation, 6.0f);
+    EXPECT_EQ(b->innerRadius, 0.25f);
+    EXPECT_EQ(b->size, 0.5f);
+    EXPECT_EQ(b->spin, 2.0f);
+    EXPECT_EQ(b->spinVariation, 3.0f);
+    EXPECT_EQ(b->fadeDistance, 4.0f);
+    EXPECT_EQ(b->speed, 0.125f);
+    EXPECT_EQ(b->speedVariation, 0.0625f);
+    EXPECT_EQ(b->spread, 30.0f);
+    EXPECT_EQ(b->direction[2], 3.0f);
+    EXPECT_EQ(b->randomRotation, 1);
+    ASSERT_NE(b->particles, nullptr);
+    for (int i = 0; i < b->maxParticles; ++i) {
+        ASSERT_NE(b->particles[i].trail, nullptr) << i;
+        EXPECT_EQ(b->particles[i].alive, 0);
+        EXPECT_EQ(b->particles[i].trail[particleTrailLength - 1].z, 0.0f);
+    }
+
+    // Clip records of emitters begin with the rate and size tracks.
+    ASSERT_EQ(e.clipCount, 2);
+    const ClipTracks& c = e.clips[1];
+    const SplineTrack* inOrder[] = {c.rateTrack, c.sizeTrack, c.colourR,   c.colourG,
+                                    c.colourB,   c.colourA,   c.positionX, c.positionY,
+                                    c.positionZ, c.scaleX,    c.scaleY,    c.scaleZ,
+                                    c.rotationW, c.rotationX, c.rotationY, c.rotationZ,
+                                    c.nestedTime};
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(evaluate(*inOrder[i], 0), 40.0f + i) << i;
+    EXPECT_EQ(evaluate(*c.nestedClip, 0), 3.0f);
+
+    const WorldObject& f = world.objects[1];
+    EXPECT_EQ(emitterBlock(f), nullptr);
+    ASSERT_NE(fieldBlock(f), nullptr);
+    EXPECT_EQ(fieldBlock(f)->strength, 0.75f);
+    EXPECT_EQ(fieldBlock(f)->mode, 1.0f);
+    EXPECT_EQ(f.clips[0].rateTrack, nullptr);
+    EXPECT_EQ(f.clips[0].sizeTrack, nullptr);
+    EXPECT_EQ(evaluate(*f.clips[0].colourR, 0), 62.0f);
+    EXPECT_EQ(f.clips[1].positionX->keyCount, 0);
+    EXPECT_EQ(findClipIndex(world, 9), 1);
+    EXPECT_EQ(findClipIndex(world, 8), -1);
+}
+
+TEST(WorldSection, RotationTracksArePreparedAfterEachClip) {
+    WorldRecord w;
+    w.id = 1;
+    w.clipIds = {0};
+    ObjectRecord o;
+    o.id = 1;
+    ClipRecord clip;
+    clip.rotationW = {StepInterpolation, {{0, 1}, {1, 0}}};
+    clip.rotationX = {StepInterpolation, {{0, 0}, {1, 1}}};
+    clip.rotationY = {StepInterpolation, {{0, 0}, {1, 0}}};
+    clip.rotationZ = {StepInterpolation, {{0, 0}, {1, 0}}};
+    o.clips = {clip};
+    w.objects = {o};
+    Loaded r;
+    readClean({w}, r);
+    const ClipTracks& c = r.worlds[0].objects[0].clips[0];
+    const Quaternion expected = quaternionSlerp({0, 0, 0, 1}, {1, 0, 0, 0}, 0.33333334f);
+    EXPECT_FLOAT_EQ(c.rotationW->keys[0].tangentB, expected.w);
+    EXPECT_FLOAT_EQ(c.rotationX->keys[0].tangentA, expected.x);
+}
+
+TEST(WorldSection, NoClipsStillReadsTheEmptyClipList) {
+    WorldRecord w;
+    w.id = 3;
+    w.clipCapacity = 4;
+    ObjectRecord emitter;
+    emitter.id = 1;
+    emitter.type = CylinderEmitter;
+    w.objects = {emitter};
+    WorldRecord after;
+    after.id = 4;
+    Loaded r;
+    readClean({w, after}, r);
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r.worlds[0].clipCount, 0);
+    EXPECT_EQ(r.worlds[0].clipCapacity, 4);
+    EXPECT_EQ(r.worlds[0].objects[0].clipCount, 0);
+    EXPECT_EQ(r.worlds[1].id, 4);
+    EXPECT_EQ(findClipIndex(r.worlds[0], 0), -1);
+}
+
+TEST(WorldSection, WorldInstancesResolveAfterAllWorlds) {
+    WorldRecord outer;
+    outer.id = 1;
+    ObjectRecord later, missing;
+    later.id = 1;
+    later.type = WorldInstance;
+    later.refId = 2;
+    missing.id = 2;
+    missing.type = WorldInstance;
+    missing.refId = 5;
+    outer.objects = {later, missing};
+    WorldRecord inner;
+    inner.id = 2;
+    Loaded r;
+    readClean({outer, inner}, r);
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r.worlds[0].objects[0].ref.world, &r.worlds[1]);
+    EXPECT_EQ(r.worlds[0].objects[1].ref.world, nullptr);
+    EXPECT_TRUE(r.warned("World 5, which does not exist"));
+    EXPECT_EQ(findWorld(r.worlds, 2, r.count), &r.worlds[1]);
+    EXPECT_EQ(findWorld(r.worlds, 3, r.count), nullptr);
+}
+
+TEST(WorldSection, MaxParticleCountStartsAgainWithEverySection) {
+    WorldRecord w = richWorld(1);  // one emitter of 50
+    w.objects[1].emitter.maxParticles = 300;
+    WorldRecord other;
+    other.id = 2;
+    ObjectRecord small;
+    small.id = 1;
+    small.type = BoxEmitter;
+    small.emitter.maxParticles = 20;
+    other.objects = {small};
+    loadState.maxParticleCount = 12345;
+    Loaded first;
+    readClean({other, w}, first);
+    EXPECT_EQ(loadState.maxParticleCount, 300);
+    Loaded second;
+    readClean({other}, second);
+    EXPECT_EQ(loadState.maxParticleCount, 20);
+    Loaded none;
+    readClean({}, none);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(loadState.maxParticleCount, 0);
+}
+
+TEST(WorldSection, WriterRejectsWhatTheStreamCannotHold) {
+    WorldRecord w;
+    w.clipIds = {1, 2};
+    ObjectRecord o;
+    o.clips = {emptyClip()};
+    w.objects = {o};
+    ByteWriter out;
+    EXPECT_THROW(writeWorldSection(out, {w}), std::invalid_argument);
+    EXPECT_THROW(trailFlags(17, 1), std::invalid_argument);
+}
+
+TEST(WorldSection, MalformedValuesAreReported) {
+    struct Case {
+        const char* what;
+        void (*damage)(WorldRecord&);
+        const char* message;
+        bool error;
+    } cases[] = {
+        {"nine lights", [](WorldRecord& w) { w.lights.resize(9); }, "at most 8", true},
+        {"light index 8", [](WorldRecord& w) { w.lights[1].lightIndex = 8; },
+         "beyond the 8 OpenGL lights", true},
+        {"source blend index 9",
+         [](WorldRecord& w) { w.objects[1].flags |= uint32_t(9) << objectSourceBlendShift; },
+         "source blend index", true},
+        {"missing parent", [](WorldRecord& w) { w.objects[1].parentId = 40; },
+         "does not reach a root", false},
+        {"reused object id in a parent loop",
+         [](WorldRecord& w) {
+             w.objects[2].id = 1;
+             w.objects[2].parentId = 2;
+         },
+         "used twice", false},
+        {"camera capacity below the count", [](WorldRecord& w) { w.cameraCapacity = 0; },
+         "camera capacity", false},
+        {"spot cut-off beyond 90", [](WorldRecord& w) { w.lights[1].spotCutoff = 120; },
+         "outside 0..90", false},
+        {"key times out of order",
+         [](WorldRecord& w) { w.cameras[0].eyeX = {LinearInterpolation, {{1, 0}, {0, 1}}}; },
+         "lies before", false},
+        {"rotation component track too short",
+         [](WorldRecord& w) {
+             w.objects[0].clips[0].rotationW = linearTrack(1, 0);
+             w.objects[0].clips[0].rotationX = constantTrack(0);
+         },
+         "fewer keys", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldRecord w = richWorld(1);
+        c.damage(w);
+        Loaded r;
+        readBytesInto(sectionBytes({w}), r);
+        if (c.error) {
+            EXPECT_TRUE(r.diag.failed);
+            EXPECT_NE(r.diag.error.find(c.message), std::string::npos) << r.diag.error;
+            EXPECT_NE(r.diag.error.find("world section"), std::string::npos) << r.diag.error;
+        } else {
+            EXPECT_FALSE(r.diag.failed) << r.diag.error;
+            EXPECT_TRUE(r.warned(c.message)) << (r.diag.warnings.empty() ? "no warnings" : r.diag.warnings[0]);
+        }
+    }
+}
+
+TEST(WorldSection, NestingLoopsAreCut) {
+    WorldRecord a, b;
+    a.id = 1;
+    b.id = 2;
+    ObjectRecord showsB, showsA, showsItself;
+    showsB.id = 1;
+    showsB.type = WorldInstance;
+    showsB.refId = 2;
+    showsA.id = 1;
+    showsA.type = WorldInstance;
+    showsA.refId = 1;
+    showsItself.id = 2;
+    showsItself.type = WorldInstance;
+    showsItself.refId = 2;
+    a.objects = {showsB};
+    b.objects = {showsA, showsItself};
+    Loaded r;
+    readClean({a, b}, r);
+    EXPECT_EQ(r.worlds[0].objects[0].ref.world, &r.worlds[1]);
+    EXPECT_EQ(r.worlds[1].objects[0].ref.world, nullptr);
+    EXPECT_EQ(r.worlds[1].objects[1].ref.world, nullptr);
+    EXPECT_TRUE(r.warned("which contains this World"));
+}
+
+TEST(WorldSection, DamagedImagesNeverCrashOrAllocateHugely) {
+    const std::vector<uint8_t> good = sectionBytes({richWorld(1), richWorld(2)});
+    // Every truncation is reported.
+    for (size_t n = 0; n < good.size(); ++n) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + long(n));
+        Loaded r;
+        readBytesInto(cut, r);
+        EXPECT_TRUE(r.diag.failed) << n;
+        EXPECT_LE(r.consumed, n);
+    }
+    // Random damage is read without harm.
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int k = 0; k < 4; ++k) bytes[random() % bytes.size()] = uint8_t(random());
+        Loaded r;
+        readBytesInto(bytes, r);
+        EXPECT_LE(r.consumed, bytes.size());
+    }
+    // Counts that cannot fit are refused before anything is allocated for them.
+    const std::vector<uint8_t> manyObjects = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+    Loaded r;
+    readBytesInto(manyObjects, r);
+    EXPECT_TRUE(r.diag.failed);
+    EXPECT_NE(r.diag.error.find("65535 objects cannot fit"), std::string::npos) << r.diag.error;
+    EXPECT_EQ(r.worlds[0].objectCount, 0);
+}
+
+TEST(WorldSection, ParticleStorageHasALimit) {
+    WorldRecord w;
+    w.id = 1;
+    for (int i = 0; i < 2; ++i) {
+        ObjectRecord e;
+        e.id = i;
+        e.type = SphereEmitter;
+        e.flags = trailFlags(16, 16);
+        e.emitter.maxParticles = 65535;
+        w.objects.push_back(e);
+    }
+    Loaded r;
+    readBytesInto(sectionBytes({w}), r);
+    EXPECT_TRUE(r.diag.failed);
+    EXPECT_NE(r.diag.error.find("it gets none"), std::string::npos) << r.diag.error;
+    ASSERT_EQ(r.worlds[0].objectCount, 2);
+    EXPECT_EQ(emitterBlock(r.worlds[0].objects[1])->maxParticles, 0);
+    EXPECT_EQ(loadState.maxParticleCount, 65535);
+}
