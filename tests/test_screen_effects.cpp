@@ -205,8 +205,8 @@ Image halfSize(const Image& rgba) {
     for (int y = 0; y < refH; ++y)
         for (int x = 0; x < refW; ++x)
             for (int c = 0; c < 3; ++c) {
-                int sum = pixelAt(rgba, 2 * x, 2 * y)[c] + pixelAt(rgba, 2 * x + 1, 2 * y)[c] +
-                          pixelAt(rgba, 2 * x, 2 * y + 1)[c] + pixelAt(rgba, 2 * x + 1, 2 * y + 1)[c];
+                int sum = 0;
+                for (int k = 0; k < 4; ++k) sum += pixelAt(rgba, 2 * x + k % 2, 2 * y + k / 2)[c];
                 out[(size_t(y) * refW + x) * 3 + c] = uint8_t((sum + 2) / 4);
             }
     return out;
@@ -277,18 +277,20 @@ TEST_F(ScreenEffects, SlotIndicesOutsideTheSixSlotsDoNothing) {
         {GridWarp, gridWarpParams(replaceWhite, 0, 1, 1, 0), 25},
     };
     CaptureSlot before[captureSlotCount];
-    for (const Case& c : cases)
-        for (int slot : {6, 127, -1, -128}) {
-            if (c.type == GridWarp && slot < 0) continue;  // GridWarp's slot is unsigned
+    for (const Case& c : cases) {
+        EXPECT_EQ(screenBlockWarning(c.type, c.block.data()), nullptr) << c.type;
+        for (int slot : {6, 127, -1, -128}) {  // GridWarp reads these as 6, 127, 255, 128
             drawImage(picture);
             std::memcpy(before, shell.captureSlots, sizeof before);
             std::vector<uint8_t> block = c.block;
             block[c.slotOffset] = uint8_t(slot);
+            EXPECT_NE(screenBlockWarning(c.type, block.data()), nullptr) << c.type;
             play({event(c.type, block)});
             EXPECT_EQ(std::memcmp(before, shell.captureSlots, sizeof before), 0) << c.type;
             EXPECT_EQ(meanDifference(readFramebuffer(W, H), picture), 0.0)
                 << "type " << c.type << " slot " << slot;
         }
+    }
 }
 
 TEST_F(ScreenEffects, ImageQuadColourRoundsHalvesToEven) {
@@ -348,8 +350,9 @@ TEST_F(ScreenEffects, UnzoomedRedrawsReproduceThePicture) {
 }
 
 TEST_F(ScreenEffects, ZoomBlurWithAmountZeroDrawsTheOtherLayersAtTheCentre) {
-    drawImage(knownPicture());
-    const uint8_t* centre = pixelAt(knownPicture(), 400, 300);
+    const Image picture = smoothPicture();
+    drawImage(picture);
+    const uint8_t* centre = pixelAt(picture, 400, 299);  // where (cs, ct) lands
     play(captureThen(0, event(ZoomBlur, feedbackParams(replaceWhite, 0, 3, 0))));
     const Image frame = readFramebuffer(W, H);
     for (int x : {10, 400, 790})
@@ -448,6 +451,14 @@ void expectIdentity(const WarpGrid& g, int mode, float amount, const CaptureSlot
     EXPECT_EQ(wrong, 0) << "mode " << mode << " amount " << amount;
 }
 
+// The table as start-up builds it: from the generator's initial state.
+void buildStartupJitterTable() {
+    const uint32_t saved = randomState.state;
+    randomState.state = 1;
+    buildJitterTable(0, 0.4140625f, 0.78125f, 1.0f);
+    randomState.state = saved;
+}
+
 const CaptureSlot bandSlot{0, 0.0f, 526.5f / 1023, 800.2f / 1023, 76.0f / 1023};
 
 TEST(GridWarp, IdentityAtAmountZeroAndWhereTheModesDieAway) {
@@ -480,6 +491,7 @@ TEST(GridWarp, AmountsOutsideTheRangeActAsTheNearestEnd) {
 }
 
 TEST(GridWarp, WindowsAndCentres) {
+    buildStartupJitterTable();
     const double s0 = bandSlot.s0 + double(0.002f), s1 = bandSlot.s1 - double(0.002f);
     const double t0 = bandSlot.t0 - double(0.002f), t1 = bandSlot.t1 + double(0.002f);
     WarpGrid g;
@@ -516,10 +528,7 @@ TEST(GridWarp, WindowsAndCentres) {
 }
 
 TEST(GridWarp, JitterTableFromTheInitialGeneratorState) {
-    const uint32_t saved = randomState.state;
-    randomState.state = 1;
-    buildJitterTable(0, 0.4140625f, 0.78125f, 1.0f);
-    randomState.state = saved;
+    buildStartupJitterTable();
     // The generator's first draws are 41, 18467, 6334, 26500, 19169, 15724.
     const double step = 6.103515625e-6;
     EXPECT_EQ(jitterTable.jx[0][0], 0.0);  // 41 would move left of column 0

@@ -62,10 +62,10 @@ void fillWaves(WarpGrid& g, const Window& w, double amount) {
     for (int i = 0; i < warpColumns; ++i)
         for (int j = 0; j < warpRows; ++j) {
             const double fi = i * columnStep, fj = j * rowStep;
-            const double s = w.s0 + w.width * fi +
-                             k * (std::sin(ph + 20 * fi + 15 * fj) + std::cos(10 * fi + 25 * fj + ph));
-            const double t = w.t0 + w.height * fj +
-                             k * (std::sin(18 * fi + 25 * fj + ph) + std::sin(28 * fi + ph + 15 * fj));
+            const double ws = std::sin(ph + 20 * fi + 15 * fj) + std::cos(10 * fi + 25 * fj + ph);
+            const double wt = std::sin(18 * fi + 25 * fj + ph) + std::sin(28 * fi + ph + 15 * fj);
+            const double s = w.s0 + w.width * fi + k * ws;
+            const double t = w.t0 + w.height * fj + k * wt;
             g.points[i][j] = {float(clampTo(s, w.s0, w.s1)), float(clampTo(t, w.t1, w.t0))};
         }
 }

@@ -2,6 +2,7 @@
 
 #include "project/event_format.h"
 #include "texgen/texture.h"
+#include "timeline/screen_params.h"
 #include "world/world.h"
 
 #include <cstdio>
@@ -15,6 +16,20 @@ static std::string rectText(const EventRect& r) {
 
 static std::string worldText(World* world) {
     return world ? "world=" + std::to_string(world->id) : std::string("world=none");
+}
+
+static std::string lookText(const BlendLook& l) {
+    char text[96];
+    std::snprintf(text, sizeof text, "colour=%d,%d,%d,%d..%d,%d,%d,%d blend=0x%x,0x%x",
+                  l.colourStart[0], l.colourStart[1], l.colourStart[2], l.colourStart[3],
+                  l.colourEnd[0], l.colourEnd[1], l.colourEnd[2], l.colourEnd[3], l.srcFactor,
+                  l.dstFactor);
+    return text;
+}
+
+static std::string textureText(const TextureNode* node) {
+    return node ? "texture=" + std::to_string(node->textureId) + "/" + std::to_string(node->subId)
+                : std::string("texture=none");
 }
 
 static std::string paramsText(const Event& e) {
@@ -46,6 +61,46 @@ static std::string paramsText(const Event& e) {
                       e.params[2], e.params[3], e.params[4] ? " clear-colour" : "",
                       e.params[5] ? " clear-depth" : "");
         return text;
+    case ImageQuad: {
+        const auto p = loadParams<ImageQuadParams>(e.params);
+        return lookText(p.look) + (p.textured ? " textured " : " flat ") + textureText(p.texture);
+    }
+    case CaptureScreen: return "slot=" + std::to_string(int8_t(e.params[0]));
+    case ZoomEcho:
+    case BlurPasses:
+    case ContrastGlow:
+    case ZoomBlur: {
+        const auto p = loadParams<FeedbackParams>(e.params);
+        std::snprintf(text, sizeof text, " slot=%d count=%d amount=%d", p.slot, p.count, p.amount);
+        return lookText(p.look) + text;
+    }
+    case MosaicCells: {
+        const auto p = loadParams<MosaicCellsParams>(e.params);
+        std::snprintf(text, sizeof text,
+                      "cells=%d seed=%d slices=%d radius=%g..%g jitter=%g phase=%d..%d "
+                      "blend=0x%x,0x%x slot=%d",
+                      p.cellCount, p.seed, p.slices, p.radiusStart, p.radiusEnd, p.jitter,
+                      p.phaseStart, p.phaseEnd, p.srcFactor, p.dstFactor, p.slot);
+        return text;
+    }
+    case WaveGrid: {
+        const auto p = loadParams<WaveGridParams>(e.params);
+        std::string waves;
+        for (int k = 0; k < 4; ++k) {
+            std::snprintf(text, sizeof text, " wave%d=%g,%g,%g,%g", k, p.columnWeight[k],
+                          p.rowWeight[k], p.frequency[k], p.phaseRate[k]);
+            waves += text;
+        }
+        std::snprintf(text, sizeof text, " speed=%g%s%s ", p.speed, p.lit ? " lit" : "",
+                      p.textured ? " textured" : "");
+        return lookText(p.look) + waves + text + textureText(p.texture);
+    }
+    case GridWarp: {
+        const auto p = loadParams<GridWarpParams>(e.params);
+        std::snprintf(text, sizeof text, " mode=%d amount=%g..%g slot=%d", p.mode, p.amountStart,
+                      p.amountEnd, p.slot);
+        return lookText(p.look) + text;
+    }
     default: break;
     }
     // Other blocks: their bytes, then the texture they refer to.
