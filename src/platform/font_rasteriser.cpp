@@ -9,11 +9,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
-#include FT_TRUETYPE_TABLES_H
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -104,21 +102,28 @@ bool selectCharmap(FT_Face face) {
     return FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
 }
 
-void resolve(ResolvedFace& r) {
-    const FaceSubstitute* substitute = findSubstitute(r.faceName.c_str());
+// The best installed face for the families (in order of preference) with
+// this weight and slant, after the configuration's own substitutions.
+FcPattern* matchFace(const char* first, const char* second, bool bold, bool italic) {
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(r.faceName.c_str()));
-    if (substitute)
-        FcPatternAddString(pattern, FC_FAMILY,
-                           reinterpret_cast<const FcChar8*>(substitute->family));
-    FcPatternAddInteger(pattern, FC_WEIGHT, r.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, r.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    for (const char* family : {first, second})
+        if (family)
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(fontRasteriser.config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(fontRasteriser.config, pattern, &result);
     FcPatternDestroy(pattern);
+    return match;
+}
+
+void resolve(ResolvedFace& r) {
+    const FaceSubstitute* substitute = findSubstitute(r.faceName.c_str());
+    FcPattern* match = matchFace(r.faceName.c_str(), substitute ? substitute->family : nullptr,
+                                 r.bold, r.italic);
     if (!match) return;
 
     const bool realFace = patternHasFamily(match, r.faceName.c_str());
@@ -126,15 +131,7 @@ void resolve(ResolvedFace& r) {
     if (heavy && !r.bold) {
         // The stand-in for a black face is the bold face of its family.
         FcPatternDestroy(match);
-        FcPattern* bold = FcPatternCreate();
-        FcPatternAddString(bold, FC_FAMILY, reinterpret_cast<const FcChar8*>(substitute->family));
-        FcPatternAddInteger(bold, FC_WEIGHT, FC_WEIGHT_BOLD);
-        FcPatternAddInteger(bold, FC_SLANT, r.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(bold, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(fontRasteriser.config, bold, FcMatchPattern);
-        FcDefaultSubstitute(bold);
-        match = FcFontMatch(fontRasteriser.config, bold, &result);
-        FcPatternDestroy(bold);
+        match = matchFace(substitute->family, nullptr, true, r.italic);
         if (!match) return;
     }
 
@@ -178,7 +175,8 @@ void resolve(ResolvedFace& r) {
 ResolvedFace* findFace(const char* faceName, bool bold, bool italic) {
     if (!initialise()) return nullptr;
     for (ResolvedFace* r : fontRasteriser.resolved)
-        if (r->bold == bold && r->italic == italic && strcasecmp(r->faceName.c_str(), faceName) == 0)
+        if (r->bold == bold && r->italic == italic &&
+            strcasecmp(r->faceName.c_str(), faceName) == 0)
             return r->found ? r : nullptr;
     ResolvedFace* r = new ResolvedFace;
     r->faceName = faceName;

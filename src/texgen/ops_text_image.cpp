@@ -43,7 +43,8 @@ void textOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
 
     std::vector<uint8_t> coverage(size_t(size) * size);
     if (!rasteriseText(text, style, coverage.data(), size, size))
-        reportOperatorProblem(("no installed font face for " + std::string(style.faceName)).c_str());
+        reportOperatorProblem(
+            ("no installed font face for " + std::string(style.faceName)).c_str());
 
     const int mask = size - 1;
     const int left = (p[1] * size) >> 8, top = (p[2] * size) >> 8;
