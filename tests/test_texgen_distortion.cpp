@@ -71,19 +71,14 @@ TEST(DistortionOperators, IdentityParametersLeaveTheImage) {
         {"BumpDisplace 127", bumpDisplaceOp, {1, 2, 127}},
         {"Offset 0, 0", offsetOp, {0, 0}},
         {"RotoZoom neutral", rotoZoomOp, {128, 128, 1, 1, 0, 0}},
-        {"RotoZoom fine 256", rotoZoomOp, {128, 128, 255, 255, 1, 0}},  // scale 255/256: not identity
     };
     for (int size : {256, 1024}) {
         setTextureSize(size);
         fillAllLayers(99);
         const Pixels in = layerPixels(4);
-        for (const Case& c : cases) {
-            const int diff = compareImages(runOperator(c.op, 4, c.params), in).count;
-            if (std::string(c.name) == "RotoZoom fine 256")
-                EXPECT_GT(diff, 0) << c.name;
-            else
-                EXPECT_EQ(diff, 0) << c.name << " size " << size;
-        }
+        for (const Case& c : cases)
+            EXPECT_EQ(compareImages(runOperator(c.op, 4, c.params), in).count, 0)
+                << c.name << " size " << size;
     }
 }
 

@@ -155,13 +155,11 @@ TEST(FilterOperators, CellMosaicIsRepeatableAndFlat) {
         for (int x = 0; x < 256; ++x) colours.insert(pixelOf(a, x, y));
     EXPECT_LE(colours.size(), 40u);
     EXPECT_GE(colours.size(), 20u);
-    // A feature point shows its own colour.
-    const int fx = pixelOf(a, 0, 0) == pixelOf(in, 0, 0) ? 0 : -1;
-    (void)fx;
+    // Each feature pixel lies in its own cell and keeps its colour.
     int own = 0;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) own += pixelOf(a, x, y) == pixelOf(in, x, y);
-    EXPECT_GE(own, 30);  // each feature pixel lies in its own cell
+    EXPECT_GE(own, 30);
 }
 
 // Zero counts reach the section's diagnostics as warnings naming the command.
