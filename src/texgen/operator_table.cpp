@@ -1,4 +1,4 @@
-// Operator id -> operator, parameter size and name.
+// Operator id -> operator, name and index parameters.
 #include "texgen/operators.h"
 
 const TextureOperator operatorTable[operatorCount] = {
@@ -10,11 +10,6 @@ const TextureOperator operatorTable[operatorCount] = {
     offsetOp,         cellMosaicOp,   fillRectOp,     ringShapeOp,     contrastOp,
     noOp,             cornerGradientOp, rotoZoomOp,   roundRectOp,     scatterShapesOp,
     jpegImageOp,      fractalNoiseOp,
-};
-
-const uint8_t operatorParamSize[operatorCount] = {
-    1, 2, 6, 2, 3, 7, 2, 4, 9, 2, 1, 1, 3, 1, 4, 2, 3, 3, 2,
-    1, 2, 0, 0, 3, 2, 2, 2, 4, 4, 1, 1, 16, 6, 5, 8, 8, 1,
 };
 
 const char* operatorName(int id) {
@@ -31,7 +26,45 @@ const char* operatorName(int id) {
     return id >= 0 && id < operatorCount ? names[id] : "Unknown";
 }
 
-void noOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}
+// Layer and channel index bytes in the parameters, bit i = byte i.
+const OperatorIndexParams operatorIndexParams[operatorCount] = {
+    {0, 0},           // RadialGradient
+    {0, 0},           // SinePlasma
+    {0x09, 0x12},     // Displace: x Layer, x channel, -, y Layer, y channel
+    {0, 0},           // Blur
+    {0x01, 0x02},     // DirectionalBlur: direction Layer, channel
+    {0, 0},           // Text
+    {0, 0},           // Noise
+    {0, 0},           // NoiseOctaves
+    {0, 0x100},       // ColourMap: source channel
+    {0x01, 0x02},     // ShadeByLayer: Layer, channel
+    {0, 0},           // Shade
+    {0x01, 0},        // CopyLayer
+    {0, 0},           // CellDistance
+    {0, 0},           // Twirl
+    {0, 0},           // SineWarp
+    {0x01, 0},        // MixLayer
+    {0x03, 0x04},     // MaskedMix: Layer, mask Layer, mask channel
+    {0, 0x01},        // ClampChannel
+    {0, 0x01},        // SineChannel
+    {0x01, 0},        // Lighten
+    {0, 0},           // HueSaturation
+    {0, 0},           // Emboss
+    {0, 0},           // Invert
+    {0x01, 0x02},     // BumpDisplace: Layer, channel
+    {0, 0},           // Pixelate
+    {0, 0},           // Offset
+    {0, 0},           // CellMosaic
+    {0, 0},           // FillRect
+    {0, 0},           // RingShape
+    {0, 0},           // Contrast
+    {0, 0},           // MakeTexture
+    {0, 0},           // CornerGradient
+    {0, 0},           // RotoZoom
+    {0, 0},           // RoundRect
+    {0, 0},           // ScatterShapes
+    {0, 0},           // JpegImage
+    {0, 0},           // FractalNoise
+};
 
-// Until the section reader forwards them, problems are dropped.
-void reportOperatorProblem(const char*) {}
+void noOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}

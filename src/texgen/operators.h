@@ -2,9 +2,17 @@
 // per-pixel helpers.
 #pragma once
 
+#include "texgen/texture_format.h"
 #include "texgen/workspace.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#else
+#include <cmath>
+#endif
 
 struct TextureCommand {
     int8_t operatorId;
@@ -24,16 +32,21 @@ struct TextureCommand {
 // on entry scratch holds a copy of Layer[targetLayer] (JpegImage excepted).
 using TextureOperator = void (*)(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd);
 
-constexpr int operatorCount = 37;
 constexpr int MakeTextureOperator = 30;
 constexpr int TextOperator = 5;
 constexpr int JpegImageOperator = 35;
 
 extern const TextureOperator operatorTable[operatorCount];
-// Parameter bytes each operator declares (Text and JpegImage consume more,
-// MakeTexture consumes 2).
-extern const uint8_t operatorParamSize[operatorCount];
 const char* operatorName(int operatorId);
+
+// Parameter bytes that hold Layer indices (0..7) or channel indices (0..3),
+// bit i standing for byte i. The section reader checks and clamps them
+// before the operator runs, so operators index with them directly.
+struct OperatorIndexParams {
+    uint32_t layers;
+    uint32_t channels;
+};
+extern const OperatorIndexParams operatorIndexParams[operatorCount];
 
 // Generators.
 void radialGradientOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
@@ -94,6 +107,29 @@ inline uint32_t lerpPixel(uint32_t a, uint32_t b, int t) {
     }
     return out;
 }
+
+// Round to nearest, ties to even (the default rounding mode), without a
+// library call: for the per-pixel loops.
+inline int roundToInt(double v) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    return int(std::lrint(v));
+#endif
+}
+
+inline uint32_t loadPixel(const uint8_t* image, size_t index) {
+    uint32_t p;
+    std::memcpy(&p, image + 4 * index, 4);
+    return p;
+}
+inline void storePixel(uint8_t* image, size_t index, uint32_t p) {
+    std::memcpy(image + 4 * index, &p, 4);
+}
+// The grey pixel (v, v, v, v).
+inline uint32_t greyPixel(uint8_t v) { return 0x01010101u * v; }
+// Writes count grey pixels (v, v, v, v) from count value bytes.
+void writeGreyImage(uint8_t* image, const uint8_t* values, size_t count);
 
 // Bilinear sample of a ws.width-square RGBA8 image at fixed-point x, y (8
 // fractional bits), wrapping at every edge. Pixels are read as packed

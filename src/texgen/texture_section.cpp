@@ -1,7 +1,114 @@
-// Texture section: replaced by the texture generator.
+// The texture section: runs every recipe's commands on the workspace and
+// turns the exported Layers into GL textures.
 #include "texgen/texture_section.h"
 
+#include "platform/gl.h"
+#include "project/project.h"
+#include "texgen/combine.h"
+#include "texgen/operators.h"
 #include "texgen/texture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The command being run, so that operators can report problems with it.
+struct SectionContext {
+    ProjectStream* stream = nullptr;
+    int command = -1;
+    int operatorId = 0;
+    size_t commandOffset = 0;
+};
+SectionContext context;
+
+void reportCommand(bool error, const std::string& message) {
+    if (!context.stream) return;
+    char where[96];
+    std::snprintf(where, sizeof where, "command %d (%s) at byte %zu: ", context.command,
+                  operatorName(context.operatorId), context.commandOffset);
+    if (error) streamError(*context.stream, where + message);
+    else streamWarn(*context.stream, where + message);
+}
+
+// Layers 0..7 become opaque black over the first size x size pixels.
+void resetLayers(LayerWorkspace& ws) {
+    const size_t pixels = size_t(ws.width) * ws.height;
+    uint8_t* first = ws.layers[0];
+    for (size_t i = 0; i < pixels; ++i) storePixel(first, i, 0xFF000000u);
+    for (int k = 1; k < layerCount; ++k) std::memcpy(ws.layers[k], first, pixels * 4);
+}
+
+void makeTexture(const LayerWorkspace& ws, int layer, int textureId, int subId, bool keepPixels,
+                 TextureNode** listHead) {
+    const int size = ws.width;
+    const size_t bytes = size_t(size) * size * 4;
+    const uint8_t* pixels = ws.layers[layer];
+    TextureNode* node = new TextureNode{};
+    node->next = *listHead;
+    *listHead = node;
+    node->textureId = textureId;
+    node->size = size;
+    node->subId = subId;
+    if (keepPixels) {
+        node->pixels = new uint8_t[bytes];
+        std::memcpy(node->pixels, pixels, bytes);
+    }
+    glGenTextures(1, &node->glName);
+    glBindTexture(GL_TEXTURE_2D, node->glName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
+// Reads the parameters of a command whose operator id, target and flags are
+// already in cmd, into params. False when the command cannot be run.
+bool readParameters(ProjectStream& s, TextureCommand& cmd, uint8_t* params) {
+    const int op = cmd.operatorId;
+    bool usable = true;
+    if (op == TextOperator) {
+        readBytes(s, params, textFixedBytes);
+        const void* end = std::memchr(streamPointer(s), 0, streamRemaining(s));
+        if (end) {
+            cmd.text = reinterpret_cast<const char*>(streamPointer(s));
+            skipBytes(s, static_cast<const uint8_t*>(end) - streamPointer(s) + 1);
+        } else {
+            reportCommand(true, "the string has no terminator");
+            skipBytes(s, streamRemaining(s));
+            usable = false;
+        }
+    } else if (op == JpegImageOperator) {
+        uint32_t length = readU32(s);
+        std::memcpy(params, &length, 4);
+        cmd.data = streamPointer(s);
+        cmd.dataLength = length;
+        if (length > streamRemaining(s)) usable = false;  // skipBytes reports it
+        skipBytes(s, length);
+    } else if (op == MakeTextureOperator) {
+        readBytes(s, params, makeTextureParamBytes);
+    } else {
+        readBytes(s, params, operatorParamSize[op]);
+    }
+
+    // Layer and channel indices inside the parameters.
+    const OperatorIndexParams& indices = operatorIndexParams[op];
+    for (int b = 0; b < 32; ++b) {
+        if ((indices.layers >> b) & 1 && params[b] >= layerCount) {
+            reportCommand(true, "parameter byte " + std::to_string(b) + " names Layer " +
+                                    std::to_string(params[b]) + " (0..7); using 7");
+            params[b] = layerCount - 1;
+        }
+        if ((indices.channels >> b) & 1 && params[b] > 3) {
+            reportCommand(true, "parameter byte " + std::to_string(b) + " names channel " +
+                                    std::to_string(params[b]) + " (0..3); using 3");
+            params[b] = 3;
+        }
+    }
+    return usable;
+}
+
+}  // namespace
 
 TextureNode* findTexture(int textureId, int subId, TextureNode* head) {
     for (TextureNode* node = head; node; node = node->next)
@@ -9,10 +116,90 @@ TextureNode* findTexture(int textureId, int subId, TextureNode* head) {
     return nullptr;
 }
 
-void readTextureSection(ProjectStream& stream, TextureNode** listHead) {
-    streamBeginSection(stream, "texture");
+void reportOperatorProblem(const char* message) { reportCommand(false, message); }
+
+float textureSectionProgress(int i, int j, int textureCount, int commandCount) {
+    // The counts as floats, the arithmetic in double: 0 up to just under 0.95.
+    const double tc = float(textureCount), cc = float(commandCount);
+    return float((double(float(j)) / tc / cc + double(float(i)) / tc) * 0.95);
+}
+
+void readTextureSection(ProjectStream& s, TextureNode** listHead) {
+    streamBeginSection(s, "texture");
     *listHead = nullptr;
-    int count = readU8(stream);
-    if (count != 0) streamError(stream, "texture records are not supported yet");
-    streamEndSection(stream, count);
+    LayerWorkspace& ws = workspace;
+    context.stream = &s;
+    const int textureCount = readU8(s);
+    bool readable = true;
+    for (int i = 0; i < textureCount && readable; ++i) {
+        streamBeginRecord(s, "texture", i);
+        if (!streamHas(s, 3)) break;
+        int exponent = readU8(s);
+        if (exponent > maxSizeExponent) {
+            streamError(s, "size exponent " + std::to_string(exponent) + " is above 5; using 5");
+            exponent = maxSizeExponent;
+        }
+        ws.width = ws.height = textureSizeFor(exponent);
+        const size_t pixels = size_t(ws.width) * ws.height;
+        resetLayers(ws);
+        const int commandCount = readU8(s);
+        const int textureId = readU8(s);
+
+        for (int j = 0; j < commandCount; ++j) {
+            context.command = j;
+            context.commandOffset = s.pos;
+            context.operatorId = -1;
+            if (!streamHas(s, 3)) {
+                readable = false;
+                break;
+            }
+            const int op = readU8(s);
+            const int target = readU8(s);
+            const int flags = readU8(s);
+            context.operatorId = op;
+            if (op >= operatorCount) {
+                reportCommand(true, "unknown operator id " + std::to_string(op) +
+                                        "; the rest of the section cannot be read");
+                readable = false;
+                break;
+            }
+            TextureCommand cmd{};
+            cmd.operatorId = int8_t(op);
+            cmd.blendMode = int8_t(int8_t(flags) >> blendModeShift);
+            cmd.writeR = flags & writeChannelR;
+            cmd.writeG = flags & writeChannelG;
+            cmd.writeB = flags & writeChannelB;
+            cmd.writeA = flags & writeChannelA;
+            cmd.targetLayer = int8_t(target);
+            // The parameter copy: the largest declared size is 16 bytes.
+            uint8_t params[32] = {};
+            cmd.params = params;
+            bool usable = readParameters(s, cmd, params);
+            if (target >= layerCount) {
+                reportCommand(true, "target Layer " + std::to_string(target) +
+                                        " is not 0..7; command skipped");
+                usable = false;
+            }
+            if (op != MakeTextureOperator &&
+                (cmd.blendMode < 0 || cmd.blendMode >= blendModeCount)) {
+                reportCommand(true, "blend mode " + std::to_string(cmd.blendMode) +
+                                        " is not 0..3; command skipped");
+                usable = false;
+            }
+
+            if (usable && op == MakeTextureOperator) {
+                makeTexture(ws, target, textureId, params[0], params[1] != 0, listHead);
+            } else if (usable) {
+                uint8_t* layer = ws.layers[target];
+                if (op != JpegImageOperator) std::memcpy(ws.scratch, layer, pixels * 4);
+                operatorTable[op](ws, ws.scratch, cmd);
+                const int writeFlags = flags & writeChannelsRGBA;
+                combineIntoLayer(layer, ws.scratch, pixels, cmd.blendMode, writeFlags);
+            }
+
+            reportLoadProgress(textureSectionProgress(i, j, textureCount, commandCount));
+        }
+    }
+    context = SectionContext{};
+    streamEndSection(s, textureCount);
 }

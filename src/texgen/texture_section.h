@@ -7,3 +7,6 @@ struct TextureNode;
 // Reads the texture section, builds every texture and links the new nodes
 // into *listHead (which is reset first).
 void readTextureSection(ProjectStream& stream, TextureNode** listHead);
+
+// The loading progress reported after command j of texture record i.
+float textureSectionProgress(int i, int j, int textureCount, int commandCount);

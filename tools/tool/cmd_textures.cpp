@@ -1,0 +1,67 @@
+// brimlight-tool textures IMAGE OUTDIR: writes every texture of a Project as
+// the RGBA8 pixels its GL texture holds.
+#include "platform/gl.h"
+#include "texgen/texture.h"
+#include "tool/png_write.h"
+#include "tool/tool.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+// Level 0 of the texture as it was uploaded, row 0 first.
+static bool readTexture(const TextureNode& node, std::vector<uint8_t>& pixels, std::string* error) {
+    glBindTexture(GL_TEXTURE_2D, node.glName);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    if (width != node.size || height != node.size) {
+        *error = "texture (" + std::to_string(node.textureId) + ", " + std::to_string(node.subId) +
+                 ") holds " + std::to_string(width) + "x" + std::to_string(height) +
+                 " pixels, not " + std::to_string(node.size);
+        return false;
+    }
+    pixels.assign(size_t(node.size) * node.size * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return true;
+}
+
+int commandTextures(int argc, char** argv) {
+    CommandArgs args;
+    std::string error;
+    if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 2 ||
+        !args.options.empty()) {
+        if (!error.empty()) report(exitUsage, error);
+        std::fprintf(stderr, "usage: brimlight-tool textures IMAGE OUTDIR\n");
+        return exitUsage;
+    }
+    const std::string outDir = args.positional[1];
+    std::vector<uint8_t> bytes;
+    if (!loadImageBytes(args.positional[0], bytes, &error)) return report(exitBadInput, error);
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (ec || !std::filesystem::is_directory(outDir))
+        return report(exitBadInput, "cannot create directory " + outDir);
+    if (!startOffscreenEngine(800, 600, &error)) return report(exitBadInput, error);
+    ProjectLists lists;
+    StreamDiagnostics diag;
+    if (!loadCheckedProject(bytes, lists, diag)) return report(exitBadInput, diag.error);
+
+    int written = 0;
+    std::vector<uint8_t> pixels;
+    for (TextureNode* node = lists.textures; node; node = node->next) {
+        // A key made twice: only the texture lookups find is written.
+        if (findTexture(node->textureId, node->subId, lists.textures) != node) continue;
+        if (!readTexture(*node, pixels, &error)) return report(exitBadInput, error);
+        const std::string path = outDir + "/texture-" + std::to_string(node->textureId) + "-" +
+                                 std::to_string(node->subId) + ".png";
+        if (!writePng(path, node->size, node->size, pixels.data(), &error))
+            return report(exitBadInput, error);
+        ++written;
+    }
+    std::printf("%d textures written to %s\n", written, outDir.c_str());
+    return exitOk;
+}
