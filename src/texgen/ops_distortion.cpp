@@ -4,9 +4,9 @@
 // once per row or column; the arithmetic per pixel stays the same, so the
 // pixels are exactly those of the per-pixel formulas.
 #include "texgen/operators.h"
-#include "texgen/raster.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 

@@ -2,10 +2,10 @@
 // All neighbour reads wrap, so filtered textures still tile.
 #include "anim/random.h"
 #include "texgen/operators.h"
-#include "texgen/raster.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
