@@ -38,6 +38,44 @@ int readSelectionListSection(ProjectStream& stream, SelectionList** lists) {
     return count;
 }
 
+void readRawMesh(ProjectStream& stream, SceneObject& object) {
+    const int vertexCount = readS16(stream);
+    for (int i = 0; i < vertexCount; ++i) {
+        const float x = readPackedFloat(stream, 2), y = readPackedFloat(stream, 2),
+                    z = readPackedFloat(stream, 2);
+        float normal[3];
+        for (float& n : normal) n = float(readS8(stream) / rawNormalScale);
+        const float u = float(readS8(stream) / rawNormalScale);
+        const float v = float(readS8(stream) / rawNormalScale);
+        addVertex(object, x, y, z, u, v);
+        MeshVertex& vertex = object.vertices[object.vertexCount - 1];
+        vertex.normal = vertex.normalSum = {normal[0], normal[1], normal[2]};
+    }
+    const bool faceUv = readU8(stream) != 0;
+    const int faceCount = readS16(stream);
+    for (int i = 0; i < faceCount; ++i) {
+        int corners[3];
+        for (int& c : corners) c = readS16(stream);
+        uint8_t uv[6] = {};
+        if (faceUv) readBytes(stream, uv, sizeof uv);
+        bool inRange = true;
+        for (int c : corners) inRange = inRange && c >= 0 && c < object.vertexCount;
+        if (!inRange) {
+            streamError(stream, "raw mesh face " + std::to_string(i) +
+                                    " names a vertex outside 0.." +
+                                    std::to_string(object.vertexCount - 1));
+            continue;
+        }
+        addShadedFace(object, corners[0], corners[1], corners[2], 2, 1, 1, 1);
+        if (faceUv) {
+            MeshFace& face = object.faces[object.faceCount - 1];
+            for (int k = 0; k < 3; ++k)
+                for (int c = 0; c < 2; ++c)
+                    face.uv[k][c] = float(uv[2 * k + c] / rawFaceUvScale);
+        }
+    }
+}
+
 namespace {
 
 // What one object record needs besides the stream.
@@ -185,43 +223,6 @@ struct SceneReader {
         }
     }
 
-    void readRawMesh(SceneObject& object) {
-        const int vertexCount = readS16(stream);
-        for (int i = 0; i < vertexCount; ++i) {
-            const float x = readPackedFloat(stream, 2), y = readPackedFloat(stream, 2),
-                        z = readPackedFloat(stream, 2);
-            float normal[3];
-            for (float& n : normal) n = float(readS8(stream) / rawNormalScale);
-            const float u = float(readS8(stream) / rawNormalScale);
-            const float v = float(readS8(stream) / rawNormalScale);
-            addVertex(object, x, y, z, u, v);
-            MeshVertex& vertex = object.vertices[object.vertexCount - 1];
-            vertex.normal = vertex.normalSum = {normal[0], normal[1], normal[2]};
-        }
-        const bool faceUv = readU8(stream) != 0;
-        const int faceCount = readS16(stream);
-        for (int i = 0; i < faceCount; ++i) {
-            int corners[3];
-            for (int& c : corners) c = readS16(stream);
-            uint8_t uv[6] = {};
-            if (faceUv) readBytes(stream, uv, sizeof uv);
-            bool inRange = true;
-            for (int c : corners) inRange = inRange && c >= 0 && c < object.vertexCount;
-            if (!inRange) {
-                error("raw mesh face " + std::to_string(i) + " names a vertex outside 0.." +
-                      std::to_string(object.vertexCount - 1));
-                continue;
-            }
-            addShadedFace(object, corners[0], corners[1], corners[2], 2, 1, 1, 1);
-            if (faceUv) {
-                MeshFace& face = object.faces[object.faceCount - 1];
-                for (int k = 0; k < 3; ++k)
-                    for (int c = 0; c < 2; ++c)
-                        face.uv[k][c] = float(uv[2 * k + c] / rawFaceUvScale);
-            }
-        }
-    }
-
     void readGroup(SceneObject& object) {
         object.id = readU16(stream);
         const uint8_t matrixFlags = readU8(stream);
@@ -307,7 +308,7 @@ struct SceneReader {
 
     void readObject(SceneObject& object) {
         object.type = ObjectType(readU8(stream));
-        if (object.type == ObjectType::RawMesh) readRawMesh(object);
+        if (object.type == ObjectType::RawMesh) readRawMesh(stream, object);
         object.repeatU = object.repeatV = 1;
         object.offsetU = object.offsetV = 0;
         for (uint8_t& c : object.colour) c = 255;

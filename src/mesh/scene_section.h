@@ -1,11 +1,20 @@
+// The selection-list and scene sections.
 #pragma once
 
 #include "project/stream.h"
 
 struct SelectionList;
 struct Scene;
+struct SceneObject;
 struct TextureNode;
 
 int readSelectionListSection(ProjectStream& stream, SelectionList** lists);
+// Builds every object, runs the operators in section order and compiles
+// every Scene (a GL context must be current).
 int readSceneSection(ProjectStream& stream, Scene** scenes, TextureNode* textures,
                      SelectionList* lists, int listCount);
+
+// The mesh block of a RawMesh record into object: vertices with their stored
+// normals, faces with their own coordinates when the block has them. Faces
+// naming missing vertices are skipped and reported.
+void readRawMesh(ProjectStream& stream, SceneObject& object);
