@@ -14,6 +14,7 @@ static const Command commands[] = {
     {"events", commandEvents, "events IMAGE"},
     {"validate", commandValidate, "validate IMAGE"},
     {"export", commandExport, "export OUTDIR"},
+    {"meshes", commandMeshes, "meshes IMAGE OUTDIR"},
     {"textures", commandTextures, "textures IMAGE OUTDIR"},
     {"world", commandWorld,
      "world IMAGE --world ID [--camera ID --camera-time T] [--clip ID --time T]"},

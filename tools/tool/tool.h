@@ -45,6 +45,7 @@ int report(int code, const std::string& message);
 int commandEvents(int argc, char** argv);
 int commandValidate(int argc, char** argv);
 int commandExport(int argc, char** argv);
+int commandMeshes(int argc, char** argv);
 int commandTextures(int argc, char** argv);
 int commandRender(int argc, char** argv);
 int commandWorld(int argc, char** argv);
