@@ -1,6 +1,9 @@
 // World rendering (effect type 7) and world animation (effect type 2):
 // cameras, clips, lights, fog, the two passes and nested Worlds, on the
 // offscreen context with Scenes whose display lists are compiled here.
+#include "author/event_writer.h"
+#include "author/project_writer.h"
+#include "author/scene_writer.h"
 #include "author/world_writer.h"
 #include "mesh/scene.h"
 #include "platform/gl.h"
@@ -151,8 +154,8 @@ CameraRecord lookingCamera(int id, Vector3 eye, Vector3 target) {
     return c;
 }
 
-ObjectRecord sceneObject(int id, int sceneId, Vector3 position, int clips = 1) {
-    ObjectRecord o;
+WorldObjectRecord sceneObject(int id, int sceneId, Vector3 position, int clips = 1) {
+    WorldObjectRecord o;
     o.id = id;
     o.type = SceneInstance;
     o.refId = sceneId;
@@ -390,7 +393,7 @@ TEST_F(WorldRendering, ClipTracksAnimateTheObjects) {
     WorldRecord w;
     w.id = 1;
     w.clipIds = {4, 6};
-    ObjectRecord o = sceneObject(1, CubeScene, {0, 0, 0}, 2);
+    WorldObjectRecord o = sceneObject(1, CubeScene, {0, 0, 0}, 2);
     o.position[1] = 7;
     ClipRecord& clip = o.clips[1];
     clip.positionX = linearTrack(0, 2);
@@ -427,7 +430,7 @@ TEST_F(WorldRendering, NestedWorldsWrapFractionalTimes) {
     WorldRecord inner;
     inner.id = 2;
     inner.clipIds = {0, 1};
-    ObjectRecord o = sceneObject(1, CubeScene, {0, 0, 0}, 2);
+    WorldObjectRecord o = sceneObject(1, CubeScene, {0, 0, 0}, 2);
     o.clips[0].positionY = linearTrack(0, 1);
     o.clips[0].colourB = constantTrack(40);
     inner.objects = {o};
@@ -451,10 +454,10 @@ TEST_F(WorldRendering, NestedWorldsWrapFractionalTimes) {
 TEST_F(WorldRendering, DuplicateIdsInAParentLoopStillFinish) {
     WorldRecord w;
     w.id = 1;
-    ObjectRecord a = sceneObject(1, CubeScene, {0, 0, 0}, 0);
-    ObjectRecord b = sceneObject(2, CubeScene, {0, 0, 0}, 0);
+    WorldObjectRecord a = sceneObject(1, CubeScene, {0, 0, 0}, 0);
+    WorldObjectRecord b = sceneObject(2, CubeScene, {0, 0, 0}, 0);
     b.parentId = 1;
-    ObjectRecord c = sceneObject(1, CubeScene, {0, 0, 0}, 0);
+    WorldObjectRecord c = sceneObject(1, CubeScene, {0, 0, 0}, 0);
     c.parentId = 2;
     w.objects = {a, b, c};
     w.cameras = {lookingCamera(0, {0, 0, 5}, {0, 0, 0})};
@@ -564,7 +567,7 @@ TEST_F(WorldRendering, BlendedPassIsDepthTestedButWritesNoDepth) {
     WorldRecord w;
     w.id = 1;
     w.cameras = {lookingCamera(0, {0, 0, 4}, {0, 0, 0})};
-    ObjectRecord front = sceneObject(2, GlassScene, {0.5f, 0, 1}, 0);
+    WorldObjectRecord front = sceneObject(2, GlassScene, {0.5f, 0, 1}, 0);
     w.objects = {sceneObject(1, RedQuadScene, {0, 0, 0}, 0), front};
     Loaded l = load({w}, scenes);
     renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false));
@@ -597,12 +600,12 @@ TEST_F(WorldRendering, SmallWorldMatchesItsReference) {
     WorldRecord inner;
     inner.id = 2;
     inner.clipIds = {0};
-    ObjectRecord bob = sceneObject(1, CubeScene, {0, 0, 0});
+    WorldObjectRecord bob = sceneObject(1, CubeScene, {0, 0, 0});
     bob.clips[0].positionY = {CatmullRomInterpolation, {{0, 0}, {0.5f, 0.6f}, {1, 0}}};
     bob.clips[0].colourR = constantTrack(60);
     bob.clips[0].colourG = constantTrack(110);
     bob.clips[0].colourB = constantTrack(255);
-    ObjectRecord moon = sceneObject(2, CubeScene, {0.8f, 0.3f, 0});
+    WorldObjectRecord moon = sceneObject(2, CubeScene, {0.8f, 0.3f, 0});
     moon.parentId = 1;
     moon.flags |= transformFlags(false, true, false);
     moon.scale[0] = moon.scale[1] = moon.scale[2] = 0.3f;
@@ -635,8 +638,8 @@ TEST_F(WorldRendering, SmallWorldMatchesItsReference) {
     camera.fieldOfView = constantTrack(50);
     outer.cameras = {camera};
     outer.clipIds = {5};
-    ObjectRecord floor = sceneObject(1, FloorScene, {0, -0.5f, 0});
-    ObjectRecord spinner = sceneObject(2, CubeScene, {-1.3f, 0, 0});
+    WorldObjectRecord floor = sceneObject(1, FloorScene, {0, -0.5f, 0});
+    WorldObjectRecord spinner = sceneObject(2, CubeScene, {-1.3f, 0, 0});
     spinner.clips[0].rotationW = {LinearInterpolation, {{0, 1}, {1, 0.70703125f}}};
     spinner.clips[0].rotationX = linearTrack(0, 0);
     spinner.clips[0].rotationY = {LinearInterpolation, {{0, 0}, {1, 0.70703125f}}};
@@ -644,7 +647,7 @@ TEST_F(WorldRendering, SmallWorldMatchesItsReference) {
     spinner.clips[0].colourR = constantTrack(230);
     spinner.clips[0].colourG = constantTrack(70);
     spinner.clips[0].colourB = constantTrack(50);
-    ObjectRecord hat = sceneObject(3, CubeScene, {0, 0.7f, 0});
+    WorldObjectRecord hat = sceneObject(3, CubeScene, {0, 0.7f, 0});
     hat.parentId = 2;  // rides on the spinner
     hat.flags |= transformFlags(false, true, false);
     hat.scale[0] = hat.scale[2] = 0.6f;
@@ -652,8 +655,8 @@ TEST_F(WorldRendering, SmallWorldMatchesItsReference) {
     hat.clips[0].colourR = constantTrack(90);
     hat.clips[0].colourG = constantTrack(220);
     hat.clips[0].colourB = constantTrack(90);
-    ObjectRecord glass = sceneObject(4, GlassScene, {-0.2f, 0.1f, 1.3f});
-    ObjectRecord nested;
+    WorldObjectRecord glass = sceneObject(4, GlassScene, {-0.2f, 0.1f, 1.3f});
+    WorldObjectRecord nested;
     nested.id = 5;
     nested.type = WorldInstance;
     nested.refId = 2;
@@ -663,7 +666,7 @@ TEST_F(WorldRendering, SmallWorldMatchesItsReference) {
     nested.clips.resize(1);
     nested.clips[0].nestedClip = constantTrack(0);
     nested.clips[0].nestedTime = linearTrack(0, 1.5f);
-    ObjectRecord distant = sceneObject(6, CubeScene, {3, 0.5f, -12});
+    WorldObjectRecord distant = sceneObject(6, CubeScene, {3, 0.5f, -12});
     distant.flags |= transformFlags(false, true, false);
     distant.scale[0] = distant.scale[1] = distant.scale[2] = 2;
     outer.objects = {floor, spinner, hat, glass, nested, distant};
@@ -679,6 +682,64 @@ TEST_F(WorldRendering, SmallWorldMatchesItsReference) {
     e.handler = effectTable[WorldRender];
     dispatchEvents(50, &e, 1);
     expectMatchesReference("small_world");
+}
+
+TEST_F(WorldRendering, AProjectDrawsItsScenesThroughWorldEvents) {
+    ProjectImage image;
+    SceneRecord scene;
+    scene.id = 1;
+    scene.colourFromWorld = true;
+    scene.objects = {primitiveObject(ObjectType::Cube, 1)};
+    writeSceneSection(image.scenes, {scene});
+
+    WorldRecord w;
+    w.id = 7;
+    w.lightsEnabled = true;
+    LightRecord light;
+    light.ambient[0] = light.ambient[1] = light.ambient[2] = 60;
+    light.position[0] = 0.3f, light.position[1] = 0.5f, light.position[2] = 1;
+    w.lights = {light};
+    w.cameras = {lookingCamera(2, {0, 0, 3}, {0, 0, 0})};
+    w.clipIds = {1};
+    WorldObjectRecord cube = sceneObject(1, 1, {0, 0, 0});
+    cube.clips[0].positionX = linearTrack(-1, 1);
+    cube.clips[0].colourR = constantTrack(255);
+    cube.clips[0].colourG = constantTrack(0);
+    cube.clips[0].colourB = constantTrack(0);
+    w.objects = {cube};
+    writeWorldSection(image.worlds, {w});
+
+    EventRecord animate;
+    animate.end = 100;
+    animate.type = WorldAnimate;
+    animate.params = worldAnimateParams(7, 0, 0, 1);
+    EventRecord render = animate;
+    render.type = WorldRender;
+    render.params = worldRenderParams(7, 2, 1, 0, 1, 0, 1, false);
+    writeEventSection(image.events, {animate, render});
+
+    const std::vector<uint8_t> bytes = assembleProject(image);
+    StreamDiagnostics diag;
+    ProjectStream s = makeStream(bytes.data(), bytes.size(), &diag);
+    ProjectLists lists;
+    ASSERT_EQ(loadProject(s, lists), 2);
+    ASSERT_FALSE(diag.failed) << diag.error;
+    ASSERT_EQ(lists.worldCount, 1);
+    EXPECT_EQ(lists.worlds[0].objects[0].ref.scene, &lists.scenes[0]);
+
+    for (int clock : {0, 50}) {
+        clearScreen();
+        dispatchEvents(clock, lists.events, lists.eventCount);
+        const Image frame = readFramebuffer(W, H);
+        // At progress 0 the cube stands at x = -1, at 0.5 in the middle.
+        const uint8_t* centre = pixel(frame, W / 2, H / 2);
+        const uint8_t* left = pixel(frame, W / 2 - 190, H / 2);
+        const uint8_t* lit = clock == 0 ? left : centre;
+        const uint8_t* empty = clock == 0 ? centre : left;
+        EXPECT_GT(lit[0], lit[1] + 80) << clock;  // red from the world's colour track
+        EXPECT_EQ(lit[1], lit[2]) << clock;
+        EXPECT_EQ(empty[0], 0) << clock;
+    }
 }
 
 // --- world animation ---------------------------------------------------------------
@@ -706,7 +767,7 @@ TEST(WorldAnimation, MovesTransformsAndRatesOnly) {
     WorldRecord w;
     w.id = 1;
     w.clipIds = {9, 4};
-    ObjectRecord emitter;
+    WorldObjectRecord emitter;
     emitter.id = 1;
     emitter.type = BoxEmitter;
     emitter.emitter.rate = 3;
@@ -721,7 +782,7 @@ TEST(WorldAnimation, MovesTransformsAndRatesOnly) {
     clip.rotationX = constantTrack(1);
     clip.rotationY = constantTrack(0);
     clip.rotationZ = constantTrack(0);
-    ObjectRecord still;
+    WorldObjectRecord still;
     still.id = 2;
     still.type = BoxEmitter;
     still.emitter.rate = 3;
@@ -747,7 +808,7 @@ TEST(WorldAnimation, MovesTransformsAndRatesOnly) {
 TEST(WorldAnimation, FirstFrameRestartsTheStepClock) {
     WorldRecord w;
     w.id = 1;
-    ObjectRecord emitter;
+    WorldObjectRecord emitter;
     emitter.id = 1;
     emitter.type = SphereEmitter;
     w.objects = {emitter};

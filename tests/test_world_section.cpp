@@ -118,19 +118,19 @@ WorldRecord richWorld(int id) {
     camera.fieldOfView = constantTrack(60);
     w.cameras = {camera};
     w.clipIds = {7, 9};
-    ObjectRecord root;
+    WorldObjectRecord root;
     root.id = 1;
     root.type = SceneInstance;
     root.flags = transformFlags(true, true, true);
     root.clips = {numberedClip(1), emptyClip()};
-    ObjectRecord emitter;
+    WorldObjectRecord emitter;
     emitter.id = 2;
     emitter.parentId = 1;
     emitter.type = SphereEmitter;
     emitter.flags = blendFlags(6, 7) | trailFlags(4, 2) | objectBillboardsFlag;
     emitter.emitter = numberedEmitter();
     emitter.clips = {numberedClip(20), emptyClip()};
-    ObjectRecord field;
+    WorldObjectRecord field;
     field.id = 3;
     field.type = Attractor;
     field.clips = {emptyClip(), emptyClip()};
@@ -257,11 +257,11 @@ TEST(WorldSection, ObjectTransformsAndDefaults) {
     scenes[1].id = 9;
     WorldRecord w;
     w.id = 1;
-    ObjectRecord plain;  // flags 0
+    WorldObjectRecord plain;  // flags 0
     plain.id = 10;
     plain.type = SceneInstance;
     plain.refId = 9;
-    ObjectRecord placed;
+    WorldObjectRecord placed;
     placed.id = 11;
     placed.parentId = 10;
     placed.type = SceneInstance;
@@ -316,14 +316,14 @@ TEST(WorldSection, EmitterRecordAndClipsMapByName) {
     WorldRecord w;
     w.id = 1;
     w.clipIds = {7, 9};
-    ObjectRecord o;
+    WorldObjectRecord o;
     o.id = 2;
     o.type = BoxEmitter;
     o.flags = blendFlags(8, 2) | textureFlags(3) | trailFlags(5, 3) | objectBillboardsFlag;
     o.textureId = 8;
     o.emitter = numberedEmitter();
     o.clips = {numberedClip(1), numberedClip(40)};
-    ObjectRecord field;
+    WorldObjectRecord field;
     field.id = 3;
     field.type = PlaneDeflector;
     field.fieldStrength = 0.75f;
@@ -402,7 +402,7 @@ TEST(WorldSection, RotationTracksArePreparedAfterEachClip) {
     WorldRecord w;
     w.id = 1;
     w.clipIds = {0};
-    ObjectRecord o;
+    WorldObjectRecord o;
     o.id = 1;
     ClipRecord clip;
     clip.rotationW = {StepInterpolation, {{0, 1}, {1, 0}}};
@@ -423,7 +423,7 @@ TEST(WorldSection, NoClipsStillReadsTheEmptyClipList) {
     WorldRecord w;
     w.id = 3;
     w.clipCapacity = 4;
-    ObjectRecord emitter;
+    WorldObjectRecord emitter;
     emitter.id = 1;
     emitter.type = CylinderEmitter;
     w.objects = {emitter};
@@ -442,7 +442,7 @@ TEST(WorldSection, NoClipsStillReadsTheEmptyClipList) {
 TEST(WorldSection, WorldInstancesResolveAfterAllWorlds) {
     WorldRecord outer;
     outer.id = 1;
-    ObjectRecord later, missing;
+    WorldObjectRecord later, missing;
     later.id = 1;
     later.type = WorldInstance;
     later.refId = 2;
@@ -458,6 +458,10 @@ TEST(WorldSection, WorldInstancesResolveAfterAllWorlds) {
     EXPECT_EQ(r.worlds[0].objects[0].ref.world, &r.worlds[1]);
     EXPECT_EQ(r.worlds[0].objects[1].ref.world, nullptr);
     EXPECT_TRUE(r.warned("World 5, which does not exist"));
+    EXPECT_FALSE(r.warned("used twice"));
+    Loaded twice;
+    readClean({inner, inner}, twice);
+    EXPECT_TRUE(twice.warned("World id 2 is used twice"));
     EXPECT_EQ(findWorld(r.worlds, 2, r.count), &r.worlds[1]);
     EXPECT_EQ(findWorld(r.worlds, 3, r.count), nullptr);
 }
@@ -467,7 +471,7 @@ TEST(WorldSection, MaxParticleCountStartsAgainWithEverySection) {
     w.objects[1].emitter.maxParticles = 300;
     WorldRecord other;
     other.id = 2;
-    ObjectRecord small;
+    WorldObjectRecord small;
     small.id = 1;
     small.type = BoxEmitter;
     small.emitter.maxParticles = 20;
@@ -488,7 +492,7 @@ TEST(WorldSection, MaxParticleCountStartsAgainWithEverySection) {
 TEST(WorldSection, WriterRejectsWhatTheStreamCannotHold) {
     WorldRecord w;
     w.clipIds = {1, 2};
-    ObjectRecord o;
+    WorldObjectRecord o;
     o.clips = {emptyClip()};
     w.objects = {o};
     ByteWriter out;
@@ -552,7 +556,7 @@ TEST(WorldSection, NestingLoopsAreCut) {
     WorldRecord a, b;
     a.id = 1;
     b.id = 2;
-    ObjectRecord showsB, showsA, showsItself;
+    WorldObjectRecord showsB, showsA, showsItself;
     showsB.id = 1;
     showsB.type = WorldInstance;
     showsB.refId = 2;
@@ -604,7 +608,7 @@ TEST(WorldSection, ParticleStorageHasALimit) {
     WorldRecord w;
     w.id = 1;
     for (int i = 0; i < 2; ++i) {
-        ObjectRecord e;
+        WorldObjectRecord e;
         e.id = i;
         e.type = SphereEmitter;
         e.flags = trailFlags(16, 16);

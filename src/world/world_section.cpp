@@ -342,6 +342,11 @@ int readWorldSection(ProjectStream& s, World** worlds, Scene* scenes, int sceneC
         streamBeginRecord(s, "world", count);
         readWorld(reader, array[count], count);
     }
+    for (int w = 0; w < count; ++w)
+        if (findWorld(array, array[w].id, count) != &array[w]) {
+            streamBeginRecord(s, "world", w);
+            streamWarn(s, "World id " + str(array[w].id) + " is used twice; references find the first");
+        }
     // WorldInstance objects may name any World of the section, also a later one.
     for (int w = 0; w < count; ++w) {
         World& world = array[w];

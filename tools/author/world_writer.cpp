@@ -120,7 +120,7 @@ static void writeClip(ByteWriter& w, const ClipRecord& c, bool emitter) {
     writeTrack(w, c.nestedTime);
 }
 
-static void writeObject(ByteWriter& w, const ObjectRecord& o, size_t clipCount) {
+static void writeObject(ByteWriter& w, const WorldObjectRecord& o, size_t clipCount) {
     if (o.clips.size() != clipCount)
         throw std::invalid_argument("object " + std::to_string(o.id) + " has " +
                                     std::to_string(o.clips.size()) + " clips; its World has " +
@@ -173,7 +173,7 @@ void writeWorldSection(ByteWriter& w, const std::vector<WorldRecord>& worlds) {
         w.u8(int(world.clipIds.size()));
         w.u8(world.clipCapacity < 0 ? int(world.clipIds.size()) : world.clipCapacity);
         w.u16(int(world.objects.size()));
-        for (const ObjectRecord& o : world.objects) writeObject(w, o, world.clipIds.size());
+        for (const WorldObjectRecord& o : world.objects) writeObject(w, o, world.clipIds.size());
         for (int id : world.clipIds) w.u8(id);
     }
 }

@@ -85,7 +85,7 @@ struct ClipRecord {
     TrackRecord nestedTime;
 };
 
-struct ObjectRecord {
+struct WorldObjectRecord {
     int id = 0;
     int parentId = -1;
     int type = 0;  // WorldObjectType
@@ -120,7 +120,7 @@ struct WorldRecord {
     int cameraCapacity = -1;  // -1: the camera count
     std::vector<int> clipIds;
     int clipCapacity = -1;  // -1: the clip count
-    std::vector<ObjectRecord> objects;
+    std::vector<WorldObjectRecord> objects;
 };
 
 // Throws std::invalid_argument for what the stream form cannot hold: more

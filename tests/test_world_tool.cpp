@@ -1,0 +1,162 @@
+// brimlight-tool world: the evaluated camera and objects as JSON, and its
+// exit codes.
+#include "author/project_writer.h"
+#include "author/world_writer.h"
+#include "world/world.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int code;
+    std::string out;
+};
+
+ToolRun tool(const std::string& arguments) {
+    const std::string command = std::string(TOOL_PATH) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ToolRun r{-1, ""};
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// The numbers of the JSON array that follows "key": at or after from.
+std::vector<float> numbersAfter(const std::string& json, const std::string& key, size_t from = 0) {
+    std::vector<float> values;
+    size_t at = json.find("\"" + key + "\": ", from);
+    if (at == std::string::npos) return values;
+    at += key.size() + 4;
+    const bool array = json[at] == '[';
+    const char* p = json.c_str() + at + (array ? 1 : 0);
+    while (true) {
+        char* end = nullptr;
+        const float v = std::strtof(p, &end);
+        if (end == p) break;
+        values.push_back(v);
+        p = end;
+        if (!array || *p != ',') break;
+        ++p;
+    }
+    return values;
+}
+
+std::string writeImage(const std::string& name, const std::vector<WorldRecord>& worlds) {
+    ProjectImage image;
+    writeWorldSection(image.worlds, worlds);
+    const std::string path = testing::TempDir() + name;
+    writeFile(path, assembleProject(image));
+    return path;
+}
+
+WorldRecord sampleWorld() {
+    WorldRecord w;
+    w.id = 3;
+    CameraRecord c;
+    c.cameraId = 2;
+    c.eyeX = linearTrack(0, 10);
+    c.eyeY = constantTrack(1);
+    c.targetZ = constantTrack(-5);
+    c.roll = constantTrack(12);
+    CameraRecord fixed = c;
+    fixed.cameraId = 4;
+    fixed.fieldOfView = constantTrack(70);
+    w.cameras = {c, fixed};
+    w.clipIds = {6};
+    WorldObjectRecord o;
+    o.id = 11;
+    o.type = SceneInstance;
+    o.flags = transformFlags(true, true, false);
+    o.position[1] = 0.10009765625f;  // a pf2 value
+    o.scale[0] = 2;
+    o.clips.resize(1);
+    o.clips[0].positionX = linearTrack(0, 4);
+    o.clips[0].colourG = constantTrack(400);
+    o.clips[0].nestedClip = constantTrack(2);
+    o.clips[0].nestedTime = constantTrack(0.5f);
+    WorldObjectRecord child;
+    child.id = 12;
+    child.parentId = 11;
+    child.clips.resize(1);
+    w.objects = {o, child};
+    return w;
+}
+
+}  // namespace
+
+TEST(ToolWorld, PrintsTheEvaluatedCameraAndObjects) {
+    const std::string path = writeImage("tool_world.prj", {sampleWorld()});
+    ToolRun r = tool("world " + path + " --world 3 --camera 2 --camera-time 0.25 --clip 6 --time 0.5");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(numbersAfter(r.out, "eye"), (std::vector<float>{2.5f, 1, 0}));
+    EXPECT_EQ(numbersAfter(r.out, "target"), (std::vector<float>{0, 0, -5}));
+    EXPECT_EQ(numbersAfter(r.out, "up"), (std::vector<float>{0, 1, 0}));
+    EXPECT_EQ(numbersAfter(r.out, "roll"), (std::vector<float>{12}));
+    EXPECT_EQ(numbersAfter(r.out, "fieldOfView"), (std::vector<float>{45}));
+
+    const size_t first = r.out.find("\"id\": 11");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_EQ(numbersAfter(r.out, "position", first), (std::vector<float>{2, 0.10009765625f, 0}));
+    EXPECT_NE(r.out.find("0.100097656,"), std::string::npos);  // reads back exactly
+    EXPECT_EQ(numbersAfter(r.out, "scale", first), (std::vector<float>{2, 1, 1}));
+    EXPECT_EQ(numbersAfter(r.out, "rotation", first), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(numbersAfter(r.out, "colour", first), (std::vector<float>{255, 255, 255, 255}));
+    EXPECT_EQ(numbersAfter(r.out, "nestedClip", first), (std::vector<float>{2}));
+    EXPECT_EQ(numbersAfter(r.out, "nestedTime", first), (std::vector<float>{0.5f}));
+    const std::vector<float> m = numbersAfter(r.out, "localMatrix", first);
+    ASSERT_EQ(m.size(), 16u);
+    EXPECT_EQ(m[0], 2.0f);  // row-major: scale x, then translation in 3, 7, 11
+    EXPECT_EQ(m[3], 2.0f);
+    EXPECT_EQ(m[7], 0.10009765625f);
+    EXPECT_EQ(m[15], 1.0f);
+    EXPECT_NE(r.out.find("\"id\": 12"), std::string::npos);
+
+    // Without a clip the objects are as loaded; a camera with its own field
+    // of view keeps it.
+    ToolRun loaded = tool("world " + path + " --world 3 --camera 4 --camera-time 1");
+    ASSERT_EQ(loaded.code, 0);
+    EXPECT_EQ(numbersAfter(loaded.out, "fieldOfView"), (std::vector<float>{70}));
+    EXPECT_EQ(numbersAfter(loaded.out, "eye"), (std::vector<float>{10, 1, 0}));
+    EXPECT_EQ(numbersAfter(loaded.out, "position"), (std::vector<float>{0, 0.10009765625f, 0}));
+    EXPECT_EQ(loaded.out.find("\"clip\""), std::string::npos);
+}
+
+TEST(ToolWorld, ExitCodes) {
+    const std::string path = writeImage("tool_world_codes.prj", {sampleWorld()});
+    ProjectImage damaged;
+    writeWorldSection(damaged.worlds, {sampleWorld()});
+    damaged.worlds.bytes.resize(damaged.worlds.bytes.size() / 2);
+    const std::string broken = testing::TempDir() + "tool_world_broken.prj";
+    std::vector<uint8_t> bytes = assembleProject(damaged);
+    writeFile(broken, bytes);
+    struct Case {
+        std::string arguments;
+        int code;
+    } cases[] = {
+        {"", 2},
+        {path, 2},
+        {path + " --world", 2},
+        {path + " --world x", 2},
+        {path + " --world 3 --camera 2", 2},
+        {path + " --world 3 --time 0.5", 2},
+        {path + " --world 3 --clip 6 --time soon", 2},
+        {path + " --world 3 --bogus 1", 2},
+        {path + " --world 9", 1},
+        {path + " --world 3 --camera 7 --camera-time 0", 1},
+        {path + " --world 3 --clip 1 --time 0", 1},
+        {broken + " --world 3", 1},
+        {testing::TempDir() + "no-such-file.prj --world 3", 1},
+        {path + " --world 3", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tool("world " + c.arguments).code, c.code) << c.arguments;
+}
