@@ -10,7 +10,9 @@ void addVertex(SceneObject& object, float x, float y, float z, float u, float v)
 
 // Finds the edge between a and b or appends it for the given face. A found
 // edge gets face1 = face and the visible byte ORed in; a new one is added to
-// a's edge list and then to b's.
+// a's edge list and then to b's. The search goes through lo's edge list, so
+// code that empties the edge array (edgeCount = 0) empties every vertex's
+// list with it, and edges are only ever appended through here.
 int addEdge(SceneObject& object, int a, int b, int face, uint8_t visible);
 
 // Appends the triangle (a, b, c) with shade 0; the bytes are the visible
