@@ -146,7 +146,7 @@ TEST(WorldSection, LightsAndTheirOptionalFields) {
         float w;
         float spotCutoff;
     } cases[] = {{"directional, no spot", 0, 180}, {"positional, no spot", 1, 180},
-                 {"directional spot", 0, 30},      {"positional spot", 2, 45}};
+                 {"directional spot", -0.0f, 30},  {"positional spot", 2, 45}};
     WorldRecord world;
     world.id = 5;
     world.lightsEnabled = true;

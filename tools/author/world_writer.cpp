@@ -3,6 +3,7 @@
 #include "world/world.h"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -62,17 +63,25 @@ uint32_t trailFlags(int points, int spacing) {
            (uint32_t(spacing - 1) << objectTrailSpacingShift);
 }
 
+// The value the reader will see for v written as pf2.
+static float storedValue(float v) {
+    const uint32_t word = encodePackedFloat(v, 2) << 16;
+    float f;
+    std::memcpy(&f, &word, 4);
+    return f;
+}
+
 static void writeLight(ByteWriter& w, const LightRecord& l) {
     w.u8(l.lightIndex);
     w.u8(l.reserved);
     for (uint8_t c : l.ambient) w.u8(c);
     for (uint8_t c : l.diffuse) w.u8(c);
     for (float p : l.position) w.packedFloat(p);
-    // The reader decides on the stored (packed) w, so the writer does too.
-    if (encodePackedFloat(l.position[3], 2) != encodePackedFloat(0.0f, 2))
+    // The reader decides on the stored values, so the writer does too.
+    if (storedValue(l.position[3]) != 0.0f)
         for (float a : l.attenuation) w.packedFloat(a);
     w.packedFloat(l.spotCutoff);
-    if (encodePackedFloat(l.spotCutoff, 2) != encodePackedFloat(noSpotCutoff, 2)) {
+    if (storedValue(l.spotCutoff) != noSpotCutoff) {
         for (float d : l.spotDirection) w.packedFloat(d);
         w.packedFloat(l.spotExponent);
     }
