@@ -5,6 +5,8 @@ file(MAKE_DIRECTORY ${SHOW_OUT})
 file(GLOB SHOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/show/*.cpp)
 add_executable(show-build ${SHOW_SOURCES})
 target_link_libraries(show-build PRIVATE brim_author)
+# The show sources share the soundtrack's beat grid (music/beat_grid.h).
+target_include_directories(show-build PRIVATE ${CMAKE_SOURCE_DIR}/show)
 
 add_custom_command(
   OUTPUT ${SHOW_OUT}/main.prj ${SHOW_OUT}/loading.prj
@@ -12,11 +14,22 @@ add_custom_command(
   DEPENDS show-build
   COMMENT "Building the Project images")
 
-# Until the soundtrack is rendered: an empty MP3 image with its zero length.
+# The soundtrack: the synthesiser and score of show/music (a library the tests
+# link too), rendered and encoded by a host program. Re-rendered only when the
+# program changes; optimised in every build type so it stays quick.
+file(GLOB MUSIC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/show/music/*.cpp)
+list(FILTER MUSIC_SOURCES EXCLUDE REGEX ".*/show/music/main\\.cpp$")
+add_library(brim_music STATIC ${MUSIC_SOURCES})
+target_include_directories(brim_music PUBLIC ${CMAKE_SOURCE_DIR}/show)
+target_compile_options(brim_music PRIVATE -O2)
+target_link_libraries(brim_music PUBLIC ${MP3LAME_LIBRARY} Threads::Threads)
+add_executable(soundtrack-build ${CMAKE_SOURCE_DIR}/show/music/main.cpp)
+target_link_libraries(soundtrack-build PRIVATE brim_music)
 add_custom_command(
-  OUTPUT ${SHOW_OUT}/soundtrack.bin
-  COMMAND printf "\\0\\0\\0\\0" > ${SHOW_OUT}/soundtrack.bin
-  COMMENT "Writing the soundtrack image")
+  OUTPUT ${SHOW_OUT}/soundtrack.bin ${SHOW_OUT}/soundtrack.mp3
+  COMMAND soundtrack-build ${SHOW_OUT}
+  DEPENDS soundtrack-build
+  COMMENT "Rendering and encoding the soundtrack")
 
 add_custom_target(show_content DEPENDS
   ${SHOW_OUT}/main.prj ${SHOW_OUT}/loading.prj ${SHOW_OUT}/soundtrack.bin)

@@ -1,0 +1,370 @@
+// The band's sounds, the harmony and the pattern writers.
+#include "music/parts.h"
+
+#include "music/beat_grid.h"
+#include "music/dsp.h"
+
+#include <cmath>
+
+using namespace BeatGrid;
+
+namespace {
+
+// A minor: i - VI - III - VII, and for the breakdown VI - VII - v - i.
+constexpr Chord Am{33, {57, 60, 64, 69}};
+constexpr Chord F{29, {57, 60, 65, 69}};
+constexpr Chord C{36, {55, 60, 64, 67}};
+constexpr Chord G{31, {55, 59, 62, 67}};
+constexpr Chord Em{28, {55, 59, 64, 67}};
+constexpr Chord Asus{33, {57, 62, 64, 69}};
+constexpr Chord A{33, {57, 61, 64, 69}};
+
+Chord transposed(Chord c, int semitones) {
+    c.bass += semitones;
+    for (int& t : c.tones) t += semitones;
+    return c;
+}
+
+// A small, repeatable variation of a hit's loudness.
+float humanise(const Track& track, double bar, double step, float amount) {
+    uint32_t h = hashSeed(uint32_t(track.notes.size()), uint32_t(std::lround((bar * 16 + step) * 4)));
+    return 1.0f - amount * float(h & 0xFFFF) / 65535.0f;
+}
+
+Track& makeTrack(Song& song, const char* name, Instrument instrument, const Patch& patch,
+                 float gainDb, float pan, float reverb, float delay, float duck) {
+    Track t;
+    t.name = name;
+    t.instrument = instrument;
+    t.patch = patch;
+    t.gain = float(dbGain(gainDb));
+    t.pan = pan;
+    t.reverbSend = reverb;
+    t.delaySend = delay;
+    t.duck = duck;
+    song.tracks.push_back(std::move(t));
+    return song.tracks.back();
+}
+
+}  // namespace
+
+Chord chordAt(int bar) {
+    static const Chord main[4] = {Am, F, C, G};
+    static const Chord breakdown[4] = {F, G, Em, Am};
+    static const Chord bridge[4] = {F, G, Asus, A};
+    if (bar >= finalHitBar) return transposed(Am, 2);
+    if (bar >= fillBar) return transposed(G, 2);
+    if (bar >= finaleBar) return transposed(main[bar % 4], 2);
+    if (bar >= bridgeBar + 4) return bridge[bar % 4];
+    if (bar >= breakdownBar && bar < buildBar) return breakdown[bar % 4];
+    return main[bar % 4];
+}
+
+Band createBand(Song& song) {
+    song.tracks.reserve(32);  // the band keeps pointers into the track list
+    Band b{};
+    Patch p;
+
+    p = Patch{};
+    p.decay = 0.12f;
+    p.drive = 1.6f;
+    b.kick = &makeTrack(song, "kick", Kick, p, -5.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+
+    p = Patch{};
+    p.decay = 0.11f;
+    b.clap = &makeTrack(song, "clap", Clap, p, -5.0f, 0.0f, 0.22f, 0.0f, 0.0f);
+
+    p = Patch{};
+    p.decay = 0.09f;
+    b.snare = &makeTrack(song, "snare", Snare, p, -12.0f, 0.05f, 0.25f, 0.0f, 0.0f);
+
+    p = Patch{};
+    p.tone = 0.022f;
+    b.closedHat = &makeTrack(song, "closed hat", Hat, p, -10.0f, 0.18f, 0.04f, 0.0f, 0.0f);
+
+    p = Patch{};
+    p.tone = 0.085f;
+    b.openHat = &makeTrack(song, "open hat", Hat, p, -12.0f, -0.12f, 0.08f, 0.0f, 0.1f);
+
+    p = Patch{};
+    p.tone = 0.011f;
+    b.shaker = &makeTrack(song, "shaker", Hat, p, -15.0f, -0.3f, 0.05f, 0.0f, 0.0f);
+
+    p = Patch{};
+    p.decay = 0.85f;
+    b.crash = &makeTrack(song, "crash", Crash, p, -12.0f, 0.1f, 0.2f, 0.0f, 0.0f);
+
+    p = Patch{};
+    p.attack = 0.002f;
+    p.decay = 0.09f;
+    p.sustain = 0.6f;
+    p.release = 0.016f;
+    p.cutoff = 240;
+    p.envAmount = 1900;
+    p.envDecay = 0.065f;
+    p.resonance = 1.1f;
+    p.detune = 9;
+    p.sub = 0.5f;
+    p.drive = 1.2f;
+    b.bass = &makeTrack(song, "bass", Bass, p, -6.0f, 0.0f, 0.0f, 0.0f, 0.8f);
+
+    p = Patch{};
+    p.attack = 0.3f;
+    p.decay = 1.0f;
+    p.sustain = 0.9f;
+    p.release = 0.6f;
+    p.cutoff = 160;
+    p.resonance = 0.7f;
+    p.detune = 6;
+    p.sub = 0.7f;
+    b.subPad = &makeTrack(song, "sub", Bass, p, -5.0f, 0.0f, 0.0f, 0.0f, 0.5f);
+
+    p = Patch{};
+    p.voices = 7;
+    p.detune = 36;
+    p.spread = 0.85f;
+    p.attack = 0.3f;
+    p.decay = 1.2f;
+    p.sustain = 0.85f;
+    p.release = 0.7f;
+    p.cutoff = 2300;
+    p.resonance = 0.6f;
+    p.highpass = 190;
+    b.pad = &makeTrack(song, "pad", Supersaw, p, -13.0f, 0.0f, 0.35f, 0.0f, 0.55f);
+    // The last chord: a quick start and a long ring-out.
+    p.attack = 0.01f;
+    p.decay = 3.0f;
+    p.sustain = 0.6f;
+    p.release = 9.0f;
+    p.cutoff = 3200;
+    b.tailPad = &makeTrack(song, "tail pad", Supersaw, p, -14.0f, 0.0f, 0.45f, 0.1f, 0.0f);
+
+    p = Patch{};
+    p.voices = 7;
+    p.detune = 30;
+    p.spread = 0.6f;
+    p.attack = 0.002f;
+    p.decay = 0.12f;
+    p.sustain = 0.0f;
+    p.release = 0.08f;
+    p.cutoff = 1400;
+    p.envAmount = 5500;
+    p.envDecay = 0.09f;
+    p.highpass = 250;
+    b.stab = &makeTrack(song, "stab", Supersaw, p, -13.0f, 0.0f, 0.25f, 0.12f, 0.3f);
+
+    p = Patch{};
+    p.voices = 7;
+    p.detune = 26;
+    p.spread = 0.5f;
+    p.attack = 0.004f;
+    p.decay = 0.35f;
+    p.sustain = 0.7f;
+    p.release = 0.18f;
+    p.cutoff = 2800;
+    p.envAmount = 3200;
+    p.envDecay = 0.16f;
+    p.keyTrack = 0.5f;
+    p.highpass = 220;
+    p.pulse = 0.22f;
+    p.vibrato = 12;
+    p.vibratoDelay = 0.22f;
+    b.lead = &makeTrack(song, "lead", Supersaw, p, -7.5f, 0.0f, 0.28f, 0.2f, 0.2f);
+    p.pulse = 0.0f;
+    p.voices = 5;
+    p.highpass = 500;
+    b.leadOctave = &makeTrack(song, "lead octave", Supersaw, p, -17.0f, 0.0f, 0.3f, 0.25f, 0.2f);
+
+    p = Patch{};
+    p.voices = 2;
+    p.detune = 8;
+    p.spread = 0.3f;
+    p.attack = 0.001f;
+    p.decay = 0.18f;
+    p.sustain = 0.0f;
+    p.release = 0.06f;
+    p.cutoff = 500;
+    p.envAmount = 4200;
+    p.envDecay = 0.075f;
+    p.resonance = 1.3f;
+    p.highpass = 300;
+    b.arp = &makeTrack(song, "arp", Supersaw, p, -11.0f, 0.0f, 0.15f, 0.3f, 0.3f);
+
+    p = Patch{};
+    p.attack = 0.002f;
+    p.decay = 1.6f;
+    p.sustain = 0.0f;
+    p.release = 0.45f;
+    p.detune = 6;
+    p.tone = 1.6f;
+    b.keys = &makeTrack(song, "keys", Keys, p, -8.0f, 0.0f, 0.4f, 0.18f, 0.0f);
+
+    p = Patch{};
+    p.resonance = 1.6f;
+    p.tone = 4.6f;
+    p.sub = 0.35f;
+    b.riser = &makeTrack(song, "riser", Riser, p, -13.0f, 0.0f, 0.3f, 0.0f, 0.0f);
+
+    p = Patch{};
+    p.decay = 0.7f;
+    b.impact = &makeTrack(song, "impact", Impact, p, -10.0f, 0.0f, 0.3f, 0.0f, 0.0f);
+
+    p = Patch{};
+    b.swell = &makeTrack(song, "swell", Swell, p, -16.0f, 0.0f, 0.3f, 0.0f, 0.0f);
+    return b;
+}
+
+int64_t gridSample(double bar, double step) { return barSample(bar + step / 16.0); }
+
+void addNote(Track& track, double bar, double step, double lengthSteps, float pitch,
+             float velocity) {
+    Note n;
+    n.start = gridSample(bar, step);
+    n.gate = std::max<int64_t>(1, gridSample(bar, step + lengthSteps) - n.start);
+    n.pitch = pitch;
+    n.velocity = velocity;
+    track.notes.push_back(n);
+}
+
+void addHit(Track& track, double bar, double step, float velocity, float pitch) {
+    addNote(track, bar, step, 1.0, pitch, velocity);
+}
+
+void addRamp(Lane& lane, double fromBar, float fromValue, double toBar, float toValue) {
+    // Hold the value the lane had until one step before the ramp.
+    const int64_t from = gridSample(fromBar);
+    const float before = lane.points.empty() ? lane.defaultValue : lane.at(from);
+    if (before != fromValue) lane.add(gridSample(fromBar, -1), before);
+    lane.add(from, fromValue);
+    lane.add(gridSample(toBar), toValue);
+}
+
+void fourOnTheFloor(Band& band, int first, int last, float velocity) {
+    for (int bar = first; bar < last; ++bar)
+        for (int beat = 0; beat < 4; ++beat) addHit(*band.kick, bar, beat * 4, velocity, 33);
+}
+
+void claps(Band& band, int first, int last) {
+    for (int bar = first; bar < last; ++bar) {
+        addHit(*band.clap, bar, 4, 0.95f * humanise(*band.clap, bar, 4, 0.05f));
+        addHit(*band.clap, bar, 12, humanise(*band.clap, bar, 12, 0.05f));
+    }
+}
+
+void offbeatHats(Track& hats, int first, int last, float velocity) {
+    for (int bar = first; bar < last; ++bar)
+        for (int beat = 0; beat < 4; ++beat)
+            addHit(hats, bar, beat * 4 + 2, velocity * humanise(hats, bar, beat * 4 + 2, 0.12f));
+}
+
+void sixteenthHats(Track& hats, int first, int last, float velocity) {
+    static const float accent[4] = {0.45f, 0.7f, 0.55f, 1.0f};
+    for (int bar = first; bar < last; ++bar)
+        for (int s = 0; s < 16; ++s)
+            addHit(hats, bar, s, velocity * accent[s % 4] * humanise(hats, bar, s, 0.2f));
+}
+
+void rollingBass(Band& band, int first, int last) {
+    static const float accent[3] = {0.85f, 0.95f, 1.0f};
+    for (int bar = first; bar < last; ++bar) {
+        Chord c = chordAt(bar);
+        for (int beat = 0; beat < 4; ++beat)
+            for (int s = 1; s < 4; ++s) {
+                int pitch = c.bass + 12;
+                if (beat == 3 && s == 3) pitch += 12;
+                addNote(*band.bass, bar, beat * 4 + s, 0.72, float(pitch), accent[s - 1]);
+            }
+    }
+}
+
+void gallopBass(Band& band, int first, int last) {
+    for (int bar = first; bar < last; ++bar) {
+        Chord c = chordAt(bar);
+        for (int beat = 0; beat < 4; ++beat) {
+            addNote(*band.bass, bar, beat * 4 + 1, 0.7, float(c.bass + 12), 0.85f);
+            addNote(*band.bass, bar, beat * 4 + 2, 0.7, float(c.bass + 24), 1.0f);
+            addNote(*band.bass, bar, beat * 4 + 3, 0.7, float(c.bass + 12), 0.9f);
+        }
+    }
+}
+
+void padChords(Track& pad, int first, int last, float velocity, double gateBars) {
+    for (int bar = first; bar < last; ++bar) {
+        Chord c = chordAt(bar);
+        for (int t : c.tones) addNote(pad, bar, 0, 16.0 * gateBars, float(t), velocity);
+    }
+}
+
+void subNotes(Track& sub, int first, int last, float velocity) {
+    for (int bar = first; bar < last; ++bar)
+        addNote(sub, bar, 0, 16, float(chordAt(bar).bass + 12), velocity);
+}
+
+void offbeatStabs(Band& band, int first, int last, float velocity) {
+    // A 3-3-3-3-4 rhythm across the bar.
+    static const int steps[5] = {2, 5, 8, 11, 14};
+    for (int bar = first; bar < last; ++bar) {
+        Chord c = chordAt(bar);
+        for (int s : steps)
+            for (int t : c.tones)
+                addNote(*band.stab, bar, s, 1.2, float(t + 12),
+                        velocity * (s == 14 ? 1.0f : 0.85f));
+    }
+}
+
+void arpeggio(Track& arp, int first, int last, float velocity, int lastBarSteps) {
+    static const int order[16] = {0, 1, 2, 3, 4, 2, 3, 1, 0, 1, 2, 3, 5, 4, 3, 2};
+    static const float accent[4] = {1.0f, 0.7f, 0.85f, 0.75f};
+    for (int bar = first; bar < last; ++bar) {
+        Chord c = chordAt(bar);
+        int tones[6] = {c.tones[0] + 12, c.tones[1] + 12, c.tones[2] + 12, c.tones[3] + 12,
+                        c.tones[1] + 24, c.tones[2] + 24};
+        int steps = bar == last - 1 ? lastBarSteps : 16;
+        for (int s = 0; s < steps; ++s)
+            addNote(arp, bar, s, 0.8, float(tones[order[s]]), velocity * accent[s % 4]);
+    }
+}
+
+void keysChords(Track& keys, int first, int last, float velocity) {
+    for (int bar = first; bar < last; ++bar) {
+        Chord c = chordAt(bar);
+        for (int half = 0; half < 2; ++half)
+            for (int t : c.tones) addNote(keys, bar, half * 8, 7.5, float(t), velocity);
+    }
+}
+
+void melody(Track& track, int firstBar, std::span<const MelodyNote> notes, int transpose,
+            float velocity) {
+    for (const MelodyNote& n : notes)
+        addNote(track, firstBar, n.step, n.length, float(n.pitch + transpose),
+                velocity * (std::fmod(n.step, 4.0f) == 0.0f ? 1.0f : 0.9f));
+}
+
+void snareRoll(Band& band, int first, int last, bool gap) {
+    const int bars = last - first;
+    for (int bar = first; bar < last; ++bar) {
+        double progress = double(bar - first) / bars;
+        double spacing = progress < 0.25 ? 4 : progress < 0.5 ? 2 : progress < 0.75 ? 1 : 0.5;
+        for (double s = 0; s < 16; s += spacing) {
+            if (gap && bar == last - 1 && s >= 12) break;
+            double x = (bar - first + s / 16.0) / bars;
+            addHit(*band.snare, bar, s, float(0.35 + 0.65 * x * x), 55);
+        }
+    }
+}
+
+void fill(Band& band, int bar) {
+    for (int s = 12; s < 16; ++s) addHit(*band.snare, bar, s, 0.55f + 0.12f * (s - 12), 55);
+    crashAt(band, bar + 1);
+}
+
+void crashAt(Band& band, double bar, float velocity) { addHit(*band.crash, bar, 0, velocity); }
+
+void riserInto(Band& band, int first, int last, float velocity) {
+    addNote(*band.riser, first, 0, 16.0 * (last - first), float(chordAt(last).bass + 36),
+            velocity);
+}
+
+void impactAt(Band& band, double bar, float velocity) {
+    addHit(*band.impact, bar, 0, velocity, 28);
+}

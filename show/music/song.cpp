@@ -1,0 +1,238 @@
+// The arrangement of the soundtrack, section by section (bars on the beat
+// grid; the harmony of each bar comes from chordAt).
+#include "music/beat_grid.h"
+#include "music/parts.h"
+
+#include <initializer_list>
+
+using namespace BeatGrid;
+
+namespace {
+
+// The hook, over i - VI - III - VII in A minor, and its answer.
+const MelodyNote hook[] = {
+    {0, 2.7f, 76},  {3, 2.7f, 81},  {6, 1.8f, 84},  {8, 2.7f, 83},  {11, 2.7f, 81}, {14, 1.8f, 76},
+    {16, 2.7f, 77}, {19, 2.7f, 81}, {22, 1.8f, 84}, {24, 2.7f, 81}, {27, 2.7f, 79}, {30, 1.8f, 77},
+    {32, 2.7f, 76}, {35, 2.7f, 79}, {38, 1.8f, 84}, {40, 2.7f, 83}, {43, 2.7f, 79}, {46, 1.8f, 76},
+    {48, 2.7f, 74}, {51, 2.7f, 79}, {54, 1.8f, 83}, {56, 3.7f, 81}, {60, 3.7f, 79}};
+const MelodyNote answer[] = {
+    {0, 2.7f, 76},  {3, 2.7f, 81},  {6, 1.8f, 84},  {8, 2.7f, 83},  {11, 2.7f, 81}, {14, 1.8f, 76},
+    {16, 2.7f, 77}, {19, 2.7f, 81}, {22, 1.8f, 84}, {24, 2.7f, 81}, {27, 2.7f, 79}, {30, 1.8f, 77},
+    {32, 2.7f, 76}, {35, 2.7f, 79}, {38, 1.8f, 84}, {40, 2.7f, 86}, {43, 2.7f, 88}, {46, 1.8f, 86},
+    {48, 5.7f, 83}, {54, 1.8f, 86}, {56, 7.5f, 81}};
+// The answer cut short before the silent beat that precedes a drop.
+const MelodyNote answerIntoGap[] = {
+    {0, 2.7f, 76},  {3, 2.7f, 81},  {6, 1.8f, 84},  {8, 2.7f, 83},  {11, 2.7f, 81}, {14, 1.8f, 76},
+    {16, 2.7f, 77}, {19, 2.7f, 81}, {22, 1.8f, 84}, {24, 2.7f, 81}, {27, 2.7f, 79}, {30, 1.8f, 77},
+    {32, 2.7f, 76}, {35, 2.7f, 79}, {38, 1.8f, 84}, {40, 2.7f, 86}, {43, 2.7f, 88}, {46, 1.8f, 86},
+    {48, 5.7f, 83}, {54, 1.8f, 86}, {56, 3.8f, 81}};
+// The groove section's second tune: shorter notes, lower.
+const MelodyNote groove[] = {
+    {0, 1.6f, 69},  {2, 1.6f, 72},  {4, 1.4f, 76},  {6, 1.8f, 74},  {8, 1.6f, 72},  {10, 1.6f, 71},
+    {12, 3.6f, 72}, {16, 1.6f, 69}, {18, 1.6f, 72}, {20, 1.4f, 77}, {22, 1.8f, 76}, {24, 1.6f, 74},
+    {26, 1.6f, 72}, {28, 3.6f, 69}, {32, 1.6f, 67}, {34, 1.6f, 72}, {36, 1.4f, 76}, {38, 1.8f, 79},
+    {40, 1.6f, 76}, {42, 1.6f, 74}, {44, 3.6f, 72}, {48, 1.6f, 71}, {50, 1.6f, 74}, {52, 1.4f, 79},
+    {54, 1.8f, 74}, {56, 3.6f, 76}, {60, 3.6f, 74}};
+// The breakdown's keys tune over VI - VII - v - i, then its rising variant.
+const MelodyNote calm[] = {
+    {0, 5.5f, 81},  {6, 1.8f, 79},  {8, 7.5f, 77},  {16, 5.5f, 79}, {22, 1.8f, 81}, {24, 7.5f, 83},
+    {32, 5.5f, 83}, {38, 1.8f, 81}, {40, 7.5f, 79}, {48, 11.5f, 76}, {60, 3.5f, 72}};
+const MelodyNote calmRising[] = {
+    {0, 5.5f, 81},  {6, 1.8f, 79},  {8, 7.5f, 77},  {16, 5.5f, 79}, {22, 1.8f, 81}, {24, 7.5f, 83},
+    {32, 5.5f, 83}, {38, 1.8f, 84}, {40, 7.5f, 86}, {48, 15.5f, 88}};
+// The bridge's long notes into the key change.
+const MelodyNote ascent[] = {
+    {0, 15.5f, 81}, {16, 15.5f, 83}, {32, 15.5f, 86}, {48, 11.8f, 85}};
+// The fill bar, over A major, up to the last hit.
+const MelodyNote lastRun[] = {{0, 7.5f, 81}, {8, 3.7f, 85}, {12, 3.8f, 88}};
+
+void leadPhrases(Band& b, int first, int last, int transpose, bool octave) {
+    for (int bar = first; bar < last; bar += 8) {
+        melody(*b.lead, bar, hook, transpose, 1.0f);
+        melody(*b.lead, bar + 4, answer, transpose, 1.0f);
+        if (octave) {
+            melody(*b.leadOctave, bar, hook, transpose + 12, 1.0f);
+            melody(*b.leadOctave, bar + 4, answer, transpose + 12, 1.0f);
+        }
+    }
+}
+
+void intro(Band& b) {
+    // A reversed swell into the first downbeat.
+    Note swell;
+    swell.start = 0;
+    swell.gate = originSamples;
+    swell.velocity = 0.7f;
+    b.swell->notes.push_back(swell);
+    impactAt(b, introBar, 0.5f);
+
+    padChords(*b.pad, 0, 16, 1.0f);
+    addRamp(b.pad->cutoff, 0, 0.25f, 8, 0.55f);
+    addRamp(b.pad->cutoff, 12, 0.7f, 16, 1.0f);
+    arpeggio(*b.arp, 0, 16, 0.9f);
+    addRamp(b.arp->cutoff, 0, 0.2f, 16, 0.7f);
+    subNotes(*b.subPad, 4, 12, 0.6f);
+
+    fourOnTheFloor(b, 8, 16, 0.9f);
+    sixteenthHats(*b.shaker, 10, 16, 0.7f);
+    offbeatHats(*b.closedHat, 12, 16, 0.85f);
+    claps(b, 12, 16);
+    rollingBass(b, 12, 16);
+    addRamp(b.bass->cutoff, 12, 0.3f, 16, 1.0f);
+    riserInto(b, 12, 16);
+    snareRoll(b, 14, 16);
+    crashAt(b, 8, 0.6f);
+}
+
+void firstDrop(Band& b) {
+    crashAt(b, dropBar);
+    impactAt(b, dropBar);
+    fourOnTheFloor(b, 16, 32);
+    claps(b, 16, 32);
+    offbeatHats(*b.closedHat, 16, 32, 0.9f);
+    sixteenthHats(*b.shaker, 16, 32, 0.8f);
+    rollingBass(b, 16, 32);
+    padChords(*b.pad, 16, 32, 0.6f);
+    leadPhrases(b, 16, 32, 0, false);
+    fill(b, 23);
+    fill(b, 31);
+}
+
+void grooveSection(Band& b) {
+    fourOnTheFloor(b, 32, 48);
+    claps(b, 32, 48);
+    offbeatHats(*b.openHat, 32, 48, 0.8f);
+    sixteenthHats(*b.shaker, 32, 48, 0.8f);
+    gallopBass(b, 32, 48);
+    offbeatStabs(b, 32, 48, 0.75f);
+    padChords(*b.pad, 32, 48, 0.45f);
+    arpeggio(*b.arp, 32, 48, 0.7f);
+    addRamp(b.arp->cutoff, 32, 0.45f, 40, 1.0f);
+    melody(*b.lead, 40, groove, 0, 0.95f);
+    melody(*b.lead, 44, groove, 0, 1.0f);
+    fill(b, 39);
+    fill(b, 47);
+    impactAt(b, breakdownBar, 0.5f);
+}
+
+void breakdownAndBuild(Band& b) {
+    // Calm: no drums, the pad opens and closes under the keys.
+    padChords(*b.pad, 48, 64, 0.9f);
+    addRamp(b.pad->cutoff, 48, 0.55f, 52, 0.9f);
+    addRamp(b.pad->cutoff, 54, 0.8f, 56, 0.5f);
+    subNotes(*b.subPad, 48, 62, 0.75f);
+    keysChords(*b.keys, 48, 60, 0.3f);
+    melody(*b.keys, 48, calm, 0, 0.8f);
+    melody(*b.keys, 52, calmRising, 0, 0.85f);
+
+    // Build: the hook returns through a closed filter, snare roll and riser,
+    // then one silent beat before the drop.
+    addRamp(b.pad->cutoff, 56, 0.5f, 64, 1.2f);
+    melody(*b.lead, 56, hook, 0, 0.9f);
+    melody(*b.lead, 60, answerIntoGap, 0, 1.0f);
+    addRamp(b.lead->cutoff, 56, 0.1f, 63.75, 1.0f);
+    addRamp(b.lead->level, 56, 0.5f, 63.75, 1.0f);
+    arpeggio(*b.arp, 56, 64, 0.6f, 12);
+    addRamp(b.arp->cutoff, 56, 0.3f, 64, 1.0f);
+    snareRoll(b, 56, 64, true);
+    addNote(*b.riser, 56, 0, 16 * 8 - 4, 69, 1.0f);
+}
+
+void secondDrop(Band& b) {
+    crashAt(b, drop2Bar);
+    impactAt(b, drop2Bar);
+    fourOnTheFloor(b, 64, 80);
+    claps(b, 64, 80);
+    offbeatHats(*b.openHat, 64, 80, 0.85f);
+    sixteenthHats(*b.closedHat, 64, 80, 0.55f);
+    rollingBass(b, 64, 80);
+    padChords(*b.pad, 64, 80, 0.6f);
+    leadPhrases(b, 64, 80, 0, true);
+    arpeggio(*b.arp, 64, 80, 0.5f);
+    addRamp(b.arp->cutoff, 64, 0.8f, 80, 0.8f);
+    fill(b, 71);
+    fill(b, 79);
+}
+
+void bridgeSection(Band& b) {
+    // Four bars with only the beat under the pad, then the build to the key
+    // change over VI - VII - Isus - I.
+    fourOnTheFloor(b, 80, 84, 0.95f);
+    offbeatHats(*b.closedHat, 80, 84, 0.85f);
+    sixteenthHats(*b.shaker, 80, 88, 0.7f);
+    padChords(*b.pad, 80, 88, 0.85f);
+    addRamp(b.pad->cutoff, 80, 1.0f, 84, 0.4f);
+    addRamp(b.pad->cutoff, 84, 0.4f, 88, 1.2f);
+    arpeggio(*b.arp, 80, 88, 0.65f, 12);
+    addRamp(b.arp->cutoff, 80, 0.8f, 84, 0.35f);
+    addRamp(b.arp->cutoff, 84, 0.35f, 88, 1.0f);
+    subNotes(*b.subPad, 84, 88, 0.7f);
+    melody(*b.lead, 84, ascent, 0, 0.9f);
+    addRamp(b.lead->cutoff, 84, 0.4f, 88, 1.0f);
+    snareRoll(b, 84, 88, true);
+    addNote(*b.riser, 84, 0, 16 * 4 - 4, 71, 0.9f);
+}
+
+void finale(Band& b) {
+    crashAt(b, finaleBar);
+    impactAt(b, finaleBar);
+    fourOnTheFloor(b, 88, 104);
+    claps(b, 88, 104);
+    offbeatHats(*b.openHat, 88, 104, 0.9f);
+    sixteenthHats(*b.closedHat, 88, 104, 0.6f);
+    rollingBass(b, 88, 105);
+    padChords(*b.pad, 88, 105, 0.6f);
+    leadPhrases(b, 88, 104, 2, true);
+    arpeggio(*b.arp, 88, 105, 0.5f);
+    offbeatStabs(b, 96, 104, 0.6f);
+    fill(b, 95);
+
+    // The fill bar: kicks speed up under a snare crescendo.
+    for (int s : {0, 4, 8, 10, 12, 14}) addHit(*b.kick, fillBar, s, 1.0f, 33);
+    for (int s = 0; s < 16; ++s) addHit(*b.snare, fillBar, s, 0.4f + 0.04f * s, 55);
+    addNote(*b.riser, fillBar, 0, 16, 71, 0.8f);
+    melody(*b.lead, fillBar, lastRun, 0, 1.0f);
+    melody(*b.leadOctave, fillBar, lastRun, 12, 1.0f);
+}
+
+void ending(Band& b) {
+    // The last hit on B minor, as the show ends; then it rings out.
+    const int bar = finalHitBar;
+    crashAt(b, bar);
+    impactAt(b, bar);
+    addHit(*b.kick, bar, 0, 1.0f, 33);
+    Chord c = chordAt(bar);
+    for (int t : c.tones) {
+        addNote(*b.tailPad, bar, 0, 16 * 3, float(t), 0.9f);
+        addNote(*b.stab, bar, 0, 1.2, float(t + 12), 0.6f);
+    }
+    addNote(*b.subPad, bar, 0, 16 * 2, float(c.bass + 12), 0.8f);
+    addNote(*b.lead, bar, 0, 14, 83, 1.0f);
+    addNote(*b.leadOctave, bar, 0, 14, 95, 1.0f);
+    // Keys fall slowly through the chord, echoing away.
+    const int fall[8] = {78, 74, 71, 66, 74, 71, 66, 62};
+    for (int i = 0; i < 8; ++i)
+        addNote(*b.keys, bar + 1 + i, 0, 12, float(fall[i]), 0.75f - 0.06f * i);
+}
+
+}  // namespace
+
+Song composeSong() {
+    Song song;
+    song.length = lengthSamples;
+    Band band = createBand(song);
+    intro(band);
+    firstDrop(band);
+    grooveSection(band);
+    breakdownAndBuild(band);
+    secondDrop(band);
+    bridgeSection(band);
+    finale(band);
+    ending(band);
+
+    // The master fades over the tail, to silence before the end.
+    const float fade[7] = {1.0f, 0.85f, 0.62f, 0.4f, 0.22f, 0.09f, 0.0f};
+    for (int i = 0; i < 7; ++i) song.masterLevel.add(gridSample(finalHitBar + 2 * i), fade[i]);
+    finishSong(song);
+    return song;
+}
