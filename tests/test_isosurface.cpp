@@ -2,6 +2,11 @@
 #include "platform/gl.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
+#include "support/reference_image.h"
+#include "author/effect_writer.h"
+#include "project/project.h"
+#include "shell/app.h"
+#include "timeline/event.h"
 #include "world/isosurface.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +150,37 @@ TEST(Isosurface, RingRotationAndEmptySlabs) {
     glOrtho(-30, 30, -30, 30, -1000, 1000);
     glCallList(shell.isoLists[isoSlabCount - 1]);
     EXPECT_GT(glRenderMode(GL_RENDER), 0);
+}
+
+TEST(Isosurface, TunnelRender) {
+    const int W = 320, H = 240;
+    useOffscreenContext(W, H);
+    timeline.monitorAspect = 4.0f / 3.0f;
+    IsoParams p{};
+    p.seed = 7;
+    p.fieldOfView = 70;
+    p.fogColour[0] = 20;
+    p.fogColour[2] = 40;
+    p.speedA = p.speedB = 30;
+    p.amplitudeC = p.amplitudeD = 110;
+    p.speedE = p.speedF = 20;
+    p.amplitudeG = p.amplitudeH = 70;
+    p.strengthScale = 200;
+    p.solid = 1;
+    p.wireframe = 0;
+    p.lighting = 1;
+    p.slabRate = 25;
+    p.slabStep = 2;
+    EventRecord e = effectEvent(Isosurface, 0, 1000, 0, isosurfaceParams(p));
+    ByteWriter w;
+    writeEventSection(w, {e});
+    ProjectStream s = makeStream(w.bytes.data(), w.bytes.size());
+    ProjectLists lists;
+    lists.eventCount = readEventSection(s, &lists.events, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(lists.eventCount, 1);
+    const int32_t before = iso.time;
+    for (int32_t clock = 0; clock <= 200; clock += 4) drawShowFrame(clock, lists);
+    // 2 s at 25 slabs per second, 2 blob-time units each.
+    EXPECT_EQ(iso.time - before, 2 * 50);
+    expectFramebufferMatches("isosurface_tunnel", W, H, 1, {2.0, 60, 0.01});
 }

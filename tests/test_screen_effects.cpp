@@ -8,13 +8,13 @@
 #include "project/project.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
+#include "support/reference_image.h"
 #include "texgen/texture.h"
 #include "timeline/event.h"
 #include "timeline/grid_warp.h"
 #include "timeline/screen_params.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <climits>
 #include <cmath>
@@ -176,64 +176,9 @@ Image slotTexture(int slot) {
     return texels;
 }
 
-// --- reference images ---------------------------------------------------
-
-bool writePng(const std::string& path, int width, int height, const Image& rgb) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
-bool readPng(const std::string& path, int* width, int* height, Image* rgb) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb->resize(PNG_IMAGE_SIZE(image));
-    *width = int(image.width);
-    *height = int(image.height);
-    return png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
-}
-
-// References are stored at half size (2 x 2 box average, RGB).
-constexpr int refW = W / 2, refH = H / 2;
-Image halfSize(const Image& rgba) {
-    Image out(size_t(refW) * refH * 3);
-    for (int y = 0; y < refH; ++y)
-        for (int x = 0; x < refW; ++x)
-            for (int c = 0; c < 3; ++c) {
-                int sum = 0;
-                for (int k = 0; k < 4; ++k) sum += pixelAt(rgba, 2 * x + k % 2, 2 * y + k / 2)[c];
-                out[(size_t(y) * refW + x) * 3 + c] = uint8_t((sum + 2) / 4);
-            }
-    return out;
-}
-
-// Compares the framebuffer with tests/reference/effect_<name>.png. With
-// BRIMLIGHT_UPDATE_REFERENCES set the reference is rewritten instead.
+// References are stored at half size.
 void expectMatchesReference(const std::string& name, double tolerance = 1.5) {
-    const Image frame = halfSize(readFramebuffer(W, H));
-    const std::string path = std::string(TEST_SOURCE_DIR) + "/reference/effect_" + name + ".png";
-    if (std::getenv("BRIMLIGHT_UPDATE_REFERENCES")) {
-        ASSERT_TRUE(writePng(path, refW, refH, frame)) << path;
-        return;
-    }
-    int width = 0, height = 0;
-    Image reference;
-    ASSERT_TRUE(readPng(path, &width, &height, &reference)) << "missing reference " << path;
-    ASSERT_EQ(width, refW);
-    ASSERT_EQ(height, refH);
-    double sum = 0;
-    for (size_t i = 0; i < frame.size(); ++i) sum += std::abs(frame[i] - reference[i]);
-    const double mean = sum / double(frame.size());
-    if (mean > tolerance) {
-        const std::string actual = testing::TempDir() + "effect_" + name + ".png";
-        writePng(actual, refW, refH, frame);
-        ADD_FAILURE() << name << ": mean difference " << mean << " (picture in " << actual << ")";
-    }
+    expectFramebufferMatches("effect_" + name, W, H, 2, {tolerance});
 }
 
 class ScreenEffects : public testing::Test {

@@ -11,6 +11,7 @@
 #include "project/project.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
+#include "support/reference_image.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/event.h"
 #include "world/camera.h"
@@ -19,7 +20,6 @@
 #include "world/world_section.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -209,58 +209,8 @@ Matrix4 glMatrix(GLenum which) {
     return m;
 }
 
-// --- reference images ------------------------------------------------------
-
-bool writePng(const std::string& path, const Image& rgba) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = W;
-    image.height = H;
-    image.format = PNG_FORMAT_RGB;  // the show never looks at destination alpha
-    Image rgb;
-    for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
-bool readPng(const std::string& path, Image& rgba) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;  // alpha reads back as opaque
-    if (image.width != unsigned(W) || image.height != unsigned(H)) return false;
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-}
-
-// Compares the framebuffer with tests/reference/world_<name>.png; with
-// BRIMLIGHT_UPDATE_REFERENCES set the reference is rewritten instead.
 void expectMatchesReference(const std::string& name) {
-    const Image frame = readFramebuffer(W, H);
-    const std::string path = std::string(TEST_SOURCE_DIR) + "/reference/world_" + name + ".png";
-    if (std::getenv("BRIMLIGHT_UPDATE_REFERENCES")) {
-        ASSERT_TRUE(writePng(path, frame)) << path;
-        return;
-    }
-    Image reference;
-    ASSERT_TRUE(readPng(path, reference)) << "missing or mis-sized reference " << path;
-    double sum = 0;
-    int farOff = 0;
-    for (size_t i = 0; i < frame.size(); i += 4) {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int d = std::abs(frame[i + c] - reference[i + c]);
-            sum += d;
-            worst = std::max(worst, d);
-        }
-        if (worst > 40) ++farOff;
-    }
-    const double mean = sum / double(W * H * 3);
-    if (mean > 1.0 || farOff > W * H / 500) {
-        const std::string actual = testing::TempDir() + "world_" + name + ".png";
-        writePng(actual, frame);
-        ADD_FAILURE() << name << ": mean difference " << mean << ", " << farOff
-                      << " pixels far off (picture in " << actual << ")";
-    }
+    expectFramebufferMatches("world_" + name, W, H, 1, {1.0, 40, 1.0 / 500});
 }
 
 class WorldRendering : public testing::Test {

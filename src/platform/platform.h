@@ -50,6 +50,9 @@ int platformPumpEvents(InputState& input, int maxEvents);
 
 // Milliseconds from an arbitrary start, wrapping at 2^32 like timeGetTime.
 uint32_t platformMilliseconds();
+// While frozen, platformMilliseconds returns the given value: offline
+// renders drive it from the frame's time so that every frame is repeatable.
+void platformFreezeClock(bool frozen, uint32_t milliseconds);
 
 // Shows a modal message box when a display is available; always prints the
 // text on stderr as well.

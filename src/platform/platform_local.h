@@ -7,6 +7,9 @@ struct PlatformState {
     SDL_Window* window = nullptr;
     void* glContext = nullptr;  // SDL_GLContext
     bool fullScreen = false;
+    // Offline rendering runs the wall clock from the frame's time.
+    bool clockFrozen = false;
+    uint32_t frozenMilliseconds = 0;
     // The setup dialog while it is open, and the display it was on: the
     // show's window opens on that display.
     SDL_Window* dialog = nullptr;

@@ -3,6 +3,10 @@
 #include "platform/platform_local.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,10 +47,32 @@ static bool findDisplayMode(int display, const DisplayMode& mode, SDL_DisplayMod
     return SDL_GetClosestDisplayMode(display, &wanted, found) != nullptr;
 }
 
-// An exit from inside the start-up (Escape while loading, a failure) must not
-// leave the display in the show's mode.
+// Whether the display server still holds the connection: once it has gone,
+// touching the window would wait forever for its answer.
+static bool displayConnectionAlive(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) {
+        pollfd connection = {ConnectionNumber(info.info.x11.display), POLLIN | POLLRDHUP, 0};
+        if (poll(&connection, 1, 0) < 0 ||
+            (connection.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)))
+            return false;
+        char byte;
+        if ((connection.revents & POLLIN) &&
+            recv(connection.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+            return false;
+    }
+#endif
+    return true;
+}
+
+// An exit from inside the start-up (Escape while loading) must not leave the
+// display in the show's mode. Windows themselves go with the process.
 static void restoreDisplayAtExit() {
-    if (platform.window) platformDestroyWindow();
+    if (platform.window && platform.fullScreen && displayConnectionAlive(platform.window))
+        platformDestroyWindow();
 }
 
 static bool ensureVideo(std::string* error) {
@@ -112,16 +138,21 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
 }
 
 void platformDestroyWindow() {
-    if (platform.glContext) SDL_GL_DeleteContext(platform.glContext);
-    platform.glContext = nullptr;
-    if (platform.window) {
-        // Leaving full screen restores the desktop mode.
-        if (platform.fullScreen) SDL_SetWindowFullscreen(platform.window, 0);
-        SDL_DestroyWindow(platform.window);
-    }
+    // The state is cleared first: a display connection lost on the way ends
+    // the process through exit, whose handler must then find nothing to do.
+    SDL_Window* window = platform.window;
+    void* context = platform.glContext;
+    const bool fullScreen = platform.fullScreen;
     platform.window = nullptr;
-    if (platform.fullScreen) SDL_ShowCursor(SDL_ENABLE);
+    platform.glContext = nullptr;
     platform.fullScreen = false;
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) {
+        // Leaving full screen restores the desktop mode.
+        if (fullScreen) SDL_SetWindowFullscreen(window, 0);
+        SDL_DestroyWindow(window);
+    }
+    if (fullScreen) SDL_ShowCursor(SDL_ENABLE);
 }
 
 void platformSwapBuffers() {
@@ -189,8 +220,14 @@ int platformPumpEvents(InputState& input, int maxEvents) {
 }
 
 uint32_t platformMilliseconds() {
+    if (platform.clockFrozen) return platform.frozenMilliseconds;
     // SDL_GetTicks64 counts from SDL's start; the truncation wraps like timeGetTime.
     return static_cast<uint32_t>(SDL_GetTicks64());
+}
+
+void platformFreezeClock(bool frozen, uint32_t milliseconds) {
+    platform.clockFrozen = frozen;
+    platform.frozenMilliseconds = milliseconds;
 }
 
 void platformMessageBox(const char* caption, const char* text) {

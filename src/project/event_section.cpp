@@ -4,6 +4,7 @@
 #include "project/project.h"
 #include "texgen/texture.h"
 #include "timeline/event.h"
+#include "timeline/screen_params.h"
 #include "world/isosurface.h"
 #include "world/world.h"
 
@@ -55,7 +56,10 @@ static uint8_t* readParameterBlock(ProjectStream& s, int type, World* worlds, in
             int id = int(readU24(s));
             int subId = readU8(s);
             TextureNode* node = findTexture(id, subId, textures);
-            if (!node) {
+            // In all three blocks the byte before the reference says whether
+            // the effect is textured at all.
+            const bool textured = block[offset - 1] != 0;
+            if (!node && textured) {
                 streamWarn(s, "texture (" + std::to_string(id) + ", " + std::to_string(subId) +
                                   ") does not exist; the effect draws without it");
             }
@@ -66,6 +70,7 @@ static uint8_t* readParameterBlock(ProjectStream& s, int type, World* worlds, in
         } else {
             readBytes(s, block, eventStreamParamSize[type]);
         }
+        if (const char* warning = screenBlockWarning(type, block)) streamWarn(s, warning);
     }
     return block;
 }

@@ -3,5 +3,4 @@
 #include "timeline/effect_table_entries.h"
 
 void resetParticlesEffect(const EffectFrame&, uint8_t*) {}
-void isosurfaceEffect(const EffectFrame&, uint8_t*) {}
 void cameraShakeEffect(const EffectFrame&, uint8_t*) {}

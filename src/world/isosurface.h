@@ -79,3 +79,5 @@ struct MarchingCubesTables {
 extern const MarchingCubesTables isoTables;
 // The corners each edge joins.
 extern const uint8_t isoEdgeCorners[12][2];
+
+static_assert(sizeof(IsoParams) == 23 + sizeof(void*), "the stream's 27 bytes with a pointer");

@@ -65,6 +65,12 @@ std::vector<uint8_t> gridWarpParams(const BlendLook& look, int mode, float amoun
     return bytesOf(p);
 }
 
+std::vector<uint8_t> isosurfaceParams(const IsoParams& p, int textureId, int subId) {
+    std::vector<uint8_t> block = bytesOf(p, textureReferenceOffset(Isosurface));
+    appendTextureReference(block, textureId, subId);
+    return block;
+}
+
 EventRecord effectEvent(int type, int start, int end, int track, std::vector<uint8_t> params) {
     EventRecord e;
     e.type = type;

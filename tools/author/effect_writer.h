@@ -4,6 +4,7 @@
 
 #include "author/event_writer.h"
 #include "timeline/screen_params.h"
+#include "world/isosurface.h"
 
 #include <cstdint>
 #include <vector>
@@ -44,3 +45,7 @@ EventRecord fadeEvent(int start, int end, int track, Rgba from, Rgba to);
 // effect and over the same span, followed by the effect itself: the capture
 // is drawn first in every frame, so the effect reads this frame's picture.
 std::vector<EventRecord> captureThen(int slot, const EventRecord& effect);
+
+// Type 13: the isosurface tunnel. The texture pointer field is ignored; the
+// reference is written (textureId < 0: none).
+std::vector<uint8_t> isosurfaceParams(const IsoParams& p, int textureId = -1, int subId = 0);

@@ -2,6 +2,7 @@
 
 #include "data/embedded.h"
 #include "platform/gl.h"
+#include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/shell.h"
 #include "timeline/event.h"
@@ -62,6 +63,8 @@ bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
 }
 
 void drawSessionFrame(ShowSession& session, int32_t clock) {
+    // Effects that read the wall clock see the frame's time.
+    platformFreezeClock(true, uint32_t(clock) * 10u);
     drawShowFrame(clock, *session.playing);
     platformSwapBuffers();
 }

@@ -1,0 +1,87 @@
+// Effect type 13: flies through the isosurface tunnel, adding slabs at a
+// fixed rate of demo time and following blob 0 with a banking camera.
+#include "platform/gl.h"
+#include "shell/shell.h"
+#include "texgen/texture.h"
+#include "timeline/effect_table_entries.h"
+#include "world/camera.h"
+#include "world/isosurface.h"
+
+#include <cmath>
+#include <cstring>
+
+void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
+    IsoParams p;
+    std::memcpy(&p, block, sizeof p);
+    if (!frame.continuing) iso.lastBuild = frame.startTime * 10;
+
+    if (p.textured && p.texture) {
+        glBindTexture(GL_TEXTURE_2D, p.texture->glName);
+        glEnable(GL_TEXTURE_2D);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    const GLfloat fog[4] = {p.fogColour[0] / 255.0f, p.fogColour[1] / 255.0f,
+                            p.fogColour[2] / 255.0f, 1.0f};
+    glFogfv(GL_FOG_COLOR, fog);
+    glHint(GL_FOG_HINT, GL_NICEST);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 10);
+    glFogf(GL_FOG_END, 90);
+    glEnable(GL_FOG);
+    // The slab vertices mirror z, which reverses the winding.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+
+    const int H = shell.windowHeight;
+    glViewport(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
+    glScissor(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
+    glEnable(GL_SCISSOR_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+
+    int due = isoSlabsDue(frame.timeMs - iso.lastBuild, p.slabRate);
+    if (due > 0) {
+        const float period = float(1000.0 / p.slabRate);
+        const int32_t step = int32_t(std::nearbyint(period));
+        for (int k = 0; k < due; ++k) {
+            isoBuildSlab(p.solid, p.wireframe, p.slabStep);
+            iso.lastBuild += step;
+        }
+    }
+
+    // The camera rides blob 0 as it was 98 blob-time units before the newest slice.
+    const IsoMotion& m = iso.motion[0];
+    const double k = double(0.017452778f);
+    const double T = double(iso.time) - 98, T2 = double(iso.time) - 97;
+    CameraState camera{};
+    camera.eye = {float((std::sin(T * m.Sa * k) * m.Ac + std::cos(T * m.Se * k) * m.Ag) * 40),
+                  float((std::cos(T * m.Sb * k) * m.Ad + std::sin(T * m.Sf * k) * m.Ah) * 30), -3.0f};
+    camera.target = {float((std::sin(T2 * m.Sa * k) * m.Ac + std::cos(T2 * m.Se * k) * m.Ag) * 40),
+                     float((std::cos(T2 * m.Sb * k) * m.Ad + std::sin(T2 * m.Sf * k) * m.Ah) * 30),
+                     -170000000.0f};
+    const double w1 = T * m.Sa * k, w2 = T * m.Se * k, w3 = T * m.Sb * k, w4 = T * m.Sf * k;
+    // isoTime is positive after loading; a slabStep of 0 would leave it at 0.
+    const double bank =
+        iso.time == 0 ? 0.0
+                      : (w1 * m.Ac * std::cos(w1) * 40 - w2 * m.Ag * std::sin(w2) * 40 -
+                         w3 * m.Ad * std::sin(w3) * 30 + w4 * m.Ah * std::cos(w4) * 30) /
+                            iso.time;
+    camera.up = {float(std::sin(bank)), float(std::cos(bank)), 0.0f};
+    camera.roll = 0;
+    camera.fieldOfView = p.fieldOfView;
+    setupCamera(camera, frame.aspect);
+
+    if (p.lighting) glEnable(GL_LIGHTING);
+    else glDisable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat light[4] = {1, -1, 1, 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, light);
+
+    glColor4f(1, 1, 1, 1);
+    glTranslatef(0, 0, 96);
+    glCallLists(isoSlabCount, GL_UNSIGNED_INT, shell.isoLists);
+    glDisable(GL_CULL_FACE);
+}

@@ -1,0 +1,85 @@
+#include "support/reference_image.h"
+
+#include "support/gl_context.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using Image = std::vector<uint8_t>;
+
+bool writeRgb(const std::string& path, int width, int height, const Image& rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = unsigned(width);
+    image.height = unsigned(height);
+    image.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+bool readRgb(const std::string& path, int width, int height, Image& rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    if (image.width != unsigned(width) || image.height != unsigned(height)) {
+        png_image_free(&image);
+        return false;
+    }
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+// RGB of the RGBA frame, each scale x scale block averaged (rounded).
+Image downscale(const Image& rgba, int width, int height, int scale) {
+    const int w = width / scale, h = height / scale, n = scale * scale;
+    Image out(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int k = 0; k < n; ++k)
+                    sum += rgba[(size_t(scale * y + k / scale) * width + scale * x + k % scale) * 4 + c];
+                out[(size_t(y) * w + x) * 3 + c] = uint8_t((sum + n / 2) / n);
+            }
+    return out;
+}
+
+}  // namespace
+
+void expectFramebufferMatches(const std::string& name, int width, int height, int scale,
+                              ReferenceTolerance tolerance) {
+    const int w = width / scale, h = height / scale;
+    const Image frame = downscale(readFramebuffer(width, height), width, height, scale);
+    const std::string path = std::string(TEST_SOURCE_DIR) + "/reference/" + name + ".png";
+    if (std::getenv("BRIMLIGHT_UPDATE_REFERENCES")) {
+        ASSERT_TRUE(writeRgb(path, w, h, frame)) << path;
+        return;
+    }
+    Image reference;
+    ASSERT_TRUE(readRgb(path, w, h, reference)) << "missing or mis-sized reference " << path;
+    double sum = 0;
+    int farOff = 0;
+    for (size_t i = 0; i < frame.size(); i += 3) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int d = std::abs(frame[i + c] - reference[i + c]);
+            sum += d;
+            worst = std::max(worst, d);
+        }
+        if (worst > tolerance.farOffThreshold) ++farOff;
+    }
+    const double mean = sum / double(frame.size());
+    if (mean > tolerance.meanDifference || farOff > tolerance.farOffFraction * w * h) {
+        const std::string actual = testing::TempDir() + "/" + name + ".png";
+        writeRgb(actual, w, h, frame);
+        ADD_FAILURE() << name << ": mean difference " << mean << ", " << farOff
+                      << " pixels far off (picture in " << actual << ")";
+    }
+}
