@@ -156,7 +156,7 @@ TEST(Isosurface, TunnelRender) {
     const int W = 320, H = 240;
     useOffscreenContext(W, H);
     timeline.monitorAspect = 4.0f / 3.0f;
-    static const IsoState fresh;  // the tunnel as a new process starts it
+    static const IsoState fresh{};  // the tunnel as a new process starts it
     iso = fresh;
     IsoParams p{};
     p.seed = 7;
