@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The real player under Xvfb: it opens its window, draws frames, and exits 0
-# on Escape and on a window close request.
+# The real player under Xvfb: past the setup dialog (windowed), it opens its
+# window, draws frames, and exits 0 on Escape and on a window close request.
 set -u
 player=$1
 command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 1; }
@@ -9,13 +9,12 @@ run_case() {
     local how=$1
     xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
         player=$1; how=$2; support=$3
+        . "$support/setup_dialog.sh"
         "$player" & pid=$!
-        win=""
-        for i in $(seq 1 100); do
-            win=$(xdotool search --name "Brimlight - Quarvel08 invite" 2>/dev/null | head -1)
-            [ -n "$win" ] && break
-            sleep 0.1
-        done
+        dialog=$(dialog_window)
+        [ -n "$dialog" ] || { echo "no setup dialog"; kill $pid; exit 1; }
+        dialog_go_windowed "$dialog"
+        win=$(show_window)
         [ -n "$win" ] || { echo "no show window"; kill $pid; exit 1; }
         sleep 1
         # Something other than black is drawn inside the window.

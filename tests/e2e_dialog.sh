@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The setup dialog of the real player under Xvfb: how it looks, its three
+# ways out without a show, "GO!" in windowed and full-screen mode, a sound
+# device that cannot be opened, and a dialog that cannot be shown at all.
+# The dialog's screenshot is left in $SCREENSHOT_DIR (default: the temp dir).
+set -u
+player=$1
+support=$(cd "$(dirname "$0")/support" && pwd)
+shots=${SCREENSHOT_DIR:-${TMPDIR:-/tmp}}
+command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 1; }
+
+run_case() {
+    local how=$1
+    xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+        player=$1; how=$2; support=$3; shots=$4
+        . "$support/setup_dialog.sh"
+        err=$(mktemp)
+        driver=dummy
+        [ "$how" = no-audio ] && driver=no-such-driver
+        SDL_AUDIODRIVER=$driver "$player" 2>"$err" & pid=$!
+        fail() {
+            echo "$how: $*"; sed "s/^/  stderr: /" "$err"
+            kill $pid 2>/dev/null; sleep 1; kill -9 $pid 2>/dev/null; exit 1
+        }
+        dialog=$(dialog_window)
+        [ -n "$dialog" ] || fail "no setup dialog"
+
+        case $how in
+        look)
+            # Centred on the 1024 x 768 screen, a sensible size, and drawn.
+            eval "$(xdotool getwindowgeometry --shell "$dialog")"
+            [ $((2 * X + WIDTH - 1024)) -le 2 ] && [ $((1024 - 2 * X - WIDTH)) -le 2 ] ||
+                fail "not centred horizontally: x $X width $WIDTH"
+            [ $((2 * Y + HEIGHT - 768)) -le 2 ] && [ $((768 - 2 * Y - HEIGHT)) -le 2 ] ||
+                fail "not centred vertically: y $Y height $HEIGHT"
+            [ "$WIDTH" -ge 200 ] && [ "$WIDTH" -le 500 ] && [ "$HEIGHT" -ge 180 ] &&
+                [ "$HEIGHT" -le 500 ] || fail "odd size ${WIDTH}x${HEIGHT}"
+            import -window "$dialog" "$shots/brimlight-dialog.png" 2>/dev/null ||
+                fail "no screenshot"
+            colours=$(convert "$shots/brimlight-dialog.png" -format "%k" info:)
+            [ "$colours" -ge 8 ] || fail "the dialog looks empty ($colours colours)"
+            xdotool key --window "$dialog" Escape 2>/dev/null ;;
+        quit-button) dialog_click "$dialog" 110 142 ;;
+        close) python3 "$support/send_close.py" "$dialog" ;;
+        go-windowed|no-audio) dialog_go_windowed "$dialog" ;;
+        go-fullscreen) xdotool key --window "$dialog" Return 2>/dev/null ;;
+        esac
+
+        case $how in
+        go-windowed|go-fullscreen)
+            show=$(show_window)
+            [ -n "$show" ] || fail "no show window after GO!"
+            eval "$(xdotool getwindowgeometry --shell "$show")"
+            [ "$WIDTH" = 1024 ] && [ "$HEIGHT" = 768 ] ||
+                fail "the show window is ${WIDTH}x${HEIGHT}, not the mode 1024x768"
+            # (Without a window manager the full-screen state cannot be seen
+            # from outside; the switch and its restore run, unobserved.)
+            press_escape "$show" $pid ;;
+        no-audio)
+            # A message box may be up (where one can be shown): dismiss it.
+            for _ in $(seq 1 30); do
+                kill -0 $pid 2>/dev/null || break
+                box=$(xdotool search --name "^Error!$" 2>/dev/null | head -1)
+                [ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null
+                sleep 0.1
+            done ;;
+        esac
+
+        for _ in $(seq 1 50); do
+            kill -0 $pid 2>/dev/null || break
+            # Quit means no show: its window never opens.
+            case $how in look|quit-button|close)
+                [ -z "$(show_window 1)" ] || fail "a show window opened" ;;
+            esac
+            sleep 0.1
+        done
+        kill -0 $pid 2>/dev/null && fail "player still running"
+        wait $pid; code=$?
+        case $how in
+        no-audio)
+            [ $code -ne 0 ] || fail "exit code 0 without an audio device"
+            grep -q "no-such-driver" "$err" || fail "the device error is not shown"
+            grep -q "Untick \"Music\"" "$err" || fail "no advice to untick Music" ;;
+        *) [ $code -eq 0 ] || fail "exit code $code" ;;
+        esac
+        echo "$how: ok"
+    ' _ "$player" "$how" "$support" "$shots"
+}
+
+for how in look quit-button close go-windowed go-fullscreen no-audio; do
+    run_case $how || exit 1
+done
+
+# No display at all: a clear message and a failure exit, not a crash.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$player" 2>&1); code=$?
+[ $code -ne 0 ] || { echo "no-display: exit code 0"; exit 1; }
+echo "$out" | grep -q "Cannot show the setup dialog" || { echo "no-display: $out"; exit 1; }
+echo "no-display: ok"
