@@ -281,7 +281,7 @@ TEST(Generators, SinePlasmaStaysBelow255AndTiles) {
 TEST(Generators, NoiseMatchesTheFieldDefinition) {
     struct Case {
         int size, k, seed;
-    } cases[] = {{32, 0, 1}, {32, 2, 7}, {64, 3, 200}, {256, 4, 42}, {128, 7, 3}};
+    } cases[] = {{32, 0, 1}, {32, 2, 7}, {64, 3, 200}, {256, 4, 42}, {128, 7, 3}, {1024, 1, 5}};
     for (const Case& c : cases) {
         std::vector<int> v = greyValues(runGenerator(c.size, TextureOp::Noise, {uint8_t(c.k), uint8_t(c.seed)}));
         EXPECT_EQ(v, referenceNoiseField(1LL << c.k, c.seed, c.size, 255, false))
