@@ -11,7 +11,8 @@
 
 const DelaySettings songDelay = {3 * BeatGrid::sixteenthSamples, 0.42f, 3800.0f, 280.0f};
 const ReverbSettings songReverb = {2.6f, 0.018f, 5200.0f, 220.0f};
-const LimiterSettings songLimiter = {0.891f /* -1 dBFS */, 0.005f, 0.12f};
+// -1.5 dBFS: room for the few tenths of a dB that MP3 decoding adds to peaks.
+const LimiterSettings songLimiter = {0.8414f, 0.005f, 0.12f};
 
 namespace {
 

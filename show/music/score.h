@@ -32,7 +32,7 @@ struct Patch {
     float envDecay = 0.1f;   // seconds
     float keyTrack = 0;      // cutoff follows pitch: 1 = one octave per octave
     float highpass = 0;      // Hz, 0 = off
-    float sub = 0;           // sine an octave below (bass) or at pitch
+    float sub = 0;           // sine an octave below (bass), rising tone (riser)
     float pulse = 0;         // pulse oscillator mixed in
     float vibrato = 0;       // cents
     float vibratoRate = 5.5f, vibratoDelay = 0.25f;

@@ -1,6 +1,7 @@
 // The arrangement of the soundtrack, section by section (bars on the beat
 // grid; the harmony of each bar comes from chordAt).
 #include "music/beat_grid.h"
+#include "music/dsp.h"
 #include "music/parts.h"
 
 #include <initializer_list>
@@ -71,7 +72,9 @@ void intro(Band& b) {
     addRamp(b.pad->cutoff, 12, 0.7f, 16, 1.0f);
     arpeggio(*b.arp, 0, 16, 0.9f);
     addRamp(b.arp->cutoff, 0, 0.2f, 16, 0.7f);
-    subNotes(*b.subPad, 4, 12, 0.6f);
+    subNotes(*b.subPad, 0, 12, 0.6f);
+    // The hook, first heard softly on the keys.
+    melody(*b.keys, 4, hook, 0, 0.55f);
 
     fourOnTheFloor(b, 8, 16, 0.9f);
     sixteenthHats(*b.shaker, 10, 16, 0.7f);
@@ -199,20 +202,20 @@ void ending(Band& b) {
     // The last hit on B minor, as the show ends; then it rings out.
     const int bar = finalHitBar;
     crashAt(b, bar);
-    impactAt(b, bar);
+    impactAt(b, bar, 0.7f);
     addHit(*b.kick, bar, 0, 1.0f, 33);
     Chord c = chordAt(bar);
     for (int t : c.tones) {
-        addNote(*b.tailPad, bar, 0, 16 * 3, float(t), 0.9f);
+        addNote(*b.tailPad, bar, 0, 16 * 4, float(t), 0.9f);
         addNote(*b.stab, bar, 0, 1.2, float(t + 12), 0.6f);
     }
     addNote(*b.subPad, bar, 0, 16 * 2, float(c.bass + 12), 0.8f);
     addNote(*b.lead, bar, 0, 14, 83, 1.0f);
     addNote(*b.leadOctave, bar, 0, 14, 95, 1.0f);
     // Keys fall slowly through the chord, echoing away.
-    const int fall[8] = {78, 74, 71, 66, 74, 71, 66, 62};
-    for (int i = 0; i < 8; ++i)
-        addNote(*b.keys, bar + 1 + i, 0, 12, float(fall[i]), 0.75f - 0.06f * i);
+    const int fall[10] = {78, 74, 71, 66, 74, 71, 66, 62, 66, 59};
+    for (int i = 0; i < 10; ++i)
+        addNote(*b.keys, bar + 1 + i, 0, 12, float(fall[i]), 0.75f - 0.05f * i);
 }
 
 }  // namespace
@@ -230,9 +233,13 @@ Song composeSong() {
     finale(band);
     ending(band);
 
-    // The master fades over the tail, to silence before the end.
+    // The master fades over the tail, to silence before the end; the whole
+    // mix sits 1.5 dB under the band's levels so the limiter only touches
+    // the biggest hits.
+    const float trim = float(dbGain(-1.5));
     const float fade[7] = {1.0f, 0.85f, 0.62f, 0.4f, 0.22f, 0.09f, 0.0f};
-    for (int i = 0; i < 7; ++i) song.masterLevel.add(gridSample(finalHitBar + 2 * i), fade[i]);
+    for (int i = 0; i < 7; ++i)
+        song.masterLevel.add(gridSample(finalHitBar + 2 * i), trim * fade[i]);
     finishSong(song);
     return song;
 }

@@ -52,7 +52,7 @@ void renderBass(const Track& track, const Note& note, uint32_t seed, float* left
         if (i % controlStep == 0) filter.set(cutoff.next(i), p.resonance);
         double osc = saw.next(step) + 0.6 * saw2.next(detuned);
         filter.process(osc * 0.5);
-        double x = filter.low + p.sub * sub.next(step);
+        double x = filter.low + p.sub * sub.next(0.5 * step);
         if (p.drive > 0) x = std::tanh(p.drive * x) / driveNorm;
         float y = float(x * amp.next() * note.velocity);
         left[i] = y;
