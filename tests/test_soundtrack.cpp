@@ -415,6 +415,8 @@ TEST(EmbeddedSoundtrack, IsTheRenderedTrackByteForByte) {
     for (size_t i = 0; i < d.left.size(); ++i)
         peak = std::max({peak, std::fabs(double(d.left[i])), std::fabs(double(d.right[i]))});
     EXPECT_LT(peak, std::pow(10.0, -0.3 / 20.0));  // decoded peaks below -0.3 dBFS
+    auto clicks = findClicks(d.left);
+    EXPECT_TRUE(clicks.empty()) << clicks.size() << " clicks after decoding:\n" << describe(clicks);
 
     // The build's bytes are what these sources give.
     std::string error;

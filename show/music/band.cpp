@@ -136,11 +136,11 @@ Band createBand(Song& song) {
     p.pulse = 0.22f;
     p.vibrato = 12;
     p.vibratoDelay = 0.22f;
-    b.lead = &makeTrack(song, "lead", Supersaw, p, -7.5f, 0.0f, 0.28f, 0.2f, 0.2f);
+    b.lead = &makeTrack(song, "lead", Supersaw, p, -5.5f, 0.0f, 0.28f, 0.2f, 0.2f);
     p.pulse = 0.0f;
     p.voices = 5;
     p.highpass = 500;
-    b.leadOctave = &makeTrack(song, "lead octave", Supersaw, p, -17.0f, 0.0f, 0.3f, 0.25f, 0.2f);
+    b.leadOctave = &makeTrack(song, "lead octave", Supersaw, p, -16.0f, 0.0f, 0.3f, 0.25f, 0.2f);
 
     p = Patch{};
     p.voices = 2;
