@@ -2,16 +2,43 @@
 set(SHOW_OUT ${CMAKE_BINARY_DIR}/show)
 file(MAKE_DIRECTORY ${SHOW_OUT})
 
+# What the show programs share with the player: the math and the generator
+# (the author library's records use them), the font rasteriser (text is
+# centred by measuring it) and the JPEG encoder (the pictures). Optimised in
+# every build type so the content is made quickly.
+add_library(brim_showtools STATIC
+  ${CMAKE_SOURCE_DIR}/src/anim/math.cpp ${CMAKE_SOURCE_DIR}/src/anim/random.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/font_rasteriser.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/font_charsets.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/jpeg_decoder.cpp)
+target_include_directories(brim_showtools PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/show)
+target_link_libraries(brim_showtools PUBLIC PkgConfig::FREETYPE PkgConfig::FONTCONFIG
+                                            PkgConfig::TURBOJPEG)
+target_compile_options(brim_showtools PRIVATE -O2)
+
+# The show's pictures, rendered by our own programs in show/pictures.
+set(PICTURES_OUT ${SHOW_OUT}/pictures)
+file(MAKE_DIRECTORY ${PICTURES_OUT})
+file(GLOB PICTURE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/show/pictures/*.cpp)
+add_executable(picture-build ${PICTURE_SOURCES})
+target_link_libraries(picture-build PRIVATE brim_showtools Threads::Threads)
+target_compile_options(picture-build PRIVATE -O2)
+add_custom_command(
+  OUTPUT ${PICTURES_OUT}/pictures.list
+  COMMAND picture-build ${PICTURES_OUT}
+  DEPENDS picture-build
+  COMMENT "Rendering the show's pictures")
+
 file(GLOB SHOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/show/*.cpp)
 add_executable(show-build ${SHOW_SOURCES})
-target_link_libraries(show-build PRIVATE brim_author)
+target_link_libraries(show-build PRIVATE brim_author brim_showtools)
 # The show sources share the soundtrack's beat grid (music/beat_grid.h).
 target_include_directories(show-build PRIVATE ${CMAKE_SOURCE_DIR}/show)
 
 add_custom_command(
   OUTPUT ${SHOW_OUT}/main.prj ${SHOW_OUT}/loading.prj
-  COMMAND show-build ${SHOW_OUT}
-  DEPENDS show-build
+  COMMAND show-build ${SHOW_OUT} ${PICTURES_OUT}
+  DEPENDS show-build ${PICTURES_OUT}/pictures.list
   COMMENT "Building the Project images")
 
 # The soundtrack: the synthesiser and score of show/music (a library the tests

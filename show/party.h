@@ -1,0 +1,11 @@
+// The party the invitation is for. Everything here is invented; the posters
+// and the shows' text cards read it from this one place.
+#pragma once
+
+namespace Party {
+constexpr const char* name = "QUARVEL 08";
+constexpr const char* nameShort = "QUARVEL08";
+constexpr const char* dates = "22 - 24 AUGUST 2008";
+constexpr const char* place = "HALL OF TIDES, VELLMARK HARBOUR";
+constexpr const char* motto = "THREE DAYS OF DEMOS, MUSIC AND PIXELS";
+}  // namespace Party
