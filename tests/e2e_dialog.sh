@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The setup dialog of the real player under Xvfb: how it looks, its three
-# ways out without a show, "GO!" in windowed and full-screen mode, a sound
-# device that cannot be opened, and a dialog that cannot be shown at all.
+# The setup dialog of the real player under Xvfb: how it looks, its ways out
+# without a show (Escape, "Quit", a close request, Enter on a focused "Quit"),
+# "GO!" in windowed and full-screen mode, a sound device that cannot be
+# opened, and a dialog that cannot be shown at all.
 # The dialog's screenshot is left in $SCREENSHOT_DIR (default: the temp dir).
 set -u
 player=$1
@@ -42,6 +43,16 @@ run_case() {
             xdotool key --window "$dialog" Escape 2>/dev/null ;;
         quit-button) dialog_click "$dialog" 110 142 ;;
         close) python3 "$support/send_close.py" "$dialog" ;;
+        keyboard)
+            # Escape in an open list closes the list, not the dialog.
+            dialog_click "$dialog" 120 60
+            xdotool key --window "$dialog" Escape 2>/dev/null
+            sleep 0.5
+            kill -0 $pid 2>/dev/null || fail "Escape in the open list ended the dialog"
+            # The arrows take the focus from the first list down to "Quit";
+            # Enter presses the focused button.
+            hold_keys "$dialog" Up Up Down Down Down Down Down Right
+            xdotool key --window "$dialog" Return 2>/dev/null ;;
         go-windowed|no-audio) dialog_go_windowed "$dialog" ;;
         go-fullscreen) xdotool key --window "$dialog" Return 2>/dev/null ;;
         esac
@@ -69,7 +80,7 @@ run_case() {
         for _ in $(seq 1 50); do
             kill -0 $pid 2>/dev/null || break
             # Quit means no show: its window never opens.
-            case $how in look|quit-button|close)
+            case $how in look|quit-button|close|keyboard)
                 [ -z "$(show_window 1)" ] || fail "a show window opened" ;;
             esac
             sleep 0.1
@@ -87,7 +98,7 @@ run_case() {
     ' _ "$player" "$how" "$support" "$shots"
 }
 
-for how in look quit-button close go-windowed go-fullscreen no-audio; do
+for how in look quit-button close keyboard go-windowed go-fullscreen no-audio; do
     run_case $how || exit 1
 done
 

@@ -31,6 +31,8 @@ struct DialogState {
     std::vector<PixelRect> controls;
     bool listOpen = false;
     bool closeList = false;  // Enter pressed while a list was open
+    bool cancelList = false; // Escape pressed while a list was open
+    bool enter = false;      // Enter pressed otherwise
 };
 
 DialogState dialog;
@@ -231,8 +233,12 @@ DialogEvents dialogPollEvents(int timeoutMs) {
             if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
                 events.enter = true;
                 if (dialog.listOpen) dialog.closeList = true;
+                else dialog.enter = true;
             }
-            if (event.key.keysym.sym == SDLK_ESCAPE) events.escape = true;
+            if (event.key.keysym.sym == SDLK_ESCAPE) {
+                events.escape = true;
+                if (dialog.listOpen) dialog.cancelList = true;
+            }
             break;
         default:
             break;
@@ -249,6 +255,8 @@ void dialogBeginFrame() {
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(float(dialog.width), float(dialog.height)));
+    // The keyboard works in the dialog from the start.
+    if (ImGui::GetFrameCount() == 0) ImGui::SetNextWindowFocus();
     ImGui::Begin("##dialog", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
@@ -258,6 +266,8 @@ void dialogBeginFrame() {
 
 void dialogEndFrame() {
     dialog.closeList = false;
+    dialog.cancelList = false;
+    dialog.enter = false;
     ImGui::End();
     ImGui::Render();
     glViewport(0, 0, dialog.width, dialog.height);
@@ -302,13 +312,16 @@ bool dialogDropDown(const DialogRect& rect, const char* id, const std::vector<st
         dialog.listOpen = true;
         for (int i = 0; i < int(items.size()); ++i) {
             const bool selected = i == *selection;
-            if (ImGui::Selectable(items[size_t(i)].c_str(), selected) && !selected) {
+            // A click, Space, or Enter on the highlighted entry chooses it.
+            bool chosen = ImGui::Selectable(items[size_t(i)].c_str(), selected);
+            if (dialog.closeList && ImGui::IsItemFocused()) chosen = true;
+            if (chosen && !selected) {
                 *selection = i;
                 changed = true;
             }
             if (selected) ImGui::SetItemDefaultFocus();
         }
-        if (dialog.closeList) ImGui::CloseCurrentPopup();
+        if (dialog.closeList || dialog.cancelList) ImGui::CloseCurrentPopup();
         ImGui::EndCombo();
     }
     return changed;
@@ -323,6 +336,9 @@ bool dialogButton(const DialogRect& rect, const char* text, bool isDefault) {
         ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.0f, 0.33f, 0.6f, 1));
     }
     bool pressed = ImGui::Button(text, ImVec2(float(r.width), float(r.height)));
+    // Enter presses the push button that has the keyboard focus, as in a
+    // Windows dialog; the default button otherwise.
+    if (!isDefault && dialog.enter && ImGui::IsItemFocused()) pressed = true;
     if (isDefault) {
         ImGui::PopStyleColor();
         ImGui::PopStyleVar();

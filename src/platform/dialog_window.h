@@ -41,7 +41,8 @@ bool dialogCheckBox(const DialogRect& rect, const char* text, bool* checked, boo
 // when the selection changed.
 bool dialogDropDown(const DialogRect& rect, const char* id, const std::vector<std::string>& items,
                     int* selection);
-// Returns true when pressed. The default button is drawn with a heavier frame.
+// Returns true when pressed, by the mouse, by Space or, while it has the
+// keyboard focus, by Enter. The default button has a heavier frame.
 bool dialogButton(const DialogRect& rect, const char* text, bool isDefault);
 
 // The installed font file that faceName resolves to; empty when none.

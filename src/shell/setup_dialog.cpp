@@ -60,11 +60,13 @@ SetupChoice showSetupDialog(Settings& settings, std::string* error) {
         DialogEvents events = dialogPollEvents(idleFrames < 3 ? 0 : 100);
         idleFrames = events.any ? 0 : idleFrames + 1;
         const bool listOpen = dialogListOpen();
+        // A button pressed with this input (Enter on a focused "Quit"
+        // included) comes before the keys' defaults.
+        action = drawDialog(model, aspects);
+        if (action != SetupAction::none) break;
         if (events.close) action = setupActionForKey(SetupKey::close, listOpen);
         else if (events.enter) action = setupActionForKey(SetupKey::enter, listOpen);
         else if (events.escape) action = setupActionForKey(SetupKey::escape, listOpen);
-        SetupAction pressed = drawDialog(model, aspects);
-        if (action == SetupAction::none) action = pressed;
     }
     dialogClose();
     return finishSetup(model, action, settings) ? SetupChoice::start : SetupChoice::quit;

@@ -22,6 +22,18 @@ dialog_click() {
     sleep 0.2
 }
 
+# hold_keys WINDOW KEY...: each key held for a moment, so that the dialog's
+# widgets, which look at the keys once a frame, see it down.
+hold_keys() {
+    local win=$1; shift
+    for key in "$@"; do
+        xdotool keydown --window "$win" "$key" 2>/dev/null
+        sleep 0.1
+        xdotool keyup --window "$win" "$key" 2>/dev/null
+        sleep 0.1
+    done
+}
+
 # Unticks "Fullscreen" (its box at 48, 76) and presses Enter ("GO!").
 dialog_go_windowed() {
     dialog_click "$1" 52 81
