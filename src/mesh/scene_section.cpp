@@ -78,6 +78,13 @@ void readRawMesh(ProjectStream& stream, SceneObject& object) {
 
 namespace {
 
+// What the whole section has built so far, against its limits.
+struct SectionBudget {
+    int64_t vertices = 0;
+    int64_t primitives = 0;
+    bool exhausted = false;  // nothing more is generated or refined
+};
+
 // What one object record needs besides the stream.
 struct SceneReader {
     ProjectStream& stream;
@@ -85,6 +92,16 @@ struct SceneReader {
     TextureNode* textures;
     SelectionList* lists;
     int listCount;
+    SectionBudget& budget;
+
+    void spend(int64_t vertices) {
+        budget.vertices += vertices;
+        if (budget.vertices > maxSectionVertices && !budget.exhausted) {
+            budget.exhausted = true;
+            error("the section builds more than " + std::to_string(maxSectionVertices) +
+                  " vertices");
+        }
+    }
 
     void warn(const std::string& message) { streamWarn(stream, message); }
     void error(const std::string& message) { streamError(stream, message); }
@@ -289,7 +306,7 @@ struct SceneReader {
         object.paramB = readU8(stream);  // repeat count
         SceneObject* source = lookUpObject(object.sourceId, "operator source");
         if (!source) return;
-        for (int n = 0; n < object.paramB; ++n) {
+        for (int n = 0; n < object.paramB && !budget.exhausted; ++n) {
             if (object.type == ObjectType::Smooth) {
                 smoothOnce(*source);
                 continue;
@@ -302,13 +319,18 @@ struct SceneReader {
                       std::to_string(maxMeshFaces) + " faces");
                 return;
             }
+            const int before = source->vertexCount;
             subdivide(*source, object.type == ObjectType::SubdivideLinear);
+            spend(source->vertexCount - before);
         }
     }
 
     void readObject(SceneObject& object) {
         object.type = ObjectType(readU8(stream));
-        if (object.type == ObjectType::RawMesh) readRawMesh(stream, object);
+        if (object.type == ObjectType::RawMesh) {
+            readRawMesh(stream, object);
+            spend(object.vertexCount);
+        }
         object.repeatU = object.repeatV = 1;
         object.offsetU = object.offsetV = 0;
         for (uint8_t& c : object.colour) c = 255;
@@ -323,7 +345,13 @@ struct SceneReader {
         }
         readCommonHeader(object);
         readTypeParams(object);
-        switch (buildPrimitive(object)) {
+        if (budget.exhausted) {
+            if (object.type != ObjectType::RawMesh) object.vertexCount = object.faceCount = 0;
+            return;
+        }
+        const PrimitiveStatus status = buildPrimitive(object);
+        spend(object.vertexCount);
+        switch (status) {
         case PrimitiveStatus::Built: break;
         case PrimitiveStatus::BelowMinimum:
             warn("type " + std::to_string(int(object.type)) +
@@ -337,8 +365,8 @@ struct SceneReader {
     }
 
     // Group children are looked up when the Scene is compiled, so they are
-    // checked once every object is known.
-    void checkGroups() {
+    // checked once every object is known. False: the Scene is not compiled.
+    bool checkScene() {
         for (int j = 0; j < scene.objectCount; ++j) {
             const SceneObject& object = scene.objects[j];
             if (object.type != ObjectType::ObjectGroup) continue;
@@ -355,6 +383,14 @@ struct SceneReader {
         else if (!check.usable())
             error("groups expand to " + std::to_string(check.itemCount) + " instances and " +
                   std::to_string(check.faceCount) + " primitives; the scene is not drawn");
+        if (!check.usable()) return false;
+        budget.primitives += check.faceCount;
+        if (budget.primitives > maxSectionPrimitives) {
+            error("the section's display lists would hold more than " +
+                  std::to_string(maxSectionPrimitives) + " primitives; the scene is not drawn");
+            return false;
+        }
+        return true;
     }
 };
 
@@ -366,6 +402,7 @@ int readSceneSection(ProjectStream& stream, Scene** scenes, TextureNode* texture
     const int sceneCount = readU8(stream);
     Scene* result = sceneCount > 0 ? new Scene[size_t(sceneCount)]() : nullptr;
     static char objectKind[32];
+    SectionBudget budget;
     for (int i = 0; i < sceneCount; ++i) {
         streamBeginRecord(stream, "scene", i);
         Scene& scene = result[i];
@@ -382,15 +419,16 @@ int readSceneSection(ProjectStream& stream, Scene** scenes, TextureNode* texture
         scene.objects = new SceneObject[size_t(objectCount) + 1]();
         scene.depthPassList = glGenLists(1);
         scene.blendPassList = glGenLists(1);
-        SceneReader reader{stream, scene, textures, lists, listCount};
+        SceneReader reader{stream, scene, textures, lists, listCount, budget};
         std::snprintf(objectKind, sizeof objectKind, "scene %d object", i);
         for (int j = 0; j < objectCount; ++j) {
             streamBeginRecord(stream, objectKind, j);
             reader.readObject(scene.objects[j]);
         }
         streamBeginRecord(stream, "scene", i);
-        reader.checkGroups();
-        compileSceneLists(scene);
+        // A Scene that is not compiled keeps its two list names empty, and
+        // calling them draws nothing.
+        if (reader.checkScene()) compileSceneLists(scene);
         reportLoadProgress(float(0.95f + 0.05f * double(i) / sceneCount));
     }
     *scenes = result;

@@ -8,6 +8,14 @@ struct Scene;
 struct SceneObject;
 struct TextureNode;
 
+#include <cstdint>
+
+// What one scene section may build in all (generated and refined vertices)
+// and compile (triangles and lines over all instances); damaged data asking
+// for more is reported and the rest of the section builds nothing.
+constexpr int64_t maxSectionVertices = 1 << 21;
+constexpr int64_t maxSectionPrimitives = 1 << 21;
+
 int readSelectionListSection(ProjectStream& stream, SelectionList** lists);
 // Builds every object, runs the operators in section order and compiles
 // every Scene (a GL context must be current).
