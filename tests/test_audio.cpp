@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -111,7 +113,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // The disk driver at about ten times real time, writing into a file.
 std::string useDiskDriver(const char* name) {
-    std::string path = testing::TempDir() + "audio-" + name + ".raw";
+    // Per process: test runs of other build trees may share the directory.
+    std::string path =
+        testing::TempDir() + "audio-" + name + "-" + std::to_string(getpid()) + ".raw";
     std::remove(path.c_str());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
@@ -119,14 +123,16 @@ std::string useDiskDriver(const char* name) {
     return path;
 }
 
-// Plays until the position stops moving; returns it.
+// Plays until the position has moved and then stayed put for a quarter of a
+// second (the device thread may be late on a busy machine); returns it.
 double playToTheEnd(AudioStream* stream) {
     audioPlay(stream);
-    double position = -1;
-    for (int i = 0; i < 500; ++i) {
+    double position = 0;
+    int still = 0;
+    for (int i = 0; i < 1000 && still < 25; ++i) {
         sleepMs(10);
         double now = audioPositionSeconds(stream);
-        if (now == position) break;
+        still = now == position && now > 0 ? still + 1 : 0;
         position = now;
     }
     return position;
@@ -167,15 +173,26 @@ TEST_P(AudioFiles, PlaysEveryFrameThenHoldsTheEnd) {
 
     std::vector<int16_t> expected = referenceDecode(mp3);
     EXPECT_NEAR(double(expected.size()) / 2, end * 44100, 0.5);
+    // The device plays whole buffers of silence until audioPlay: the
+    // soundtrack starts after a number of them.
     Bytes written = readFile(out);
-    ASSERT_GE(written.size(), expected.size() * 2);
     const auto* samples = reinterpret_cast<const int16_t*>(written.data());
+    const size_t count = written.size() / 2;
+    auto firstSound = [](const int16_t* p, size_t n) {
+        size_t i = 0;
+        while (i < n && p[i] == 0) ++i;
+        return i;
+    };
+    const size_t lead = firstSound(samples, count) - firstSound(expected.data(), expected.size());
+    EXPECT_EQ(lead % 2048, 0u) << "the soundtrack starts inside a device buffer";
+    ASSERT_GE(count, lead + expected.size());
     size_t mismatches = 0;
-    for (size_t i = 0; i < expected.size(); ++i) mismatches += samples[i] != expected[i];
+    for (size_t i = 0; i < expected.size(); ++i) mismatches += samples[lead + i] != expected[i];
     EXPECT_EQ(mismatches, 0u);
     size_t loud = 0;
-    for (size_t i = expected.size(); i < written.size() / 2; ++i) loud += samples[i] != 0;
+    for (size_t i = lead + expected.size(); i < count; ++i) loud += samples[i] != 0;
     EXPECT_EQ(loud, 0u) << "sound after the end";
+    std::remove(out.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
