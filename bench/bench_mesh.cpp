@@ -2,11 +2,14 @@
 #include "author/scene_writer.h"
 #include "mesh/display_lists.h"
 #include "mesh/mesh.h"
+#include "mesh/mesh_operators.h"
 #include "mesh/primitives.h"
 #include "mesh/scene_section.h"
+#include "mesh/subdivide.h"
 #include "support/gl_context.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 
 // A Scene like the show's larger ones: a dense sphere, a supershape, a
 // swept tube, blades scattered on a sphere and a group of instances.
@@ -82,3 +85,30 @@ static void BM_CompileSceneLists(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompileSceneLists)->Unit(benchmark::kMillisecond);
+
+// Refining a sphere of a few hundred faces the way the show does: two
+// butterfly passes (or two linear passes and three smoothing passes).
+static void refineSphere(benchmark::State& state, bool butterfly) {
+    initButterflyWeights();
+    int faces = 0;
+    for (auto _ : state) {
+        SceneObject o{};
+        o.type = ObjectType::Sphere;
+        o.paramA = 12, o.paramB = 16;
+        o.repeatU = o.repeatV = 1;
+        buildPrimitive(o);
+        for (int pass = 0; pass < 2; ++pass) subdivide(o, !butterfly);
+        if (!butterfly)
+            for (int pass = 0; pass < 3; ++pass) smoothOnce(o);
+        faces = o.faceCount;
+        benchmark::DoNotOptimize(o.vertices);
+        // The player keeps its meshes; the benchmark gives each one back.
+        for (int v = 0; v < o.vertexCount; ++v) std::free(o.vertices[v].edgeList);
+        std::free(o.vertices), std::free(o.faces), std::free(o.edges);
+    }
+    state.counters["faces"] = faces;
+}
+static void BM_SubdivideButterflyTwice(benchmark::State& state) { refineSphere(state, true); }
+static void BM_SubdivideLinearAndSmooth(benchmark::State& state) { refineSphere(state, false); }
+BENCHMARK(BM_SubdivideButterflyTwice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubdivideLinearAndSmooth)->Unit(benchmark::kMillisecond);
