@@ -29,11 +29,26 @@ add_custom_command(
   DEPENDS picture-build
   COMMENT "Rendering the show's pictures")
 
-file(GLOB SHOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/show/*.cpp)
-add_executable(show-build ${SHOW_SOURCES})
-target_link_libraries(show-build PRIVATE brim_author brim_showtools)
+# The show framework (show/show_*.cpp) is a library the tests link too; the
+# scores and the program that writes the images (the other show/*.cpp) use it.
+file(GLOB SHOW_FRAMEWORK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/show/show_*.cpp)
+add_library(brim_show STATIC ${SHOW_FRAMEWORK_SOURCES})
 # The show sources share the soundtrack's beat grid (music/beat_grid.h).
-target_include_directories(show-build PRIVATE ${CMAKE_SOURCE_DIR}/show)
+target_include_directories(brim_show PUBLIC ${CMAKE_SOURCE_DIR}/show)
+target_link_libraries(brim_show PUBLIC brim_author)
+file(GLOB SHOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/show/*.cpp)
+list(FILTER SHOW_SOURCES EXCLUDE REGEX ".*/show/show_[^/]*\\.cpp$")
+add_executable(show-build ${SHOW_SOURCES})
+target_link_libraries(show-build PRIVATE brim_show brim_showtools)
+# The tests of the framework are defined later (tests/); link them once
+# every target exists. They take the math, fonts and JPEG codec from the
+# engine, so brim_showtools stays out of them.
+function(link_show_framework_tests)
+  if(TARGET test_show)
+    target_link_libraries(test_show PRIVATE brim_show)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL link_show_framework_tests)
 
 add_custom_command(
   OUTPUT ${SHOW_OUT}/main.prj ${SHOW_OUT}/loading.prj

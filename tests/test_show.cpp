@@ -1,0 +1,340 @@
+// The show framework (scores written on a ShowBuilder, read back through the
+// player's own readers) and the two embedded shows it builds.
+#include "data/embedded.h"
+#include "platform/jpeg_decoder.h"
+#include "project/project.h"
+#include "shell/app.h"
+#include "show_builder.h"
+#include "support/gl_context.h"
+#include "texgen/texture.h"
+#include "timeline/event.h"
+#include "timeline/screen_params.h"
+#include "world/world.h"
+#include "world/world_section.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Loads an image through the checked stream; the test fails on any error.
+struct Loaded {
+    ProjectLists lists;
+    StreamDiagnostics diag;
+    std::vector<uint8_t> bytes;
+};
+
+void loadImage(Loaded& out, std::vector<uint8_t> bytes) {
+    useOffscreenContext();
+    out.bytes = std::move(bytes);
+    ProjectStream s = makeStream(out.bytes.data(), out.bytes.size(), &out.diag);
+    loadProject(s, out.lists);
+    ASSERT_FALSE(out.diag.failed) << out.diag.error;
+    ASSERT_EQ(s.pos, out.bytes.size()) << "the event section ends the image";
+}
+
+void loadBuilt(Loaded& out, const ShowBuilder& show) { loadImage(out, assembleProject(show.build())); }
+
+std::vector<uint8_t> bytesOf(EmbeddedImage image) {
+    return std::vector<uint8_t>(image.data, image.data + image.size);
+}
+
+ImageQuadParams quadOf(const Event& e) { return loadParams<ImageQuadParams>(e.params); }
+
+// Every JpegImage payload of an image: a uint32 length, then a file that
+// starts with SOI and ends with EOI.
+std::vector<std::pair<const uint8_t*, size_t>> jpegPayloads(const std::vector<uint8_t>& image) {
+    std::vector<std::pair<const uint8_t*, size_t>> found;
+    for (size_t i = 4; i + 4 <= image.size(); ++i) {
+        if (image[i] != 0xFF || image[i + 1] != 0xD8 || image[i + 2] != 0xFF) continue;
+        const size_t length = image[i - 4] | image[i - 3] << 8 | image[i - 2] << 16 |
+                              size_t(image[i - 1]) << 24;
+        if (length < 4 || i + length > image.size()) continue;
+        if (image[i + length - 2] != 0xFF || image[i + length - 1] != 0xD9) continue;
+        found.push_back({&image[i], length});
+        i += length - 1;
+    }
+    return found;
+}
+
+// The baseline marker (SOF0) precedes the first scan.
+bool isBaseline(const uint8_t* data, size_t length) {
+    for (size_t i = 2; i + 1 < length && !(data[i] == 0xFF && data[i + 1] == 0xDA); ++i)
+        if (data[i] == 0xFF && data[i + 1] == 0xC0) return true;
+    return false;
+}
+
+}  // namespace
+
+// Spans end one hundredth before their `to`; tracks sort the events, and
+// events of one track keep the order the score added them in.
+TEST(ShowTimeline, SpansAndTrackOrder) {
+    ShowBuilder show("");
+    show.world("empty");
+    show.fadeOut(bars(2), black);                       // track fade
+    show.render(bars(0, 2), "empty", {.camera = 3});    // track world
+    show.clear(bars(0, 4), rgba(1, 2, 3));              // track clear
+    show.flash(bar(1), 40);                              // track fade, after the fade out
+    show.endShow(BeatGrid::showEnd);
+
+    Loaded l;
+    loadBuilt(l, show);
+    ASSERT_EQ(l.lists.eventCount, 5);
+    const Event* e = l.lists.events;
+    EXPECT_EQ(e[0].type, ClearBuffers);
+    EXPECT_EQ(e[0].start, bar(0));
+    EXPECT_EQ(e[0].end, bar(4) - 1);
+    EXPECT_EQ(e[1].type, WorldRender);
+    EXPECT_EQ(e[1].end, bar(2) - 1);
+    EXPECT_EQ(loadParams<WorldRenderParams>(e[1].params).cameraId, 3);
+    EXPECT_EQ(loadParams<WorldRenderParams>(e[1].params).world, &l.lists.worlds[0]);
+    EXPECT_EQ(e[2].start, bar(2));  // the fade out, added first on its track
+    EXPECT_EQ(e[3].start, bar(1));  // the flash
+    EXPECT_EQ(e[3].end, bar(1) + 39);
+    EXPECT_EQ(e[4].type, EndShow);
+    EXPECT_EQ(e[4].start, 18519);
+    for (int i = 1; i < l.lists.eventCount; ++i) EXPECT_LE(e[i - 1].track, e[i].track);
+
+    const ImageQuadParams out = quadOf(e[2]);
+    EXPECT_EQ(out.look.colourStart[3], 0);
+    EXPECT_EQ(out.look.colourEnd[3], 255);
+    EXPECT_EQ(out.look.dstFactor, blendOneMinusSrcAlpha);
+    const ImageQuadParams flash = quadOf(e[3]);
+    EXPECT_EQ(flash.look.colourStart[3], 255);
+    EXPECT_EQ(flash.look.colourEnd[3], 0);
+    EXPECT_EQ(flash.look.dstFactor, blendOne);  // additive
+}
+
+// A text card is a fade in, a hold and a fade out that meet without a gap,
+// drifting continuously across them.
+TEST(ShowTimeline, TextCardPieces) {
+    ShowBuilder show("");
+    show.textSheet("lines", 256, {.height = 40}, {"HELLO"});
+    show.textCard(between(1000, 1400), "lines/0",
+                  {.rect = {100, 200, 300, 260}, .fadeIn = 50, .fadeOut = 100, .driftX = 40});
+
+    Loaded l;
+    loadBuilt(l, show);
+    ASSERT_EQ(l.lists.eventCount, 3);
+    const Event* e = l.lists.events;
+    const int starts[] = {1000, 1050, 1300}, ends[] = {1049, 1299, 1399};
+    const int alphaFrom[] = {0, 255, 255}, alphaTo[] = {255, 255, 0};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e[i].start, starts[i]);
+        EXPECT_EQ(e[i].end, ends[i]);
+        const ImageQuadParams q = quadOf(e[i]);
+        EXPECT_EQ(q.look.colourStart[3], alphaFrom[i]);
+        EXPECT_EQ(q.look.colourEnd[3], alphaTo[i]);
+        EXPECT_TRUE(q.textured);
+        ASSERT_NE(q.texture, nullptr);
+        EXPECT_EQ(q.texture->textureId, 0);
+    }
+    EXPECT_EQ(e[0].startRect.left, 100);
+    EXPECT_EQ(e[0].endRect.left, e[1].startRect.left);
+    EXPECT_EQ(e[1].endRect.left, e[2].startRect.left);
+    EXPECT_EQ(e[2].endRect.left, 140);
+    EXPECT_EQ(e[2].endRect.right, 340);
+}
+
+// A static rotation and a spin track of a World object turn it the same way
+// as the same rotation of a Scene object (matrixFromAxisAngle).
+TEST(ShowWorlds, RotationsMatchSceneRotations) {
+    ShowBuilder show("");
+    auto& w = show.world("turns");
+    const Vector3 axis = vectorNormalize({0.3f, 1, 0.2f});
+    w.group().rotate(axis, 50);
+    w.group().in("spin").spin({axis, {{0, 0}, {1, 300}}});
+
+    Loaded l;
+    loadBuilt(l, show);
+    World& world = l.lists.worlds[0];
+    ASSERT_EQ(world.objectCount, 2);
+    updateLocalMatrices(world);
+    const Matrix4 fixed = matrixFromAxisAngle(axis, float(50 * M_PI / 180));
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(world.objects[0].localMatrix.m[i], fixed.m[i], 0.01f) << i;
+
+    // The spin at a quarter of the clip: 75 degrees.
+    const ClipTracks& c = world.objects[1].clips[0];
+    const Quaternion q = evaluateRotation(*c.rotationW, *c.rotationX, *c.rotationY, *c.rotationZ, 0.25f);
+    const Matrix4 spun = matrixFromQuaternion(q);
+    const Matrix4 want = matrixFromAxisAngle(axis, float(75 * M_PI / 180));
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(spun.m[i], want.m[i], 0.03f) << i;
+}
+
+// Objects that never mention a clip still carry a record for it, and an
+// emitter's clip holds the rate track the score gave it.
+TEST(ShowWorlds, EveryObjectHasEveryClip) {
+    ShowBuilder show("");
+    show.recipe("dot", 32).radialGradient(0, 255).exportAs(0, "dot");
+    auto& w = show.world("two clips");
+    w.group().in("first").positionX(ramp(0, 1));
+    EmitterRecord e;
+    e.maxParticles = 10;
+    w.emitter(BoxEmitter, e).billboards("dot").in("second").rate(ramp(0, 3));
+    w.group();
+
+    Loaded l;
+    loadBuilt(l, show);
+    const World& world = l.lists.worlds[0];
+    ASSERT_EQ(world.clipCount, 2);
+    EXPECT_EQ(world.clipIds[1], 1);
+    for (int i = 0; i < world.objectCount; ++i) EXPECT_EQ(world.objects[i].clipCount, 2);
+    EXPECT_EQ(world.objects[1].clips[1].rateTrack->keyCount, 2);
+    EXPECT_EQ(world.objects[1].clips[0].rateTrack->keyCount, 0);
+    EXPECT_EQ(world.objects[1].texture, findTexture(0, 0, l.lists.textures));
+    EXPECT_TRUE(l.diag.warnings.empty());
+}
+
+// What a score cannot mean stops the build with a message instead of
+// writing an image the player would misread.
+TEST(ShowBuilderErrors, RejectedDeclarations) {
+    ShowBuilder show("");
+    show.recipe("flat", 32).radialGradient(0, 200).exportAs(0, "flat");
+    show.scene("ball").sphere(8, 8);
+    auto& w = show.world("w");
+    auto expectRejected = [](auto f, const char* what) {
+        EXPECT_THROW(f(), std::invalid_argument) << what;
+    };
+    expectRejected([&] { show.recipe("flat", 64); }, "a recipe name used twice");
+    expectRejected([&] { show.recipe("odd", 100); }, "a size that is not a power of two");
+    expectRejected([&] { show.recipe("r", 32).exportAs(0, "flat"); }, "an export name used twice");
+    expectRejected([&] { show.recipe("s", 32).blur(8, 1, 1); }, "Layer 8");
+    expectRejected([&] { show.recipe("t", 32).noise(0, 300, 1); }, "a parameter above 255");
+    expectRejected([&] { show.scene("x").cube().texture("missing"); }, "an unknown texture");
+    expectRejected([&] { w.scene("missing"); }, "an unknown Scene");
+    expectRejected([&] { show.render(bars(0), "missing"); }, "an unknown World");
+    expectRejected([&] { show.render(bars(0), "w", {.clip = "missing"}); }, "an unknown clip");
+    expectRejected([&] { show.clear(between(100, 100)); }, "a span that does not last");
+    expectRejected([&] {
+        auto& s = show.scene("deformed");
+        s.textureDeform(s.sphere(8, 8), "flat", {});
+    }, "a TextureDeform on a texture without kept pixels");
+    expectRejected([&] { show.isosurface(bars(0), {.speedA = 5}); }, "a tunnel that cannot be set up");
+    expectRejected([&] { w.world("w"); }, "a World showing itself");
+    expectRejected([&] { w.camera(0).eye(pathOf({{0.5f, {0, 0, 0}}, {0.5f, {1, 1, 1}}})); },
+                   "key times that do not rise");
+}
+
+// centredText measures the ink with the player's rasteriser and places it
+// in the middle of the texture.
+TEST(ShowTextures, CentredTextIsCentred) {
+    ShowBuilder show("");
+    show.recipe("words", 256)
+        .centredText(0, "QUARVEL", {.font = FontImpact, .height = 40, .bold = true})
+        .exportAs(0, "words", true);
+    Loaded l;
+    loadBuilt(l, show);
+    const TextureNode* t = findTexture(0, 0, l.lists.textures);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->pixels, nullptr);
+    int minX = 256, maxX = -1, minY = 256, maxY = -1;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (t->pixels[(y * 256 + x) * 4 + 3] > 0) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    ASSERT_GE(maxX, 0);
+    EXPECT_GT(maxX - minX, 100);
+    EXPECT_LE(std::abs(minX - (255 - maxX)), 2);
+    EXPECT_LE(std::abs(minY - (255 - maxY)), 2);
+}
+
+// Both embedded images read without a single error or warning.
+TEST(EmbeddedShows, ValidateCleanly) {
+    for (EmbeddedImage image : {embeddedLoadingProject(), embeddedMainProject()}) {
+        Loaded l;
+        loadImage(l, bytesOf(image));
+        for (const std::string& w : l.diag.warnings) ADD_FAILURE() << w;
+        for (int i = 1; i < l.lists.eventCount; ++i)
+            EXPECT_LE(l.lists.events[i - 1].track, l.lists.events[i].track);
+    }
+}
+
+TEST(EmbeddedShows, MainShowEndsOnTheFinalHit) {
+    Loaded l;
+    loadImage(l, bytesOf(embeddedMainProject()));
+    int endShows = 0;
+    for (int i = 0; i < l.lists.eventCount; ++i)
+        if (l.lists.events[i].type == EndShow) {
+            ++endShows;
+            EXPECT_EQ(l.lists.events[i].start, 18519);
+        }
+    EXPECT_EQ(endShows, 1);
+}
+
+// The loading show: one world render from 0 to 1000 on World 0, one 256
+// texture recipe, its pictures decodable baseline JPEGs.
+TEST(EmbeddedShows, LoadingShowShape) {
+    Loaded l;
+    loadImage(l, bytesOf(embeddedLoadingProject()));
+    ASSERT_EQ(l.lists.eventCount, 1);
+    const Event& e = l.lists.events[0];
+    EXPECT_EQ(e.type, WorldRender);
+    EXPECT_EQ(e.start, 0);
+    EXPECT_EQ(e.end, 1000);
+    const WorldRenderParams p = loadParams<WorldRenderParams>(e.params);
+    ASSERT_NE(p.world, nullptr);
+    EXPECT_EQ(p.world->id, 0);
+    EXPECT_EQ(l.lists.worldCount, 1);
+    int textures = 0;
+    for (const TextureNode* t = l.lists.textures; t; t = t->next, ++textures) {
+        EXPECT_EQ(t->size, 256);
+        EXPECT_EQ(t->textureId, 0);
+    }
+    EXPECT_GE(textures, 3);
+}
+
+TEST(EmbeddedShows, PicturesAreBaselineJpegs) {
+    for (EmbeddedImage image : {embeddedLoadingProject(), embeddedMainProject()}) {
+        const std::vector<uint8_t> bytes = bytesOf(image);
+        for (const auto& [data, length] : jpegPayloads(bytes)) {
+            std::vector<uint8_t> rgba;
+            int w = 0, h = 0;
+            std::string problem;
+            EXPECT_EQ(decodeJpeg(data, length, &rgba, &w, &h, &problem), JpegDecoded) << problem;
+            EXPECT_TRUE(isBaseline(data, length));
+            EXPECT_GE(w, 32);
+        }
+    }
+    EXPECT_FALSE(jpegPayloads(bytesOf(embeddedLoadingProject())).empty());
+}
+
+// The loading show reads as progress: the bar's coloured fill, the only
+// coloured thing in the lower part of the picture, covers more of it as the
+// loading time grows, and the picture changes from one repaint to the next.
+TEST(EmbeddedShows, LoadingShowFillsWithProgress) {
+    const int W = 800, H = 600;
+    useOffscreenContext(W, H);
+    Loaded l;
+    loadImage(l, bytesOf(embeddedLoadingProject()));
+    int previousFill = 0;
+    std::vector<uint8_t> previous;
+    for (float progress : {0.1f, 0.4f, 0.7f, 0.95f}) {
+        SCOPED_TRACE(progress);
+        drawShowFrame(int32_t(std::nearbyint(progress * 1000)), l.lists);
+        const std::vector<uint8_t> frame = readFramebuffer(W, H);
+        int fill = 0;
+        // The lower two fifths of the 16:9 band (rows 75..525 at 4:3).
+        for (int y = 345; y < 525; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint8_t* p = &frame[(y * W + x) * 4];
+                const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+                if (hi >= 150 && hi - lo >= 80) ++fill;
+            }
+        EXPECT_GT(fill, previousFill + previousFill / 3 + 100);
+        if (!previous.empty()) {
+            size_t changed = 0;
+            for (size_t i = 0; i < frame.size(); i += 4)
+                if (std::abs(frame[i] - previous[i]) + std::abs(frame[i + 1] - previous[i + 1]) > 60) ++changed;
+            EXPECT_GT(changed, frame.size() / 4 / 20) << "a twentieth of the picture changes";
+        }
+        previousFill = fill;
+        previous = frame;
+    }
+}
