@@ -7,7 +7,9 @@ command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 1; }
 
 run_case() {
     local how=$1
-    xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+    # A server number of its own: parallel runs that all start the free-number
+    # search at the same place can collide.
+    xvfb-run -a -n $((100 + $$ % 800)) -s '-screen 0 1024x768x24' bash -c '
         player=$1; how=$2; support=$3
         . "$support/setup_dialog.sh"
         "$player" & pid=$!
