@@ -24,6 +24,10 @@ void renderSpheres(Canvas& c);
 void renderPoster(Canvas& c);
 // A harbour skyline at night (the party's place).
 void renderHarbour(Canvas& c);
+// A chart of the way to the hall.
+void renderMap(Canvas& c);
+// The hall inside: the big screen and rows of machines.
+void renderHall(Canvas& c);
 
 extern const PictureEntry pictureCatalogue[];
 extern const int pictureCount;

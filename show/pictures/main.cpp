@@ -19,6 +19,8 @@ const PictureEntry pictureCatalogue[] = {
     {"spheres", 512, 512, renderSpheres},
     {"poster", 512, 512, renderPoster},
     {"harbour", 512, 512, renderHarbour},
+    {"map", 512, 512, renderMap},
+    {"hall", 512, 512, renderHall},
 };
 const int pictureCount = int(sizeof(pictureCatalogue) / sizeof(pictureCatalogue[0]));
 
