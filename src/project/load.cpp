@@ -7,6 +7,7 @@
 #include "shell/shell.h"
 #include "texgen/texture_section.h"
 #include "timeline/event.h"
+#include "world/particles.h"
 #include "world/world_section.h"
 
 #include <cmath>
@@ -43,6 +44,9 @@ void setupParticleBuffers() {
             loadState.particleVertexBuffer[4 * p + c].s = corners[c][0];
             loadState.particleVertexBuffer[4 * p + c].t = corners[c][1];
         }
+    loadState.particleDepths = new ParticleDepth[size_t(n) + 1];
+    loadState.particleDepthTree = new int32_t[particleDepthTreeSize(n)];
+    loadState.particleBufferCapacity = n;
 }
 
 void reportLoadProgress(float progress) {

@@ -34,6 +34,13 @@ struct ParticleVertex {
 #pragma pack(pop)
 static_assert(sizeof(ParticleVertex) == 24);
 
+// One billboard of the emitter being drawn: its depth along the view
+// direction and its particle's index.
+struct ParticleDepth {
+    float depth;
+    int32_t index;
+};
+
 // Load-wide state, one copy reused by every load.
 struct LoadState {
     bool loadingDisplayOn = false;
@@ -43,6 +50,11 @@ struct LoadState {
     int maxParticleCount = 0;
     uint32_t* particleIndexBuffer = nullptr;
     ParticleVertex* particleVertexBuffer = nullptr;
+    // Per-draw scratch of the billboard depth sort, allocated with the two
+    // buffers above; all hold particleBufferCapacity particles.
+    ParticleDepth* particleDepths = nullptr;
+    int32_t* particleDepthTree = nullptr;
+    int particleBufferCapacity = 0;
 };
 
 extern LoadState loadState;

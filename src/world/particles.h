@@ -9,6 +9,7 @@
 struct World;
 struct WorldObject;
 struct CameraState;
+struct ParticleDepth;
 
 struct Particle {
     Vector3 position;          // after the last step, World coordinates
@@ -49,3 +50,13 @@ struct ParticleLook {
 // age, faded by its depth.
 ParticleLook particleVertex(const WorldObject& object, const Particle& particle, int clip,
                             float depth);
+
+// Entries of the selection tree that sortByDecreasingDepth needs for count
+// pairs.
+int particleDepthTreeSize(int count);
+// Orders pairs farthest first, exactly as a selection sort that swaps the
+// first pair of greatest depth among positions k .. count - 1 into position k
+// does (pairs of equal depth end up in that sort's order, which is not their
+// original one), in count · log(count) steps. tree holds
+// particleDepthTreeSize(count) entries.
+void sortByDecreasingDepth(ParticleDepth* pairs, int32_t* tree, int count);

@@ -1,0 +1,268 @@
+// The particle simulation: fixed 25 ms steps with interpolated drawing
+// positions, spawning into a fixed array, attractors, plane and sphere
+// deflectors, trails.
+#include "anim/random.h"
+#include "world/particles.h"
+#include "world/world.h"
+#include "world/world_format.h"
+
+#include <cmath>
+#include <cstdint>
+
+using D = double;
+
+namespace {
+
+constexpr float interpolationPerMs = 0.04f;  // 1 / step length
+constexpr float sizeRandomScale = 0.00006103702f;  // 2 / 32767
+constexpr float colourRandomScale = 0.007843138f;  // 2 / 255
+constexpr float spreadToRadians = 0.008726389f;    // 3.1415 / 360
+
+// f = elapsed · 0.04, at most 1 (no lower bound).
+float stepFraction(int64_t elapsedMs) {
+    const float f = float(D(elapsedMs) * D(interpolationPerMs));
+    return f < 1.0f ? f : 1.0f;
+}
+
+Vector3 lerpVector(Vector3 a, Vector3 b, float f) {
+    return {lerp(a.x, b.x, f), lerp(a.y, b.y, f), lerp(a.z, b.z, f)};
+}
+
+// Clamped to 0..255 and rounded, ties to even; NaN gives 0.
+uint8_t colourChannel(D v) {
+    const D clamped = v > 0.0 ? (v < 255.0 ? v : 255.0) : 0.0;
+    return uint8_t(std::lrint(clamped));
+}
+
+void updateDeflectorMatrices(World& world) {
+    for (int i = 0; i < world.objectCount; ++i) {
+        WorldObject& o = world.objects[i];
+        if (o.type != PlaneDeflector && o.type != SphereDeflector) continue;
+        o.inverseMatrix = o.localMatrix;
+        matrixInverse(o.inverseMatrix);
+        o.normalMatrix = o.inverseMatrix;
+        matrixTranspose(o.normalMatrix);
+        FieldBlock* field = fieldBlock(o);
+        if (o.type != PlaneDeflector || !field) continue;
+        FieldBlock& f = *field;
+        const Vector3 n = vectorNormalize(transformPoint(o.normalMatrix, {0, 1, 0}));
+        f.planeNormal[0] = n.x;
+        f.planeNormal[1] = n.y;
+        f.planeNormal[2] = n.z;
+        const float* m = o.localMatrix.m;
+        f.planeDistance = vectorDot(n, {m[3], m[7], m[11]});
+    }
+}
+
+// The first dead particle, else the one with the smallest remaining share of
+// its life (the first of equals), else particle 0.
+int chooseSlot(const EmitterBlock& b) {
+    float best = 1.0f;
+    int choice = 0;
+    for (int i = 0; i < b.maxParticles; ++i) {
+        const Particle& p = b.particles[i];
+        const float share = float(D(p.life) / D(p.totalLife));
+        if (share < best) {
+            best = share;
+            choice = i;
+        }
+        if (!p.alive) return i;
+    }
+    return choice;
+}
+
+// (u + 0.5) · (1 − inner) + inner: a radius factor between inner and 1.
+D shellFactor(float inner) { return (D(randomSigned()) + 0.5) * (1.0 - D(inner)) + D(inner); }
+
+// The random draws follow a fixed order; every spawn depends on it.
+void spawnParticle(const WorldObject& o, EmitterBlock& b, const Matrix4& m, Vector3& direction) {
+    Particle& p = b.particles[chooseSlot(b)];
+    p.alive = 1;
+    p.mortal = b.life != 0;
+    p.life = int32_t(std::lrint(D(randomSigned()) * D(b.lifeVariation))) + b.life + (p.mortal ? 0 : 1);
+    p.totalLife = p.life;
+    p.angle = 0;
+    if (b.randomRotation) p.angle = float((D(randomSigned()) + 0.5) * 360.0);
+    p.spinRate = float((D(randomSigned()) + 0.5) * D(b.spinVariation));
+    const int r = nextRandom();
+    p.size = float(((D(r) * D(sizeRandomScale) - 1.0) * D(b.sizeVariation) * D(1.0f / 255) + 1.0) *
+                   D(b.size));
+    for (int c = 0; c < 4; ++c) {
+        if (c == 3 && b.startColour[3] == 0.0f) p.startColour[c] = 0;
+        else
+            p.startColour[c] = colourChannel(D(b.startColour[c]) + D(randomSigned()) *
+                                                                       D(b.colourVariation) *
+                                                                       D(colourRandomScale));
+        p.endColour[c] = (c == 3 && b.endColour[3] == 0.0f) ? 0 : colourChannel(b.endColour[c]);
+    }
+    Vector3 point;
+    point.z = randomSigned();
+    point.y = randomSigned();
+    point.x = randomSigned();
+
+    // Every spawn of the call turns the already turned direction again.
+    Vector3 a;
+    a.x = randomSigned();
+    a.y = randomSigned();
+    a.z = randomSigned();
+    const Vector3 axis = vectorCross(vectorNormalize(a), direction);
+    const float angle = float(D(randomSigned()) * D(b.spread) * D(spreadToRadians));
+    direction = transformDirection(matrixFromAxisAngle(axis, angle), direction);
+    p.velocity = vectorScale(direction, float(D(b.speed) + D(randomSigned()) * D(b.speedVariation)));
+    p.trailHead = 0;
+
+    if (o.type == SphereEmitter) {
+        const Vector3 s = vectorScale(vectorNormalize(point), 0.5f);
+        point.x = float(shellFactor(b.innerRadius) * D(s.x));
+        point.z = float(shellFactor(b.innerRadius) * D(s.z));
+        point.y = float(shellFactor(b.innerRadius) * D(s.y));
+    } else if (o.type == CylinderEmitter) {
+        point.y = 0;
+        const Vector3 s = vectorScale(vectorNormalize(point), 0.5f);
+        point.x = float(shellFactor(b.innerRadius) * D(s.x));
+        point.z = float(shellFactor(b.innerRadius) * D(s.z));
+        point.y = float((D(randomSigned()) + 0.5) - 0.5);
+    }
+    p.position = transformPoint(m, point);
+    if (p.trail)
+        for (int i = 0; i < particleTrailLength; ++i) p.trail[i] = p.position;
+}
+
+// velocity − n · 2(n · velocity), scaled by the restitution factor.
+Vector3 reflect(Vector3 velocity, Vector3 n, float strength) {
+    const Vector3 mirrored =
+        vectorSub(velocity, vectorScale(n, float(2.0 * D(vectorDot(n, velocity)))));
+    return vectorScale(mirrored, strength);
+}
+
+void applyAttractors(World& world, Particle& p) {
+    for (int i = 0; i < world.objectCount; ++i) {
+        const WorldObject& x = world.objects[i];
+        if (x.type != Attractor || !x.block) continue;
+        const FieldBlock& field = *fieldBlock(x);
+        const Vector3 at = {x.localMatrix.m[3], x.localMatrix.m[7], x.localMatrix.m[11]};
+        Vector3 force;
+        float k;
+        if (field.mode == 1.0f) {
+            if (at.x == 0.0f && at.y == 0.0f && at.z == 0.0f) continue;
+            force = vectorNormalize(at);
+            k = float(D(field.strength) * D(0.01f));
+        } else {
+            force = vectorSub(at, p.position);
+            const D length = vectorLength(force);
+            k = float(D(field.strength) / (length * length * length) * D(0.01f));
+        }
+        p.velocity = vectorAdd(p.velocity, vectorScale(force, k));
+    }
+}
+
+void applyDeflectors(World& world, const EmitterBlock& b, Particle& p) {
+    for (int i = 0; i < world.objectCount; ++i) {
+        const WorldObject& x = world.objects[i];
+        if (!x.block) continue;
+        if (x.type == PlaneDeflector) {
+            const FieldBlock& field = *fieldBlock(x);
+            const Vector3 n = {field.planeNormal[0], field.planeNormal[1], field.planeNormal[2]};
+            const float d0 = float(D(vectorDot(n, p.position)) - field.planeDistance);
+            const float d1 =
+                float(D(vectorDot(n, vectorAdd(p.position, p.velocity))) - field.planeDistance);
+            if ((d0 < 0.0f) == (d1 < 0.0f)) continue;
+            const float s = float(-D(d0) / D(vectorDot(n, p.velocity)));
+            const Vector3 hit = vectorAdd(p.position, vectorScale(p.velocity, s));
+            p.velocity = reflect(p.velocity, n, field.strength);
+            p.position = vectorAdd(hit, vectorScale(p.velocity, float(D(s) - 1.0)));
+        } else if (x.type == SphereDeflector) {
+            // The unit-diameter sphere of the deflector's local space.
+            const FieldBlock& field = *fieldBlock(x);
+            const Vector3 pl = transformPoint(x.inverseMatrix, p.position);
+            const Vector3 vl = transformDirection(x.inverseMatrix, p.velocity);
+            const float a = vectorDot(pl, pl);
+            const Vector3 next = vectorAdd(pl, vl);
+            const float bb = vectorDot(next, next);
+            if ((a <= 0.25f) == (bb <= 0.25f)) continue;
+            const D qa = vectorDot(vl, vl);
+            const D qb = 2.0 * D(vectorDot(vl, pl));
+            const D qc = D(a) - 0.25;
+            const D root = std::sqrt(qb * qb - 4.0 * qa * qc);
+            float s = float((root - qb) / (2.0 * qa));
+            if (s >= 1.0f) s = float((-qb - root) / (2.0 * qa));
+            const Vector3 hitLocal = vectorAdd(pl, vectorScale(vl, s));
+            const Vector3 n = vectorNormalize(transformPoint(x.normalMatrix, hitLocal));
+            const Vector3 hit = transformPoint(x.localMatrix, hitLocal);
+            p.velocity = reflect(p.velocity, n, field.strength);
+            p.position = vectorAdd(hit, vectorScale(p.velocity, float(D(s) - 1.0)));
+            if (p.trail) {
+                p.trailHead = (p.trailHead + 1) % (b.trailPoints * b.trailSpacing);
+                p.trail[p.trailHead] = hit;
+            }
+        }
+    }
+}
+
+void updateParticle(World& world, const EmitterBlock& b, Particle& p, float f) {
+    applyAttractors(world, p);
+    applyDeflectors(world, b, p);
+    p.previousPosition = p.position;
+    p.position = vectorAdd(p.position, p.velocity);
+    p.renderPosition = lerpVector(p.previousPosition, p.position, f);
+    p.angle = float(D(p.angle) + (D(b.spin) + D(p.spinRate)));
+    if (b.trails && p.trail) {
+        p.trailHead = (p.trailHead + 1) % (b.trailPoints * b.trailSpacing);
+        p.trail[p.trailHead] = p.position;
+    }
+    if (p.mortal) {
+        p.life -= 1;
+        if (p.life <= 0) p.alive = 0;
+    }
+}
+
+// Spawns in one step beyond this would only replace particles born in the
+// same step; the limit covers every emitter whose rate is at most its
+// particle count (the first step can owe 2 · rate + 1) and keeps a damaged
+// rate from stalling the frame. An emitter without particles spawns nothing.
+int spawnLimit(const EmitterBlock& b) { return b.maxParticles > 0 ? 2 * b.maxParticles + 1 : 0; }
+
+void runSteps(World& world, const WorldObject& o, EmitterBlock& b, int32_t now) {
+    const Matrix4 m = objectWorldMatrix(world, o.id);
+    Vector3 direction = {0, 0, 0};
+    if (b.direction[0] != 0.0f || b.direction[1] != 0.0f || b.direction[2] != 0.0f)
+        direction = vectorNormalize({b.direction[0], b.direction[1], b.direction[2]});
+    int64_t step = b.lastStepTime;
+    for (; step <= now; step += particleStepMs) {
+        const float f = stepFraction(int64_t(now) - step);
+        if (b.life != 0) b.emitAccumulator = float(D(b.emitAccumulator) + D(b.rate > 0.0f ? b.rate : 0.0f));
+        const int limit = spawnLimit(b);
+        for (int spawned = 0; b.emitAccumulator >= 1.0f; ++spawned) {
+            if (spawned == limit) {
+                b.emitAccumulator = std::fmod(b.emitAccumulator, 1.0f);
+                break;
+            }
+            spawnParticle(o, b, m, direction);
+            b.emitAccumulator = float(D(b.emitAccumulator) - 1.0);
+        }
+        for (int i = 0; i < b.maxParticles; ++i)
+            if (b.particles[i].alive) updateParticle(world, b, b.particles[i], f);
+    }
+    b.lastStepTime = step <= INT32_MAX ? int32_t(step) : INT32_MAX;
+}
+
+}  // namespace
+
+void simulateParticles(World& world, int32_t now) {
+    updateDeflectorMatrices(world);
+    for (int i = 0; i < world.objectCount; ++i) {
+        WorldObject& o = world.objects[i];
+        EmitterBlock* b = emitterBlock(o);
+        if (!b) continue;
+        if (b->lastStepTime > now) {
+            // Between steps (or time went back): only the drawing positions move.
+            const float f = stepFraction(int64_t(now) - b->lastStepTime + particleStepMs);
+            for (int k = 0; k < b->maxParticles; ++k) {
+                Particle& p = b->particles[k];
+                p.renderPosition = lerpVector(p.previousPosition, p.position, f);
+            }
+            continue;
+        }
+        runSteps(world, o, *b, now);
+    }
+}
