@@ -172,10 +172,9 @@ void zoomBlurEffect(const EffectFrame& f, uint8_t* block) {
     CaptureSlot* slot = captureSlotAt(p.slot);
     if (!slot) return;
     const BlendLook& look = p.look;
-    glColor4f(lerpChannelFloat(look.colourStart[0], look.colourEnd[0], f.progress),
-              lerpChannelFloat(look.colourStart[1], look.colourEnd[1], f.progress),
-              lerpChannelFloat(look.colourStart[2], look.colourEnd[2], f.progress),
-              lerpChannelFloat(look.colourStart[3], look.colourEnd[3], f.progress));
+    float colour[4];
+    lookColour(look, f.progress, colour);
+    glColor4fv(colour);
     setBlend(look);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);

@@ -235,10 +235,9 @@ void gridWarpEffect(const EffectFrame& f, uint8_t* block) {
     const CaptureSlot* slot = captureSlotAt(p.slot);
     if (!slot) return;
     const BlendLook& look = p.look;
-    glColor4f(lerpChannelFloat(look.colourStart[0], look.colourEnd[0], f.progress),
-              lerpChannelFloat(look.colourStart[1], look.colourEnd[1], f.progress),
-              lerpChannelFloat(look.colourStart[2], look.colourEnd[2], f.progress),
-              lerpChannelFloat(look.colourStart[3], look.colourEnd[3], f.progress));
+    float colour[4];
+    lookColour(look, f.progress, colour);
+    glColor4fv(colour);
     glEnable(GL_BLEND);
     glBlendFunc(look.srcFactor, look.dstFactor);
     glEnable(GL_TEXTURE_2D);

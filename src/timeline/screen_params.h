@@ -107,6 +107,10 @@ inline uint8_t lerpChannelByte(uint8_t start, uint8_t end, float progress) {
 inline float lerpChannelFloat(uint8_t start, uint8_t end, float progress) {
     return float(lerpChannel(start, end, progress) / 255);
 }
+// The look's colour at progress as four floats, for glColor4fv.
+inline void lookColour(const BlendLook& look, float progress, float rgba[4]) {
+    for (int c = 0; c < 4; ++c) rgba[c] = lerpChannelFloat(look.colourStart[c], look.colourEnd[c], progress);
+}
 
 // The capture slot an effect names, or null when the index is outside the
 // six slots (the effect then draws and captures nothing).

@@ -49,10 +49,9 @@ void waveGridEffect(const EffectFrame& f, uint8_t* block) {
     const float cellW = float((f.right - f.left) * double(0.025f));
     const float cellH = float((f.bottom - f.top) * double(0.025f));
     const BlendLook& look = p.look;
-    glColor4f(lerpChannelFloat(look.colourStart[0], look.colourEnd[0], f.progress),
-              lerpChannelFloat(look.colourStart[1], look.colourEnd[1], f.progress),
-              lerpChannelFloat(look.colourStart[2], look.colourEnd[2], f.progress),
-              lerpChannelFloat(look.colourStart[3], look.colourEnd[3], f.progress));
+    float colour[4];
+    lookColour(look, f.progress, colour);
+    glColor4fv(colour);
     glEnable(GL_BLEND);
     glBlendFunc(look.srcFactor, look.dstFactor);
 

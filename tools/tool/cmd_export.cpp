@@ -12,9 +12,7 @@ int commandExport(int argc, char** argv) {
     std::string error;
     if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 1 ||
         !args.options.empty()) {
-        if (!error.empty()) report(exitUsage, error);
-        std::fprintf(stderr, "usage: brimlight-tool export OUTDIR\n");
-        return exitUsage;
+        return reportUsage(error, "usage: brimlight-tool export OUTDIR\n");
     }
     const std::string dir = args.positional[0];
     std::error_code ec;

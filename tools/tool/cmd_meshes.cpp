@@ -121,21 +121,16 @@ int commandMeshes(int argc, char** argv) {
     std::string error;
     if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 2 ||
         !args.options.empty()) {
-        if (!error.empty()) report(exitUsage, error);
-        std::fprintf(stderr, "usage: brimlight-tool meshes IMAGE OUTDIR\n");
-        return exitUsage;
+        return reportUsage(error, "usage: brimlight-tool meshes IMAGE OUTDIR\n");
     }
-    std::vector<uint8_t> bytes;
-    if (!loadImageBytes(args.positional[0], bytes, &error)) return report(exitBadInput, error);
+    ProjectLists lists;
+    StreamDiagnostics diag;
+    if (int code = openProjectImage(args.positional[0], lists, diag)) return code;
     const std::filesystem::path outDir = args.positional[1];
     std::error_code code;
     std::filesystem::create_directories(outDir, code);
     if (!std::filesystem::is_directory(outDir, code))
         return report(exitBadInput, "cannot create directory " + outDir.string());
-    if (!startOffscreenEngine(800, 600, &error)) return report(exitBadInput, error);
-    ProjectLists lists;
-    StreamDiagnostics diag;
-    if (!loadCheckedProject(bytes, lists, diag)) return report(exitBadInput, diag.error);
     for (int s = 0; s < lists.sceneCount; ++s) {
         const Scene& scene = lists.scenes[s];
         for (int i = 0; i < scene.objectCount; ++i) {

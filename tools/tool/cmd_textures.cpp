@@ -34,21 +34,16 @@ int commandTextures(int argc, char** argv) {
     std::string error;
     if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 2 ||
         !args.options.empty()) {
-        if (!error.empty()) report(exitUsage, error);
-        std::fprintf(stderr, "usage: brimlight-tool textures IMAGE OUTDIR\n");
-        return exitUsage;
+        return reportUsage(error, "usage: brimlight-tool textures IMAGE OUTDIR\n");
     }
     const std::string outDir = args.positional[1];
-    std::vector<uint8_t> bytes;
-    if (!loadImageBytes(args.positional[0], bytes, &error)) return report(exitBadInput, error);
+    ProjectLists lists;
+    StreamDiagnostics diag;
+    if (int code = openProjectImage(args.positional[0], lists, diag)) return code;
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
     if (ec || !std::filesystem::is_directory(outDir))
         return report(exitBadInput, "cannot create directory " + outDir);
-    if (!startOffscreenEngine(800, 600, &error)) return report(exitBadInput, error);
-    ProjectLists lists;
-    StreamDiagnostics diag;
-    if (!loadCheckedProject(bytes, lists, diag)) return report(exitBadInput, diag.error);
 
     int written = 0;
     std::vector<uint8_t> pixels;

@@ -8,9 +8,7 @@ int commandValidate(int argc, char** argv) {
     std::string error;
     if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 1 ||
         !args.options.empty()) {
-        if (!error.empty()) report(exitUsage, error);
-        std::fprintf(stderr, "usage: brimlight-tool validate IMAGE\n");
-        return exitUsage;
+        return reportUsage(error, "usage: brimlight-tool validate IMAGE\n");
     }
     std::vector<uint8_t> bytes;
     if (!loadImageBytes(args.positional[0], bytes, &error)) return report(exitBadInput, error);

@@ -89,18 +89,11 @@ int commandWorld(int argc, char** argv) {
         error = "--clip takes an id and --time a number";
         usageOk = false;
     }
-    if (!usageOk) {
-        if (!error.empty()) report(exitUsage, error);
-        std::fprintf(stderr, "%s", worldUsage);
-        return exitUsage;
-    }
+    if (!usageOk) return reportUsage(error, worldUsage);
 
-    std::vector<uint8_t> bytes;
-    if (!loadImageBytes(args.positional[0], bytes, &error)) return report(exitBadInput, error);
-    if (!startOffscreenEngine(800, 600, &error)) return report(exitBadInput, error);
     ProjectLists lists;
     StreamDiagnostics diag;
-    if (!loadCheckedProject(bytes, lists, diag)) return report(exitBadInput, diag.error);
+    if (int code = openProjectImage(args.positional[0], lists, diag)) return code;
     World* world = findWorld(lists.worlds, worldId, lists.worldCount);
     if (!world) return report(exitBadInput, "the Project has no World " + std::to_string(worldId));
 

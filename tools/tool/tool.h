@@ -41,6 +41,12 @@ bool loadCheckedProject(const std::vector<uint8_t>& bytes, ProjectLists& lists,
 
 // Prints "brimlight-tool: message" on stderr and returns code.
 int report(int code, const std::string& message);
+// Reports error (when there is one) and the command's usage; returns exitUsage.
+int reportUsage(const std::string& error, const char* usage);
+// Reads IMAGE the way every inspecting command does: its bytes, then the
+// checked load on an 800 x 600 offscreen context. Returns exitOk, or
+// exitBadInput after reporting the problem.
+int openProjectImage(const std::string& image, ProjectLists& lists, StreamDiagnostics& diag);
 
 int commandEvents(int argc, char** argv);
 int commandValidate(int argc, char** argv);

@@ -98,3 +98,18 @@ int report(int code, const std::string& message) {
     std::fprintf(stderr, "brimlight-tool: %s\n", message.c_str());
     return code;
 }
+
+int reportUsage(const std::string& error, const char* usage) {
+    if (!error.empty()) report(exitUsage, error);
+    std::fprintf(stderr, "%s", usage);
+    return exitUsage;
+}
+
+int openProjectImage(const std::string& image, ProjectLists& lists, StreamDiagnostics& diag) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!loadImageBytes(image, bytes, &error)) return report(exitBadInput, error);
+    if (!startOffscreenEngine(800, 600, &error)) return report(exitBadInput, error);
+    if (!loadCheckedProject(bytes, lists, diag)) return report(exitBadInput, diag.error);
+    return exitOk;
+}
