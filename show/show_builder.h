@@ -72,7 +72,8 @@ public:
     void textCard(Span s, const std::string& texture, const Card& c = {});
     void capture(Span s, int slot, Rect rect = band, int track = Layer::effect - 1);
     // Screen effects; those that draw from a slot capture it first on the
-    // track below (BlurPasses and ContrastGlow capture by themselves).
+    // track below (BlurPasses and ContrastGlow capture by themselves); the
+    // mosaic also clears the depth its cones are tested against.
     void zoomEcho(Span s, const Feedback& f);
     void blurPasses(Span s, const Feedback& f);
     void contrastGlow(Span s, const Feedback& f);

@@ -184,7 +184,11 @@ void ShowBuilder::mosaic(Span s, const Mosaic& m) {
     p.dstFactor = m.blend.dst;
     p.slot = int8_t(m.slot);
     EventRecord e = spanEvent(MosaicCells, s, m.track, mosaicCellsParams(p), m.rect, m.rect);
-    for (EventRecord& x : captureThen(m.slot, e)) add(std::move(x));
+    std::vector<EventRecord> pair = captureThen(m.slot, e);
+    add(std::move(pair[0]));
+    // The cones are depth-tested: clear what the frame's 3D left behind.
+    clearDepth(s, m.track - 1);
+    add(std::move(pair[1]));
 }
 
 void ShowBuilder::waveGrid(Span s, const std::string& texture, const Waves& w) {

@@ -101,6 +101,9 @@ struct Shake {
 // Isosurface: the blob tunnel. Bytes as the block stores them (speeds are
 // /25.5, amplitudes and strength /255); speedA and speedB at least 6 and
 // amplitudeC and amplitudeD at least 51, or the blob set-up cannot finish.
+// Every tunnel event of a show shares one ring of slabs, prepared at load
+// by the last of them: an event starts by flying through what the ring
+// holds and replaces it at slabRate slabs per second.
 struct Tunnel {
     int seed = 7;
     float fieldOfView = 70;
