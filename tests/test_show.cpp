@@ -245,25 +245,22 @@ TEST(ShowTextures, CentredTextIsCentred) {
     EXPECT_LE(std::abs(minY - (255 - maxY)), 2);
 }
 
-// Both embedded images read without a single error or warning.
-TEST(EmbeddedShows, ValidateCleanly) {
-    for (EmbeddedImage image : {embeddedLoadingProject(), embeddedMainProject()}) {
-        Loaded l;
-        loadImage(l, bytesOf(image));
-        for (const std::string& w : l.diag.warnings) ADD_FAILURE() << w;
-        for (int i = 1; i < l.lists.eventCount; ++i)
-            EXPECT_LE(l.lists.events[i - 1].track, l.lists.events[i].track);
-    }
-}
-
-TEST(EmbeddedShows, MainShowEndsOnTheFinalHit) {
-    Loaded l;
-    loadImage(l, bytesOf(embeddedMainProject()));
+// Both embedded images read without an error, their events in track
+// order; the loading show, all ours, without a warning either; the main
+// show ends once, on the final hit.
+TEST(EmbeddedShows, Validate) {
+    Loaded loading, main;
+    loadImage(loading, bytesOf(embeddedLoadingProject()));
+    for (const std::string& w : loading.diag.warnings) ADD_FAILURE() << w;
+    loadImage(main, bytesOf(embeddedMainProject()));
+    for (const Loaded* l : {&loading, &main})
+        for (int i = 1; i < l->lists.eventCount; ++i)
+            EXPECT_LE(l->lists.events[i - 1].track, l->lists.events[i].track);
     int endShows = 0;
-    for (int i = 0; i < l.lists.eventCount; ++i)
-        if (l.lists.events[i].type == EndShow) {
+    for (int i = 0; i < main.lists.eventCount; ++i)
+        if (main.lists.events[i].type == EndShow) {
             ++endShows;
-            EXPECT_EQ(l.lists.events[i].start, 18519);
+            EXPECT_EQ(main.lists.events[i].start, 18519);
         }
     EXPECT_EQ(endShows, 1);
 }
@@ -305,9 +302,23 @@ TEST(EmbeddedShows, PicturesAreBaselineJpegs) {
     EXPECT_FALSE(jpegPayloads(bytesOf(embeddedLoadingProject())).empty());
 }
 
-// The loading show reads as progress: the bar's coloured fill, the only
-// coloured thing in the lower part of the picture, covers more of it as the
-// loading time grows, and the picture changes from one repaint to the next.
+// Pixels of the bar's colours in the lower two fifths of the 16:9 band
+// (rows 345..525 of an 800 x 600 frame at 4:3): the bar's fill is the only
+// coloured thing there.
+int barFill(const std::vector<uint8_t>& frame, int width) {
+    int fill = 0;
+    for (int y = 345; y < 525; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &frame[(size_t(y) * width + x) * 4];
+            const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+            if (hi >= 150 && hi - lo >= 80) ++fill;
+        }
+    return fill;
+}
+
+// The loading show reads as progress: the bar's fill covers more of the
+// picture as the loading time grows, and the picture changes from one
+// repaint to the next.
 TEST(EmbeddedShows, LoadingShowFillsWithProgress) {
     const int W = 800, H = 600;
     useOffscreenContext(W, H);
@@ -319,14 +330,7 @@ TEST(EmbeddedShows, LoadingShowFillsWithProgress) {
         SCOPED_TRACE(progress);
         drawShowFrame(int32_t(std::nearbyint(progress * 1000)), l.lists);
         const std::vector<uint8_t> frame = readFramebuffer(W, H);
-        int fill = 0;
-        // The lower two fifths of the 16:9 band (rows 75..525 at 4:3).
-        for (int y = 345; y < 525; ++y)
-            for (int x = 0; x < W; ++x) {
-                const uint8_t* p = &frame[(y * W + x) * 4];
-                const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
-                if (hi >= 150 && hi - lo >= 80) ++fill;
-            }
+        const int fill = barFill(frame, W);
         EXPECT_GT(fill, previousFill + previousFill / 3 + 100);
         if (!previous.empty()) {
             size_t changed = 0;
@@ -337,4 +341,31 @@ TEST(EmbeddedShows, LoadingShowFillsWithProgress) {
         previousFill = fill;
         previous = frame;
     }
+}
+
+// As in the player: with the loading display on, loading the main show
+// repaints the loading show, whose last repaint shows the bar nearly full.
+TEST(EmbeddedShows, LoadingDisplayPlaysWhileTheMainShowLoads) {
+    const int W = 800, H = 600;
+    useOffscreenContext(W, H);
+    Loaded loading;
+    loadImage(loading, bytesOf(embeddedLoadingProject()));
+    drawShowFrame(700, loading.lists);
+    const int fillAt70 = barFill(readFramebuffer(W, H), W);
+
+    static uint32_t now = 0;
+    static int repaints = 0;
+    loadState.clock = [] { return now += 101; };  // every report is due
+    loadState.loadingShow = &loading.lists;
+    loadState.loadingDisplayOn = true;
+    const EmbeddedImage main = embeddedMainProject();
+    ProjectLists mainLists;
+    loadProjectImage(main.data, main.size, mainLists);
+    repaints = int(now / 101);
+    loadState.loadingDisplayOn = false;
+    loadState.loadingShow = nullptr;
+    loadState.clock = nullptr;
+
+    ASSERT_GT(repaints, 2) << "the main show's recipes and Scenes report progress";
+    EXPECT_GT(barFill(readFramebuffer(W, H), W), fillAt70);
 }
