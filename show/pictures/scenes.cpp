@@ -63,9 +63,15 @@ struct HeightField {
 
 void renderLandscape(Canvas& c) {
     const HeightField field(384, 0.25f);
-    const Camera cam({48, 7.5f, 4}, {47, 3.5f, 40}, 1.6f);
-    const V3 sun = normalised({-0.5f, 0.22f, 1});
-    const Colour skyLow = hex(250, 150, 90), skyHigh = hex(40, 50, 110), fogColour = hex(190, 130, 120);
+    const Camera cam({40, 9.5f, 2}, {44, 3.0f, 40}, 1.6f);
+    const V3 sun = normalised({-0.75f, 0.35f, 0.55f});
+    const float waterLevel = 1.6f;
+    const Colour skyLow = hex(250, 160, 100), skyHigh = hex(40, 55, 120), fogColour = hex(200, 150, 135);
+    auto skyColour = [&](V3 d) {
+        Colour sky = mix(skyLow, skyHigh, std::pow(clamp01(d.y * 2.2f + 0.05f), 0.6f));
+        const float sunAmount = std::max(0.0f, dot(d, sun));
+        return sky + hex(255, 210, 150) * (std::pow(sunAmount, 6.0f) * 0.5f);
+    };
     for (int py = 0; py < c.height; ++py)
         for (int px = 0; px < c.width; ++px) {
             const V3 d = cam.ray(c, px, py);
@@ -73,30 +79,39 @@ void renderLandscape(Canvas& c) {
             bool hit = false;
             for (int step = 0; step < 220 && t < 90; ++step) {
                 const V3 p = cam.eye + d * t;
-                const float above = p.y - field.at(p.x, p.z);
+                const float ground = std::max(field.at(p.x, p.z), waterLevel);
+                const float above = p.y - ground;
                 if (above < 0.01f * t) {
                     hit = true;
                     break;
                 }
                 t += std::max(0.03f, above * 0.4f);
             }
-            Colour sky = mix(skyLow, skyHigh, std::pow(clamp01(d.y * 2.2f + 0.05f), 0.6f));
-            const float sunAmount = std::max(0.0f, dot(d, sun));
-            sky = sky + hex(255, 220, 160) * (std::pow(sunAmount, 400.0f) * 3 + std::pow(sunAmount, 8.0f) * 0.35f);
             if (!hit) {
-                c.at(px, py) = sky;
+                c.at(px, py) = skyColour(d);
                 continue;
             }
             const V3 p = cam.eye + d * t;
-            const float e = 0.05f;
-            const V3 n = normalised({field.at(p.x - e, p.z) - field.at(p.x + e, p.z), 2 * e,
-                                     field.at(p.x, p.z - e) - field.at(p.x, p.z + e)});
-            const float slope = n.y;
-            Colour ground = mix(hex(90, 75, 60), hex(70, 95, 50), smoothstep(0.75f, 0.9f, slope));
-            ground = mix(ground, hex(240, 235, 240), smoothstep(5.5f, 7.0f, p.y + (1 - slope) * 3));
-            const float light = std::max(0.0f, dot(n, sun));
-            Colour col = ground * (light * 1.2f) * hex(255, 200, 160) + ground * hex(60, 70, 110) * 0.35f;
-            const float fog = 1 - std::exp(-t * 0.035f);
+            Colour col;
+            if (field.at(p.x, p.z) <= waterLevel) {
+                // The lake mirrors the sky, rippled, darker where it looks down.
+                const float ripple = (valueNoise(p.x * 3, p.z * 12, 9) - 0.5f) * 0.08f;
+                const V3 r = normalised({d.x + ripple, -d.y, d.z});
+                const float fresnel = 0.35f + 0.65f * std::pow(1 - std::fabs(d.y), 5.0f);
+                col = mix(hex(20, 30, 50), skyColour(r), fresnel);
+            } else {
+                const float e = 0.05f;
+                const V3 n = normalised({field.at(p.x - e, p.z) - field.at(p.x + e, p.z), 2 * e,
+                                         field.at(p.x, p.z - e) - field.at(p.x, p.z + e)});
+                const float slope = n.y;
+                const float detail = 0.8f + 0.4f * fractalNoise(p.x * 1.5f, p.z * 1.5f, 4, 3);
+                Colour ground = mix(hex(110, 90, 75), hex(80, 115, 55), smoothstep(0.72f, 0.9f, slope));
+                ground = mix(ground, hex(245, 240, 245), smoothstep(7.5f, 9.0f, p.y + (1 - slope) * 2));
+                ground = ground * detail;
+                const float light = std::max(0.0f, dot(n, sun));
+                col = ground * (light * 1.3f) * hex(255, 210, 170) + ground * hex(70, 80, 130) * 0.4f;
+            }
+            const float fog = 1 - std::exp(-t * 0.03f);
             c.at(px, py) = mix(col, fogColour, fog);
         }
 }
