@@ -1,10 +1,10 @@
-// The main show. Until the invitation is written: clear-colour events in
-// the grid's bars, ending with EndShow on the final hit.
-#include "shows.h"
+// The main show: the invitation to Quarvel 08, ending with EndShow on the
+// final hit of the soundtrack.
+#include "main_show.h"
 
 void buildMainShow(ShowBuilder& show) {
-    const Rgba colours[] = {rgba(200, 30, 50), rgba(40, 160, 50), rgba(40, 30, 220)};
-    for (int n = 0; n < BeatGrid::finalHitBar; ++n) show.clear(bars(n), colours[n % 3]);
-    show.clear(between(0, bar(0)), black);
-    show.endShow(BeatGrid::showEnd);
+    MainShow::textures(show);
+    MainShow::scenes(show);
+    MainShow::worlds(show);
+    MainShow::timeline(show);
 }

@@ -1,0 +1,172 @@
+// The main show's Scenes: the planet and its moon, the logo and its torus,
+// the harbour city, the sculptures, the trophy and the blobs. Between them
+// they use every generator and every mesh operator.
+#include "main_show.h"
+
+#include "anim/random.h"
+
+#include <cmath>
+
+namespace MainShow {
+
+namespace {
+
+void planetScenes(ShowBuilder& show) {
+    show.scene("planet").sphere(24, 36).texture("planet/surface").scale(2);
+    show.scene("ring")
+        .ring(72, 0.34f)
+        .texture("planet/ring")
+        .blend(meshAlpha)
+        .colour(rgba(255, 240, 220, 210))
+        .scale(5.2f);
+    show.scene("moon").sphere(12, 18).texture("planet/moon").scale(0.55f);
+    // A sun: a glowing ball with a halo around it.
+    auto& sun = show.scene("sun");
+    sun.sphere(10, 16).colour(rgba(255, 210, 120)).envTexture("planet/sky").scale(1.2f);
+    sun.grid(1, 1).texture("halo").blend(meshGlow).colour(rgba(255, 190, 90)).flipNormals()
+        .rotate({1, 0, 0}, 90)
+        .scale(4.5f);
+}
+
+// The logo's ring: a chrome torus, and gems to circle it.
+void logoScenes(ShowBuilder& show) {
+
+    auto& torus = show.scene("torus");
+    Obj spine = torus.arcPath(40, 360);
+    Obj profile = torus.arcPath(14, 360);
+    profile.scale(0.22f);
+    torus.sweep(spine, profile).texture("city/chrome").envTexture("planet/sky").repeat(4, 1);
+
+    // An octahedron gem as a raw mesh with per-face coordinates.
+    auto& gem = show.scene("gem");
+    std::vector<RawMeshVertex> v = {
+        {0, 0.6f, 0, {0, 127, 0}, 64, 0},   {0.35f, 0, 0, {127, 0, 0}, 0, 64},
+        {0, 0, 0.35f, {0, 0, 127}, 64, 64}, {-0.35f, 0, 0, {-127, 0, 0}, 127, 64},
+        {0, 0, -0.35f, {0, 0, -127}, 64, 127}, {0, -0.6f, 0, {0, -127, 0}, 64, 127},
+    };
+    std::vector<RawMeshFace> f;
+    const int ring[4] = {1, 2, 3, 4};
+    for (int k = 0; k < 4; ++k) {
+        const int16_t a = int16_t(ring[k]), b = int16_t(ring[(k + 1) % 4]);
+        f.push_back({{0, b, a}, {128, 0, 255, 255, 0, 255}});
+        f.push_back({{5, a, b}, {128, 255, 0, 0, 255, 0}});
+    }
+    gem.rawMesh(v, f, true).texture("city/neon").envTexture("planet/sky").flatShading();
+}
+
+// Harbour city: towers on a street grid, roofs, a park of grass blades and
+// quay lamps. Two marker objects (types 8 and 9) carry no geometry.
+void cityScene(ShowBuilder& show) {
+    auto& city = show.scene("city");
+    city.grid(8, 8).texture("city/street").repeat(6, 6).scale(24, 1, 24);
+    seedRandom(31);
+    for (int i = -3; i <= 3; ++i)
+        for (int j = -3; j <= 3; ++j) {
+            if (i == 0 && j == 0) continue;
+            if (std::abs(i) <= 1 && std::abs(j) <= 1 && (i + j) % 2 == 0) continue;
+            const float h = 1.5f + float(nextRandom() % 100) / 18.0f;
+            const float x = i * 3.2f, z = j * 3.2f;
+            if ((i * 7 + j * 3) % 5 == 0) {
+                city.cylinder(12, 1, true).texture("city/windows").repeat(3, 2)
+                    .scale(1.7f, h, 1.7f).move(x, h / 2, z);
+                city.cone(12, false, 1).colour(rgba(255, 120, 200)).envTexture("planet/sky")
+                    .scale(1.9f, 1.4f, 1.9f).move(x, h + 0.7f, z);
+            } else {
+                city.cube().texture("city/windows").repeat(2, 3).scale(2, h, 2).move(x, h / 2, z);
+            }
+        }
+    // The park in the middle: grass blades scattered on a subdivided grid.
+    Obj lawn = city.grid(4, 4).texture("city/grass").scale(4, 1, 4).move(0, 0.02f, 0);
+    city.subdivide(lawn, 1, false);
+    city.scatter(lawn, 0.25f, 2, 0.5f).texture("city/grass").cull(false);
+    // Neon rings over the crossing.
+    city.ring(48, 0.4f).texture("city/neon").blend(meshGlow).rotate({1, 0, 0}, 90).scale(3.4f)
+        .move(0, 3.2f, 0);
+    ObjectRecord marker;
+    marker.type = ObjectType(8);
+    city.add(marker);
+    marker.type = ObjectType(9);
+    city.add(marker);
+}
+
+// Sculptures: a star-shaped supershape, a shell, a rounded cube (a cube
+// subdivided the butterfly way) and a textured floor.
+void sculptureScenes(ShowBuilder& show) {
+    show.scene("star")
+        .supershape(supershapeSphere(6, 0.6f, 1.2f, 1.2f, 64, 32))
+        .texture("city/chrome")
+        .envTexture("planet/sky")
+        .scale(1.6f);
+    SupershapeParams shell = supershapeSphere(3, 4, 10, 10, 80, 20);
+    shell.spherical = 0;
+    shell.torusRadius = 1.2f;
+    shell.growthMode = 2;
+    shell.growthFactor = 0.5f;
+    shell.growthRate = 0.18f;
+    shell.phiStart = 0;
+    shell.phiEnd = 720;
+    show.scene("shell").supershape(shell).texture("plasma").envTexture("planet/sky").cull(false)
+        .scale(0.22f);
+    auto& rounded = show.scene("rounded");
+    Obj box = rounded.cube().texture("city/neon").envTexture("planet/sky");
+    rounded.subdivide(box, 2, true);
+    show.scene("floor").grid(16, 16).texture("city/street").repeat(4, 4).scale(30, 1, 30);
+}
+
+// The trophy: a cup of cone, cylinder and sphere, a handle swept along a
+// straight line with an arc profile, grouped and drawn twice.
+void trophyScene(ShowBuilder& show) {
+    auto& t = show.scene("trophy");
+    Obj cup = t.cone(24, false, 3).texture("city/chrome").envTexture("planet/sky")
+                  .rotate({1, 0, 0}, 180).scale(1.2f, 1.2f, 1.2f).move(0, 1.3f, 0);
+    Obj stem = t.cylinder(16, 2, true).texture("city/chrome").envTexture("planet/sky")
+                   .scale(0.18f, 1.1f, 0.18f).move(0, 0.2f, 0);
+    Obj base = t.cube().texture("city/windows").envTexture("planet/sky").scale(1, 0.3f, 1)
+                   .move(0, -0.45f, 0);
+    Obj knob = t.sphere(10, 16).colour(rgba(255, 200, 80)).envTexture("planet/sky").scale(0.3f)
+                   .move(0, 0.75f, 0);
+    Obj spine = t.linePath(8);
+    spine.scale(1, 1, 1.6f).rotate({1, 0, 0}, 90).move(0.85f, 1.2f, 0);
+    Obj profile = t.arcPath(10, 360);
+    profile.scale(0.12f);
+    Obj handle = t.sweep(spine, profile).colour(rgba(255, 210, 90)).envTexture("planet/sky");
+    Obj all = t.group({cup, stem, base, knob, handle});
+    // The group draws its children once more, mirrored to the other side.
+    setObjectMatrix(all.record(), matrixScaling(-1, 1, 1));
+}
+
+// Blobs: a sphere pushed out by a noise texture and smoothed; a second
+// one twisted where a grown face selection says, and a wire copy.
+void blobScenes(ShowBuilder& show) {
+    auto& blob = show.scene("blob");
+    Obj b = blob.sphere(18, 28).texture("plasma").envTexture("planet/sky");
+    blob.textureDeform(b, "deform", {.mode = 0, .weightChannel = 4, .vector = {0.9f, 0.9f, 0.9f}});
+    blob.smooth(b, 2);
+    b.scale(1.6f);
+
+    const int grow = show.selectionList({growFrom(40, 5), randomFaces(500, 3, 60, selectToggle)});
+    auto& twisted = show.scene("twisted");
+    Obj t = twisted.cylinder(16, 12, true).texture("tunnel").envTexture("planet/sky");
+    twisted.textureDeform(t, "deform",
+                          {.mode = 1, .weightChannel = 0, .vector = {0, 1, 0}, .angle = 2.5f,
+                           .selectionMode = 1, .selectionList = grow});
+    twisted.textureDeform(t, "deform",
+                          {.mode = 2, .weightChannel = 1, .vector = {0.3f, 0, 0.3f},
+                           .selectionMode = 2, .selectionList = grow, .stepLimit = 0});
+    t.scale(1.2f, 3, 1.2f);
+    auto& wire = show.scene("wire");
+    wire.sphere(10, 14).wireframe().colour(rgba(120, 255, 230)).scale(3.6f);
+}
+
+}  // namespace
+
+void scenes(ShowBuilder& show) {
+    planetScenes(show);
+    logoScenes(show);
+    cityScene(show);
+    sculptureScenes(show);
+    trophyScene(show);
+    blobScenes(show);
+}
+
+}  // namespace MainShow

@@ -1,0 +1,285 @@
+// The main show's Worlds. Every World has a clip "main" that the score runs
+// over its events; cameras are numbered per World.
+#include "main_show.h"
+
+namespace MainShow {
+
+namespace {
+
+EmitterRecord starfield(int count) {
+    EmitterRecord e;
+    e.life = 0;  // immortal, born in one burst
+    e.rate = float(count);
+    e.maxParticles = count;
+    e.innerRadius = 0.6f;
+    e.size = 0.45f;
+    e.sizeVariation = 200;
+    e.speed = 0;
+    e.startColour[0] = 190;
+    e.startColour[1] = 210;
+    e.colourVariation = 120;
+    return e;
+}
+
+// The planet with its tilted ring, a moon on an orbit and the sun far off.
+void space(ShowBuilder& show) {
+    auto& w = show.world("space");
+    w.directionalLight({-0.55f, 0.25f, 0.8f}, {rgba(255, 240, 220), rgba(25, 25, 45)});
+    w.emitter(SphereEmitter, starfield(900)).billboards("glow").blend(meshGlow).scale(160);
+    w.scene("sun").at(-45, 20, 65);
+    auto planet = w.scene("planet");
+    planet.in("main").spin({{0.1f, 1, 0}, {{0, 0}, {1, 140}}});
+    auto tilt = w.group().rotate({0.2f, 0, 1}, 18);
+    w.scene("ring").parent(tilt).in("main").spin({{0, 1, 0}, {{0, 0}, {1, -40}}});
+    auto orbit = w.group().rotate({1, 0, 0}, 8);
+    orbit.in("main").spin({{0, 1, 0}, {{0, 30}, {1, 300}}});
+    w.scene("moon").parent(orbit).at(7, 0, 0);
+
+    // Camera 0: the long approach of the opening; 1: round the planet.
+    w.camera(0)
+        .eye(pathOf({{0, {2, 5, 34}}, {0.6f, {5, 2.5f, 16}}, {1, {6, 1.5f, 9.5f}}}))
+        .target(pathOf({{0, {0, 0, 0}}, {1, {0, 0.5f, 0}}}))
+        .fieldOfView(keys({{0, 40}, {1, 50}}, HermiteInterpolation));
+    w.camera(1)
+        .eye(pathOf({{0, {9, 1.5f, 5}}, {0.5f, {1.5f, 3, 9}}, {1, {-7.5f, 2, 6}}}))
+        .target(still({0, 0, 0}))
+        .roll(keys({{0, -6}, {1, 6}}, LinearInterpolation));
+}
+
+// The logo in its chrome torus, gems circling, sparks rising.
+void logo(ShowBuilder& show) {
+    auto& w = show.world("logo");
+    w.directionalLight({0.2f, 0.5f, 1}, {rgba(230, 230, 255), rgba(30, 20, 40)});
+    w.pointLight({-5, 2, 4}, {rgba(255, 60, 200), black}, 1, 0.08f, 0);
+    w.pointLight({5, -2, 4}, {rgba(40, 220, 255), black}, 1, 0.08f, 0);
+    w.emitter(SphereEmitter, starfield(500)).billboards("glow").blend(meshGlow).scale(120);
+    // The torus stands facing the camera behind the logo, turning in its
+    // own plane.
+    auto upright = w.group().at(0, 0, -1.8f).rotate({1, 0, 0}, 90);
+    w.scene("torus").parent(upright).scale(7).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 360}}});
+    auto ring = w.group();
+    ring.in("main").spin({{0, 0, 1}, {{0, 0}, {1, -180}}});
+    for (int k = 0; k < 8; ++k) {
+        const float a = float(k) * 0.785398f;
+        w.scene("gem").parent(ring).at(5.2f * std::cos(a), 5.2f * std::sin(a), 0.5f).scale(0.9f)
+            .in("main").spin({{0, 1, 0}, {{0, float(k * 45)}, {1, float(k * 45 + 720)}}});
+    }
+    // A wobbling core inside the ring.
+    w.scene("rounded").at(0, 0, -1.8f).scale(1.6f).in("main").positionY(
+        keys({{0, -0.3f}, {0.3f, 0.3f}, {0.6f, -0.2f}, {1, 0.2f}}, BsplineInterpolation));
+
+    EmitterRecord sparks;
+    sparks.life = 70;
+    sparks.lifeVariation = 30;
+    sparks.rate = 2;
+    sparks.maxParticles = 400;
+    sparks.size = 0.09f;
+    sparks.speed = 0.05f;
+    sparks.speedVariation = 0.04f;
+    sparks.spread = 360;
+    sparks.startColour[2] = 180;
+    sparks.endColour[0] = 255;
+    sparks.endColour[1] = 60;
+    sparks.endColour[2] = 200;
+    w.emitter(BoxEmitter, sparks).billboards("sparks").blend(meshGlow).trails(6, 2)
+        .at(0, -3.2f, 0).scale(12, 0.5f, 1);
+
+    w.camera(0)
+        .eye(pathOf({{0, {0, 0.6f, 24}}, {1, {0, 0, 15}}}))
+        .target(still({0, 0, 0}))
+        .roll(oscillate(SineOscillator, 4, 1));
+    w.camera(1)
+        .eye(pathOf({{0, {-9, 3, 12}}, {1, {9, -2, 12}}}))
+        .target(still({0, 0, 0}));
+}
+
+// The harbour city at night, in fog, with a spot over the park.
+void city(ShowBuilder& show) {
+    auto& w = show.world("city");
+    w.fog(rgba(12, 16, 42), 12, 60);
+    w.directionalLight({0.3f, 1, -0.4f}, {rgba(150, 170, 230), rgba(70, 70, 100)});
+    w.spotLight({0, 16, 0}, {0, -1, 0}, 30, 8, {rgba(255, 220, 160), black});
+    w.pointLight({6, 4, 6}, {rgba(255, 60, 180), black}, 1, 0.12f, 0);
+    w.pointLight({-7, 4, -5}, {rgba(60, 200, 255), black}, 1, 0.12f, 0);
+    w.scene("city");
+    EmitterRecord flies;
+    flies.life = 160;
+    flies.lifeVariation = 60;
+    flies.rate = 5;
+    flies.maxParticles = 1000;
+    flies.size = 0.12f;
+    flies.speed = 0.015f;
+    flies.spread = 90;
+    flies.startColour[2] = 150;
+    flies.colourVariation = 60;
+    flies.endColour[1] = 150;
+    flies.endColour[2] = 60;
+    flies.fadeDistance = 1;
+    w.emitter(BoxEmitter, flies).billboards("glow").blend(meshGlow).at(0, 2, 0).scale(24, 3, 24)
+        .in("main").rate(keys({{0, 3}, {0.5f, 9}, {1, 3}}));
+
+    // 0: the flight in over the roofs; 1: down a street; 2: high circle.
+    w.camera(0)
+        .eye(pathOf({{0, {-26, 16, -26}}, {0.35f, {-6, 10, -16}}, {0.7f, {12, 7, -4}},
+                     {1, {14, 5, 12}}}))
+        .target(pathOf({{0, {0, 0, 0}}, {0.5f, {2, 2, 0}}, {1, {0, 3, 0}}}));
+    w.camera(1)
+        .eye(pathOf({{0, {1.6f, 1.3f, -22}}, {1, {1.6f, 2.4f, 6}}}))
+        .target(pathOf({{0, {1.6f, 2.5f, 0}}, {1, {0, 4, 20}}}))
+        .fieldOfView(keys({{0, 60}, {1, 70}}, LinearInterpolation));
+    w.camera(2)
+        .eye(pathOf({{0, {24, 18, 0}}, {0.25f, {0, 18, 24}}, {0.5f, {-24, 18, 0}},
+                     {0.75f, {0, 18, -24}}, {1, {24, 18, 0}}}))
+        .target(still({0, 1, 0}));
+}
+
+// The sculpture court: a chrome star in a sphere deflector, a fountain
+// pulled down by a directional attractor and bouncing off the floor.
+void court(ShowBuilder& show) {
+    auto& w = show.world("court");
+    w.fog(rgba(20, 8, 30), 20, 45);
+    w.spotLight({0, 12, 4}, {0, -1, -0.3f}, 40, 6, {rgba(255, 240, 220), rgba(20, 20, 30)});
+    w.directionalLight({-1, 0.5f, 0.3f}, {rgba(120, 80, 255), black});
+    w.pointLight({4, 0, 4}, {rgba(255, 140, 40), black}, 1, 0.1f, 0);
+    w.scene("floor").at(0, -2, 0);
+    w.scene("star").at(0, 1.2f, 0).in("main").spin({{0.3f, 1, 0.2f}, {{0, 0}, {1, 540}}});
+    auto orbit = w.group().at(0, 1.2f, 0);
+    orbit.in("main").spin({{0, 1, 0}, {{0, 0}, {1, -360}}});
+    w.scene("shell").parent(orbit).at(4.5f, 0.6f, 0).in("main").spin(
+        {{1, 0, 0}, {{0, 0}, {1, 720}}});
+    w.scene("rounded").parent(orbit).at(-4.5f, -0.4f, 0).scale(0.9f).in("main").spin(
+        {{1, 1, 0}, {{0, 0}, {1, 480}}});
+
+    EmitterRecord jet;
+    jet.life = 130;
+    jet.lifeVariation = 30;
+    jet.rate = 6;
+    jet.maxParticles = 1200;
+    jet.size = 0.1f;
+    jet.speed = 0.26f;
+    jet.speedVariation = 0.06f;
+    jet.spread = 28;
+    jet.startColour[1] = 220;
+    jet.startColour[2] = 140;
+    jet.endColour[0] = 255;
+    jet.endColour[1] = 40;
+    jet.endColour[2] = 120;
+    jet.randomRotation = 1;
+    jet.spin = 4;
+    auto fountain = w.emitter(BoxEmitter, jet).billboards("ember").blend(meshGlow).trails(5, 2)
+                        .at(0, -1.9f, 0).scale(0.4f);
+    fountain.in("main").rate(oscillate(SquareOscillator, 8, 8));
+    w.attractor(1.1f, true).at(0, -1, 0);
+    w.planeDeflector(0.55f).at(0, -2, 0);
+    w.sphereDeflector(0.8f).at(0, 1.2f, 0).scale(3.6f);
+
+    w.camera(0)
+        .eye(pathOf({{0, {9, 3, 0}}, {0.25f, {0, 4, 9}}, {0.5f, {-9, 3, 0}}, {0.75f, {0, 2, -9}},
+                     {1, {9, 3, 0}}}))
+        .target(still({0, 0.8f, 0}));
+    w.camera(1)
+        .eye(pathOf({{0, {2.5f, -1.2f, 7}}, {1, {-3, 0.5f, 5}}}))
+        .target(pathOf({{0, {0, 1.5f, 0}}, {1, {0, 0.5f, 0}}}))
+        .fieldOfView(keys({{0, 55}, {0.5f, 40}, {1, 60}}, HermiteInterpolation));
+}
+
+// The trophy room: the cup turning between two twisted columns.
+void trophies(ShowBuilder& show) {
+    auto& w = show.world("trophies");
+    w.directionalLight({0.4f, 0.8f, 1}, {rgba(255, 250, 240), rgba(40, 40, 50)});
+    w.pointLight({-4, 3, 3}, {rgba(255, 180, 60), black}, 1, 0.1f, 0);
+    w.scene("trophy").scale(1.3f).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 720}}});
+    w.scene("twisted").at(-4.2f, 0.3f, -1).in("main").spin({{0, 1, 0}, {{0, 0}, {1, -360}}});
+    w.scene("twisted").at(4.2f, 0.3f, -1).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 360}}});
+    w.scene("blob").at(0, 0.6f, -6).scale(1.3f).in("main").positionY(
+        oscillate(TriangleOscillator, 0.8f, 6));
+    w.camera(0)
+        .eye(pathOf({{0, {0, 1.2f, 8.5f}}, {1, {0.5f, 1.6f, 7.5f}}}))
+        .target(still({0, 0.8f, 0}));
+}
+
+// Nested Worlds: a planet system inside an orrery inside a galaxy.
+void nested(ShowBuilder& show) {
+    auto& system = show.world("system");
+    system.scene("planet").scale(0.5f).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 360}}});
+    auto orbit = system.group();
+    orbit.in("main").spin({{0, 1, 0}, {{0, 0}, {1, 720}}});
+    system.scene("moon").parent(orbit).at(2, 0, 0).scale(0.6f);
+    system.scene("ring").scale(0.4f).rotate({1, 0, 0.3f}, 12);
+
+    auto& orrery = show.world("orrery");
+    orrery.scene("sun");
+    for (int k = 0; k < 3; ++k) {
+        auto arm = orrery.group().rotate({0, 1, 0}, float(k * 120));
+        arm.in("main").spin({{0, 1, 0}, {{0, 0}, {1, float(360 / (k + 1))}}});
+        orrery.world("system").parent(arm).at(5.0f + 3.5f * k, 0, 0).scale(1 + 0.3f * k)
+            .in("main").nested("main", ramp(0.1f * k, 0.1f * k + 2.9f));
+    }
+
+    auto& galaxy = show.world("galaxy");
+    galaxy.directionalLight({0, 1, 0.4f}, {rgba(255, 230, 200), rgba(30, 30, 60)});
+    galaxy.pointLight({0, 0, 0}, {rgba(255, 200, 120), black}, 1, 0.03f, 0);
+    galaxy.emitter(SphereEmitter, starfield(700)).billboards("glow").blend(meshGlow).scale(150);
+    galaxy.world("orrery").scale(1.6f).in("main").nested("main", ramp(0, 1));
+    galaxy.world("orrery").at(-26, -6, -30).scale(0.6f).rotate({1, 0, 0}, 25)
+        .in("main").nested("main", ramp(0.5f, 2.5f));
+    galaxy.camera(0)
+        .eye(pathOf({{0, {0, 30, 36}}, {0.5f, {20, 12, 22}}, {1, {4, 5, 20}}}))
+        .target(pathOf({{0, {-6, -2, -6}}, {1, {0, 0, 0}}}));
+}
+
+// The storm: a cylinder of particles pulled to a point and thrown off the
+// blob in the middle.
+void storm(ShowBuilder& show) {
+    auto& w = show.world("storm");
+    w.pointLight({0, 5, 5}, {rgba(120, 255, 230), rgba(20, 10, 40)}, 1, 0.05f, 0);
+    w.spotLight({6, 8, 0}, {-0.6f, -0.8f, 0}, 35, 4, {rgba(255, 80, 200), black});
+    w.scene("blob").in("main").spin({{0.2f, 1, 0}, {{0, 0}, {1, 720}}});
+    w.scene("wire").in("main").spin({{1, 0, 0.3f}, {{0, 0}, {1, -360}}}).scale(
+        keys({{0, 1}, {0.5f, 1.3f}, {1, 1}}, CatmullRomInterpolation));
+    EmitterRecord swirl;
+    swirl.life = 220;
+    swirl.lifeVariation = 80;
+    swirl.rate = 7;
+    swirl.maxParticles = 2000;
+    swirl.innerRadius = 0.8f;
+    swirl.size = 0.12f;
+    swirl.speed = 0.09f;
+    swirl.speedVariation = 0.03f;
+    swirl.direction[0] = 1;
+    swirl.direction[1] = 0;
+    swirl.spread = 60;
+    swirl.startColour[0] = 120;
+    swirl.startColour[1] = 255;
+    swirl.startColour[2] = 230;
+    swirl.endColour[0] = 255;
+    swirl.endColour[1] = 40;
+    swirl.endColour[2] = 200;
+    w.emitter(CylinderEmitter, swirl).billboards("sparks").blend(meshGlow).trails(8, 2)
+        .scale(16, 5, 16);
+    w.attractor(30).at(0, 0, 0);
+    w.sphereDeflector(0.9f).scale(3.2f);
+    w.camera(0)
+        .eye(pathOf({{0, {14, 6, 0}}, {0.25f, {0, 3, 14}}, {0.5f, {-14, 6, 0}}, {0.75f, {0, 9, -14}},
+                     {1, {14, 6, 0}}}))
+        .target(still({0, 0, 0}))
+        .roll(oscillate(SineOscillator, 10, 2));
+    w.camera(1)
+        .eye(pathOf({{0, {0, 22, 6}}, {1, {0, 9, 4}}}))
+        .target(still({0, 0, 0}))
+        .fieldOfView(keys({{0, 70}, {1, 45}}, StepInterpolation));
+}
+
+}  // namespace
+
+void worlds(ShowBuilder& show) {
+    space(show);
+    logo(show);
+    city(show);
+    court(show);
+    trophies(show);
+    nested(show);
+    storm(show);
+}
+
+}  // namespace MainShow
