@@ -196,6 +196,26 @@ TEST(Spline, TruncatedTrackReadsZerosAndReportsIt) {
     EXPECT_EQ(s.pos, s.size);
 }
 
+TEST(Spline, KeyOrderWarningsSkipTheOscillatorPhaseSpeed) {
+    struct Case {
+        TrackRecord track;
+        bool warned;
+    } cases[] = {
+        {{LinearInterpolation, {{0.5f, 0}, {0.2f, 1}}}, true},
+        {{SineOscillator, {{0.2f, 1}, {0.8f, 1}, {0.03f, 0}}}, false},  // key 2 is a speed
+        {{SquareOscillator, {{0.8f, 1}, {0.2f, 1}, {0.03f, 0}}}, true},  // envelope reversed
+    };
+    for (const Case& c : cases) {
+        ByteWriter w;
+        writeTrack(w, c.track);
+        StreamDiagnostics diag;
+        ProjectStream s = makeStream(w.bytes.data(), w.bytes.size(), &diag);
+        streamBeginSection(s, "world");
+        readTrack(s);
+        EXPECT_EQ(!diag.warnings.empty(), c.warned) << c.track.interpolation;
+    }
+}
+
 TEST(Spline, RotationMeetsItsKeysAndFollowsTheArc) {
     const Quaternion identity{0, 0, 0, 1};
     const Quaternion quarter = packed({0, 0, std::sin(0.7853982f), std::cos(0.7853982f)});

@@ -12,9 +12,14 @@ static SplineKey* allocateKeys(int count) {
 }
 
 // Key times must not run backwards; evaluation still works but the curve
-// skips the keys that are out of order.
+// skips the keys that are out of order. Oscillators read only their first
+// two times as an envelope (attack end, release start); key 2's time is the
+// phase speed and needs no order.
 static void checkKeyTimes(ProjectStream& s, const SplineTrack& track) {
-    for (int i = 1; i < track.keyCount; ++i)
+    const bool oscillator =
+        track.interpolation >= SineOscillator && track.interpolation <= SquareOscillator;
+    const int ordered = oscillator && track.keyCount > 2 ? 2 : track.keyCount;
+    for (int i = 1; i < ordered; ++i)
         if (!(track.keys[i].time >= track.keys[i - 1].time)) {
             streamWarn(s, "track key " + std::to_string(i) + " lies before the key ahead of it");
             return;
