@@ -346,7 +346,6 @@ TEST(WorldSection, EmitterRecordAndClipsMapByName) {
     EXPECT_EQ(b->life, 300);
     EXPECT_EQ(b->lifeVariation, 40);
     EXPECT_EQ(b->rate, 2.5f);
-    EXPECT_EQ(b->emitAccumulator, 2.5f);
     EXPECT_EQ(b->maxParticles, 50);
     EXPECT_EQ(b->lockVertical, 1);
     EXPECT_EQ(b->billboards, 1);
@@ -367,12 +366,17 @@ TEST(WorldSection, EmitterRecordAndClipsMapByName) {
     EXPECT_EQ(b->spread, 30.0f);
     EXPECT_EQ(b->direction[2], 3.0f);
     EXPECT_EQ(b->randomRotation, 1);
+    // Every particle has its trail; the load-time step at time 0 has spawned
+    // the first ones (the accumulator started at the rate) and used up the
+    // whole part of the accumulator.
     ASSERT_NE(b->particles, nullptr);
+    int alive = 0;
     for (int i = 0; i < b->maxParticles; ++i) {
         ASSERT_NE(b->particles[i].trail, nullptr) << i;
-        EXPECT_EQ(b->particles[i].alive, 0);
-        EXPECT_EQ(b->particles[i].trail[particleTrailLength - 1].z, 0.0f);
+        alive += b->particles[i].alive;
     }
+    EXPECT_GT(alive, 0);
+    EXPECT_LT(b->emitAccumulator, 1.0f);
 
     // Clip records of emitters begin with the rate and size tracks.
     ASSERT_EQ(e.clipCount, 2);
