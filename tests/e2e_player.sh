@@ -18,10 +18,15 @@ run_case() {
         dialog_go_windowed "$dialog"
         win=$(show_window)
         [ -n "$win" ] || { echo "no show window"; kill $pid; exit 1; }
-        sleep 1
-        # Something other than black is drawn inside the window.
-        mean=$(import -window "$win" -format "%[fx:int(mean*1000)]" info: 2>/dev/null)
-        [ "${mean:-0}" -gt 0 ] || { echo "window is black"; kill $pid; exit 1; }
+        # Something other than black is drawn inside the window within the
+        # first seconds (the loading show, then the show; either may open dark).
+        drawn=0
+        for i in $(seq 1 40); do
+            mean=$(import -window "$win" -format "%[fx:int(mean*10000)]" info: 2>/dev/null)
+            [ "${mean:-0}" -gt 0 ] && { drawn=1; break; }
+            sleep 0.25
+        done
+        [ $drawn -eq 1 ] || { echo "window stayed black"; kill $pid; exit 1; }
         case $how in
             escape) xdotool windowactivate --sync "$win" 2>/dev/null; xdotool key --window "$win" Escape ;;
             close) python3 "$support/send_close.py" "$win" ;;
