@@ -40,12 +40,6 @@ Rect lerpRect(const Rect& a, int dx, int dy, double f) {
     return {a.left + ox, a.top + oy, a.right + ox, a.bottom + oy};
 }
 
-void appendFloat(std::vector<uint8_t>& out, float v) {
-    uint8_t b[4];
-    std::memcpy(b, &v, 4);
-    out.insert(out.end(), b, b + 4);
-}
-
 }  // namespace
 
 void ShowBuilder::clear(Span s, Rgba colour, int track) {
@@ -84,10 +78,9 @@ void ShowBuilder::resetParticles(Span s, const std::string& world, int track) {
 }
 
 void ShowBuilder::shake(Span s, const Shake& k) {
-    std::vector<uint8_t> p;
-    for (float v : {k.eyeScale, k.targetScale, k.amplitude.from, k.amplitude.to}) appendFloat(p, v);
-    p.push_back(byteField(k.period, 1, "shake period"));
-    add(spanEvent(CameraShake, s, k.track, std::move(p)));
+    add(spanEvent(CameraShake, s, k.track,
+                  cameraShakeParams(k.eyeScale, k.targetScale, k.amplitude.from, k.amplitude.to,
+                                    byteField(k.period, 1, "shake period"))));
 }
 
 void ShowBuilder::image(Span s, const std::string& texture, const Quad& q) {
@@ -230,12 +223,9 @@ void ShowBuilder::isosurface(Span s, const Tunnel& t) {
     p.slabRate = byteField(t.slabRate, 0, "tunnel slab rate");
     p.slabStep = byteField(t.slabStep, 1, "tunnel slab step");
     p.textured = !t.texture.empty();
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&p);
-    std::vector<uint8_t> block(bytes, bytes + textureReferenceOffset(Isosurface));
-    ByteWriter ref;
-    if (t.texture.empty()) writeTextureReference(ref, 0xFFFFFF, 0xFF);
-    else writeTextureReference(ref, texture(t.texture).id, texture(t.texture).sub);
-    block.insert(block.end(), ref.bytes.begin(), ref.bytes.end());
+    std::vector<uint8_t> block = t.texture.empty()
+                                     ? isosurfaceParams(p)
+                                     : isosurfaceParams(p, texture(t.texture).id, texture(t.texture).sub);
     add(spanEvent(Isosurface, s, t.track, std::move(block), t.rect, t.rect));
 }
 

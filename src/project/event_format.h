@@ -1,6 +1,7 @@
 // Byte layout of the event section, shared by the reader and the writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct World;
@@ -41,7 +42,16 @@ struct WorldRenderParams {
 struct ResetParticlesParams {
     World* world;
 };
+// The camera-shake block (type 14), used in place.
+struct CameraShakeParams {
+    float eyeScale;
+    float targetScale;
+    float amplitudeStart;
+    float amplitudeEnd;
+    uint8_t period;  // units of 10 ms
+};
 #pragma pack(pop)
+static_assert(sizeof(CameraShakeParams) == size_t(eventStreamParamSize[14]));
 
 // In-memory block size per type (pointers take the host's pointer size).
 constexpr int eventParamSize(int type) {

@@ -11,18 +11,6 @@
 
 namespace {
 
-// The camera-shake block, 17 bytes as the event section stores them.
-#pragma pack(push, 1)
-struct CameraShakeParams {
-    float eyeScale;
-    float targetScale;
-    float amplitudeStart;
-    float amplitudeEnd;
-    uint8_t period;  // units of 10 ms
-};
-#pragma pack(pop)
-static_assert(sizeof(CameraShakeParams) == 17);
-
 constexpr float randomScale = 1.0f / 32767;
 constexpr float offsetScale = 0.1f;
 

@@ -60,6 +60,14 @@ std::vector<uint8_t> worldRenderParams(int worldId, int cameraId, int clipId, fl
 
 std::vector<uint8_t> resetParticlesParams(int worldId) { return {uint8_t(worldId)}; }
 
+std::vector<uint8_t> cameraShakeParams(float eyeScale, float targetScale, float amplitudeStart,
+                                       float amplitudeEnd, int period) {
+    ByteWriter w;
+    for (float v : {eyeScale, targetScale, amplitudeStart, amplitudeEnd}) w.f32(v);
+    w.u8(period);
+    return w.bytes;
+}
+
 void writeTextureReference(ByteWriter& w, int textureId, int subId) {
     w.u24(uint32_t(textureId));
     w.u8(subId);

@@ -29,5 +29,7 @@ std::vector<uint8_t> worldRenderParams(int worldId, int cameraId, int clipId, fl
                                        float cameraEnd, float animationStart, float animationEnd,
                                        bool keepCamera);
 std::vector<uint8_t> resetParticlesParams(int worldId);
+std::vector<uint8_t> cameraShakeParams(float eyeScale, float targetScale, float amplitudeStart,
+                                       float amplitudeEnd, int period);
 // Appends a texture reference (uint24 id, uint8 sub-id).
 void writeTextureReference(ByteWriter& w, int textureId, int subId);

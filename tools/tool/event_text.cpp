@@ -56,6 +56,13 @@ static std::string paramsText(const Event& e) {
         std::memcpy(&p, e.params, sizeof p);
         return worldText(p.world);
     }
+    case CameraShake: {
+        CameraShakeParams p;
+        std::memcpy(&p, e.params, sizeof p);
+        std::snprintf(text, sizeof text, "eye-scale=%g target-scale=%g amplitude=%g..%g period=%d",
+                      p.eyeScale, p.targetScale, p.amplitudeStart, p.amplitudeEnd, p.period);
+        return text;
+    }
     case ClearBuffers:
         std::snprintf(text, sizeof text, "colour=%d,%d,%d,%d%s%s", e.params[0], e.params[1],
                       e.params[2], e.params[3], e.params[4] ? " clear-colour" : "",
