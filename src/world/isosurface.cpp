@@ -15,7 +15,7 @@ namespace {
 const double degree = double(0.017452778f);
 const double inverse32767 = double(0.0000305185094f);
 // Enough draws for any range that can reach 0.1 (at the least such range
-// one draw in 32768 succeeds); smaller ranges would never end.
+// only the extreme draws, two in 32768, succeed); smaller ranges never end.
 constexpr int maxRejectionDraws = 1 << 20;
 
 inline int at(int i, int j) { return i * isoGridY + j; }
