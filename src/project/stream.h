@@ -32,6 +32,8 @@ struct StreamDiagnostics {
     std::string error;
     std::vector<std::string> warnings;
     std::vector<SectionRange> sections;
+    // Texture commands read, by operator id (for validate's statistics).
+    std::vector<int> operatorCounts;
 };
 
 struct ProjectStream {

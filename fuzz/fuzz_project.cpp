@@ -1,0 +1,25 @@
+// libFuzzer entry: every input is loaded as a Project image through the
+// checked stream, exactly as brimlight-tool validate loads an outside file.
+// A load keeps what it allocates for the life of the process (the player
+// never frees a Project), so run with -detect_leaks=0.
+#include "tool/tool.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string error;
+    if (!startOffscreenEngine(64, 48, &error)) {
+        std::fprintf(stderr, "fuzz-project: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> bytes(data, data + size);
+    ProjectLists lists;
+    StreamDiagnostics diag;
+    loadCheckedProject(bytes, lists, diag);
+    return 0;
+}
