@@ -33,24 +33,25 @@ TEST(Dispatcher, LetterboxingMapsTheBand) {
     for (const Case& c : cases) {
         EffectFrame f = computeEffectFrame(bandEvent(100, 200, band, band), 150, c.width,
                                            c.height, c.aspect);
-        EXPECT_EQ(f.left, c.left) << c.width;
-        EXPECT_EQ(f.top, c.top) << c.width;
-        EXPECT_EQ(f.right, c.right) << c.width;
-        EXPECT_EQ(f.bottom, c.bottom) << c.width;
-        EXPECT_FLOAT_EQ(f.aspect, 799.0f / 450.0f);
+        EXPECT_EQ(int32_t(f.left), c.left) << c.width;
+        EXPECT_EQ(int32_t(f.top), c.top) << c.width;
+        EXPECT_EQ(int32_t(f.right), c.right) << c.width;
+        EXPECT_EQ(int32_t(f.bottom), c.bottom) << c.width;
+        EXPECT_FLOAT_EQ(float(f.aspect), 799.0f / 450.0f);
     }
 }
 
 TEST(Dispatcher, ProgressAndMovingRectangle) {
     Event e = bandEvent(100, 200, {0, 74, 0, 524}, {400, 74, 400, 524});
-    EXPECT_EQ(computeEffectFrame(e, 100, 800, 600, 16.0f / 9.0f).progress, 0.0f);
-    EXPECT_EQ(computeEffectFrame(e, 200, 800, 600, 16.0f / 9.0f).progress, 1.0f);
+    EXPECT_EQ(float(computeEffectFrame(e, 100, 800, 600, 16.0f / 9.0f).progress), 0.0f);
+    EXPECT_EQ(float(computeEffectFrame(e, 200, 800, 600, 16.0f / 9.0f).progress), 1.0f);
     EffectFrame half = computeEffectFrame(e, 150, 799, 600, 16.0f / 9.0f);
-    EXPECT_EQ(half.left, 200);  // virtual 200 on a 799-wide window
-    EXPECT_EQ(half.timeMs, 1500);
-    EXPECT_EQ(half.startTime, 100);
+    EXPECT_EQ(int32_t(half.left), 200);  // virtual 200 on a 799-wide window
+    // The frame is byte-packed: compare copies, not references to its fields.
+    EXPECT_EQ(int32_t(half.timeMs), 1500);
+    EXPECT_EQ(int32_t(half.startTime), 100);
     Event instant = bandEvent(50, 50, {0, 74, 799, 524}, {0, 74, 799, 524});
-    EXPECT_EQ(computeEffectFrame(instant, 50, 800, 600, 4.0f / 3.0f).progress, 0.0f);
+    EXPECT_EQ(float(computeEffectFrame(instant, 50, 800, 600, 4.0f / 3.0f).progress), 0.0f);
 }
 
 static int calls;

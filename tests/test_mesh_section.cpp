@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -496,8 +497,8 @@ TEST(SceneSection, DamagedInputIsReported) {
 }
 
 TEST(SceneSection, UnusableReferencesAreWarnedAbout) {
-    uint8_t pixel[4] = {255, 255, 255, 255};
-    TextureNode kept = textureNode(1, 0, nullptr, pixel);
+    std::vector<uint8_t> pixels(32 * 32 * 4, 255);  // the node's whole 32 x 32 texture
+    TextureNode kept = textureNode(1, 0, nullptr, pixels.data());
     TextureNode plain = textureNode(2, 0, &kept);
     SelectionStep step{1, 0, 0, 1, 0};
     SelectionList list{1, &step};

@@ -163,7 +163,9 @@ TEST(EventSection, EveryTypeRoundTripsThroughTheWriter) {
         } else if (type != ResetParticles) {
             int copied = hasTextureReference(type) ? textureReferenceOffset(type)
                                                    : eventStreamParamSize[type];
-            EXPECT_EQ(std::memcmp(e.params, r.params.data(), copied), 0) << type;
+            if (copied > 0) {
+                EXPECT_EQ(std::memcmp(e.params, r.params.data(), copied), 0) << type;
+            }
             if (hasTextureReference(type)) {
                 EXPECT_EQ(blockTexture(e.params, type), nullptr);
             }

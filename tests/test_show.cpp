@@ -129,8 +129,9 @@ TEST(ShowTimeline, TextCardPieces) {
         EXPECT_EQ(q.look.colourStart[3], alphaFrom[i]);
         EXPECT_EQ(q.look.colourEnd[3], alphaTo[i]);
         EXPECT_TRUE(q.textured);
-        ASSERT_NE(q.texture, nullptr);
-        EXPECT_EQ(q.texture->textureId, 0);
+        const TextureNode* texture = q.texture;  // a copy: the block is byte-packed
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->textureId, 0);
     }
     EXPECT_EQ(e[0].startRect.left, 100);
     EXPECT_EQ(e[0].endRect.left, e[1].startRect.left);
