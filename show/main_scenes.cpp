@@ -78,7 +78,7 @@ void cityScene(ShowBuilder& show) {
     // The park in the middle: grass blades scattered on a subdivided grid.
     Obj lawn = city.grid(4, 4).texture("city/grass").scale(4, 1, 4).move(0, 0.02f, 0);
     city.subdivide(lawn, 1, false);
-    city.scatter(lawn, 0.25f, 2, 0.5f).texture("city/grass").cull(false);
+    city.scatter(lawn, 0.25f, 2, 0.5f).texture("city/grass");
     // Neon rings over the crossing.
     city.ring(48, 0.4f).texture("city/neon").blend(meshGlow).rotate({1, 0, 0}, 90).scale(3.4f)
         .move(0, 3.2f, 0);
@@ -102,11 +102,10 @@ void sculptureScenes(ShowBuilder& show) {
     shell.torusRadius = 1.2f;
     shell.growthMode = 2;
     shell.growthFactor = 0.5f;
-    shell.growthRate = 0.18f;
+    shell.growthRate = 0.12f;
     shell.phiStart = 0;
     shell.phiEnd = 720;
-    show.scene("shell").supershape(shell).texture("plasma").envTexture("planet/sky").cull(false)
-        .scale(0.22f);
+    show.scene("shell").supershape(shell).texture("plasma").envTexture("planet/sky").scale(0.2f);
     auto& rounded = show.scene("rounded");
     Obj box = rounded.cube().texture("city/neon").envTexture("planet/sky");
     rounded.subdivide(box, 2, true);

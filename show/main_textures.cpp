@@ -137,7 +137,7 @@ void cityMaterials(ShowBuilder& show) {
         .scatterShapes(1, 257, 40, 255, false, 2, 5, 3)
         .pixelate(1, 8, 16)
         .copyLayer(0, 1, multiplyRGB)
-        .colourMap(0, rgba(20, 24, 50), rgba(255, 225, 140))
+        .colourMap(0, rgba(40, 50, 90), rgba(255, 235, 160))
         .exportAs(0, "city/windows")
         // Street tiles: rounded tiles, embossed and tinted.
         .roundRect(1, 8, 8, 112, 112, 120)

@@ -95,7 +95,7 @@ void intro(ShowBuilder& show) {
     soft.amount = 14;
     soft.slot = 3;
     soft.track = Layer::effect + 1;
-    show.blurPasses(bars(10, 2), soft);
+    show.blurPasses(bars(10, 1), soft);
 
     // The title: the logo World flies in and echoes outwards.
     show.flash(bar(12), 50);
@@ -154,8 +154,8 @@ void competitions(ShowBuilder& show) {
         const int first = 34 + 2 * k;
         // The picture behind, darkening so the cup stands out.
         Quad q;
-        q.from = rgba(230, 230, 230);
-        q.to = rgba(120, 120, 120);
+        q.from = k == 6 ? rgba(170, 170, 170) : rgba(230, 230, 230);
+        q.to = k == 6 ? rgba(90, 90, 90) : rgba(120, 120, 120);
         q.blend = opaque;
         q.track = Layer::backdrop;
         show.image(bars(first, 2), pictures[k], q);
@@ -205,24 +205,27 @@ void breakdown(ShowBuilder& show) {
     show.fadeOut(beats(55, 2, 2));
 }
 
-// Build: the tunnel; faster and echoing into the second drop.
-void build(ShowBuilder& show) {
+// The blob tunnel, shared by the build and the bridge (every tunnel event
+// of a Project builds the one shared tunnel, so they agree).
+void tunnel(ShowBuilder& show, Span s) {
     Tunnel t;
     t.texture = "tunnel";
     t.fog = rgba(40, 90, 130);
     t.wireframe = true;
     t.fieldOfView = 75;
     t.slabRate = 30;
-    show.isosurface(bars(56, 8), t);
-    // Doubled brightness (destination times one plus source).
-    show.flat(bars(56, 8), {white, white, {blendDstColour, blendOne}, band, {-1, -1, -1, -1},
-                            Layer::world + 1});
+    show.isosurface(s, t);
+}
+
+// Build: the tunnel; faster and echoing into the second drop.
+void build(ShowBuilder& show) {
+    tunnel(show, bars(56, 8));
     show.fadeIn(bars(56, 1));
     line(show, bars(57, 3), "call/3", 150);
     line(show, between(at(60, 2), bar(64)), "call/4", 150);
     Feedback echo;
-    echo.from = rgba(255, 255, 255, 20);
-    echo.to = rgba(255, 255, 255, 90);
+    echo.from = rgba(255, 255, 255, 10);
+    echo.to = rgba(255, 255, 255, 50);
     echo.blend = glowAdd;
     echo.count = 8;
     echo.amount = 12;
@@ -261,7 +264,10 @@ void secondDrop(ShowBuilder& show) {
 // credits over the poster, the logo for the last phrase.
 void finale(ShowBuilder& show) {
     show.fadeIn(beats(80, 0, 2), white);
-    show.play(bars(80, 8), "city", cam(2, {0.5f, 1}, {0, 1}));
+    show.play(bars(80, 4), "city", cam(2, {0.5f, 1}, {0, 1}));
+    // The key change: back into the tunnel.
+    tunnel(show, bars(84, 4));
+    warpIn(show, bar(84), 6);
     line(show, bars(80, 2), "greets/0", 140);
     for (int k = 0; k < 3; ++k) line(show, bars(82 + 2 * k, 2), "greets/" + std::to_string(k + 1), 420);
 
@@ -281,8 +287,10 @@ void finale(ShowBuilder& show) {
     show.waveGrid(bars(98, 4), "pic/posterDark", w);
     warpIn(show, bar(98), 4);
     for (int k = 0; k < 3; ++k) {
-        line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k), 200);
-        line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k + 1), 270);
+        // Below the cup, then in the middle of the poster.
+        const int cy = k == 0 ? 410 : 200;
+        line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k), cy);
+        line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k + 1), cy + 70);
     }
 
     // The last phrase: the logo again, the fill, the final hit.

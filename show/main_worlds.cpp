@@ -25,23 +25,25 @@ EmitterRecord starfield(int count) {
 void space(ShowBuilder& show) {
     auto& w = show.world("space");
     w.directionalLight({-0.55f, 0.25f, 0.8f}, {rgba(255, 240, 220), rgba(25, 25, 45)});
+    // A soft top light so the ring's upper face shows.
+    w.directionalLight({0.1f, 1, 0.3f}, {rgba(150, 140, 130), black});
     w.emitter(SphereEmitter, starfield(900)).billboards("glow").blend(meshGlow).scale(160);
     w.scene("sun").at(-45, 20, 65);
-    auto planet = w.scene("planet");
+    auto planet = w.scene("planet").scale(2);
     planet.in("main").spin({{0.1f, 1, 0}, {{0, 0}, {1, 140}}});
     auto tilt = w.group().rotate({0.2f, 0, 1}, 18);
-    w.scene("ring").parent(tilt).in("main").spin({{0, 1, 0}, {{0, 0}, {1, -40}}});
+    w.scene("ring").parent(tilt).scale(2).in("main").spin({{0, 1, 0}, {{0, 0}, {1, -40}}});
     auto orbit = w.group().rotate({1, 0, 0}, 8);
     orbit.in("main").spin({{0, 1, 0}, {{0, 30}, {1, 300}}});
-    w.scene("moon").parent(orbit).at(7, 0, 0);
+    w.scene("moon").parent(orbit).at(14, 0, 0).scale(1.6f);
 
     // Camera 0: the long approach of the opening; 1: round the planet.
     w.camera(0)
-        .eye(pathOf({{0, {2, 5, 34}}, {0.6f, {5, 2.5f, 16}}, {1, {6, 1.5f, 9.5f}}}))
+        .eye(pathOf({{0, {1, 4, 36}}, {0.6f, {6, 3, 21}}, {1, {9, 2.2f, 14}}}))
         .target(pathOf({{0, {0, 0, 0}}, {1, {0, 0.5f, 0}}}))
         .fieldOfView(keys({{0, 40}, {1, 50}}, HermiteInterpolation));
     w.camera(1)
-        .eye(pathOf({{0, {9, 1.5f, 5}}, {0.5f, {1.5f, 3, 9}}, {1, {-7.5f, 2, 6}}}))
+        .eye(pathOf({{0, {15, 3, 9}}, {0.5f, {3, 5, 16}}, {1, {-13, 4, 10}}}))
         .target(still({0, 0, 0}))
         .roll(keys({{0, -6}, {1, 6}}, LinearInterpolation));
 }
@@ -98,7 +100,7 @@ void city(ShowBuilder& show) {
     auto& w = show.world("city");
     w.fog(rgba(12, 16, 42), 12, 60);
     w.directionalLight({0.3f, 1, -0.4f}, {rgba(150, 170, 230), rgba(70, 70, 100)});
-    w.spotLight({0, 16, 0}, {0, -1, 0}, 30, 8, {rgba(255, 220, 160), black});
+    w.spotLight({0, 16, 0}, {0, -1, 0}, 30, 8, {rgba(255, 220, 160), rgba(40, 40, 60)});
     w.pointLight({6, 4, 6}, {rgba(255, 60, 180), black}, 1, 0.12f, 0);
     w.pointLight({-7, 4, -5}, {rgba(60, 200, 255), black}, 1, 0.12f, 0);
     w.scene("city");
@@ -133,8 +135,8 @@ void city(ShowBuilder& show) {
         .target(still({0, 1, 0}));
 }
 
-// The sculpture court: a chrome star in a sphere deflector, a fountain
-// pulled down by a directional attractor and bouncing off the floor.
+// The sculpture court: a chrome star, a fountain pulled down by a
+// directional attractor and bouncing off the floor.
 void court(ShowBuilder& show) {
     auto& w = show.world("court");
     w.fog(rgba(20, 8, 30), 20, 45);
@@ -145,9 +147,9 @@ void court(ShowBuilder& show) {
     w.scene("star").at(0, 1.2f, 0).in("main").spin({{0.3f, 1, 0.2f}, {{0, 0}, {1, 540}}});
     auto orbit = w.group().at(0, 1.2f, 0);
     orbit.in("main").spin({{0, 1, 0}, {{0, 0}, {1, -360}}});
-    w.scene("shell").parent(orbit).at(4.5f, 0.6f, 0).in("main").spin(
+    w.scene("shell").parent(orbit).at(3.4f, 0.6f, 0).in("main").spin(
         {{1, 0, 0}, {{0, 0}, {1, 720}}});
-    w.scene("rounded").parent(orbit).at(-4.5f, -0.4f, 0).scale(0.9f).in("main").spin(
+    w.scene("rounded").parent(orbit).at(-3.4f, -0.4f, 0).scale(0.8f).in("main").spin(
         {{1, 1, 0}, {{0, 0}, {1, 480}}});
 
     EmitterRecord jet;
@@ -156,7 +158,7 @@ void court(ShowBuilder& show) {
     jet.rate = 6;
     jet.maxParticles = 1200;
     jet.size = 0.1f;
-    jet.speed = 0.26f;
+    jet.speed = 0.2f;
     jet.speedVariation = 0.06f;
     jet.spread = 28;
     jet.startColour[1] = 220;
@@ -168,17 +170,16 @@ void court(ShowBuilder& show) {
     jet.spin = 4;
     auto fountain = w.emitter(BoxEmitter, jet).billboards("ember").blend(meshGlow).trails(5, 2)
                         .at(0, -1.9f, 0).scale(0.4f);
-    fountain.in("main").rate(oscillate(SquareOscillator, 8, 8));
+    fountain.in("main").rate(oscillate(SquareOscillator, 5, 8));
     w.attractor(1.1f, true).at(0, -1, 0);
     w.planeDeflector(0.55f).at(0, -2, 0);
-    w.sphereDeflector(0.8f).at(0, 1.2f, 0).scale(3.6f);
 
     w.camera(0)
-        .eye(pathOf({{0, {9, 3, 0}}, {0.25f, {0, 4, 9}}, {0.5f, {-9, 3, 0}}, {0.75f, {0, 2, -9}},
-                     {1, {9, 3, 0}}}))
+        .eye(pathOf({{0, {11, 4, 0}}, {0.25f, {0, 5, 11}}, {0.5f, {-11, 4, 0}},
+                     {0.75f, {0, 3, -11}}, {1, {11, 4, 0}}}))
         .target(still({0, 0.8f, 0}));
     w.camera(1)
-        .eye(pathOf({{0, {2.5f, -1.2f, 7}}, {1, {-3, 0.5f, 5}}}))
+        .eye(pathOf({{0, {3, -1, 8.5f}}, {1, {-3.5f, 0.8f, 7}}}))
         .target(pathOf({{0, {0, 1.5f, 0}}, {1, {0, 0.5f, 0}}}))
         .fieldOfView(keys({{0, 55}, {0.5f, 40}, {1, 60}}, HermiteInterpolation));
 }
@@ -208,11 +209,11 @@ void nested(ShowBuilder& show) {
     system.scene("ring").scale(0.4f).rotate({1, 0, 0.3f}, 12);
 
     auto& orrery = show.world("orrery");
-    orrery.scene("sun");
+    orrery.scene("sun").scale(1.6f);
     for (int k = 0; k < 3; ++k) {
         auto arm = orrery.group().rotate({0, 1, 0}, float(k * 120));
         arm.in("main").spin({{0, 1, 0}, {{0, 0}, {1, float(360 / (k + 1))}}});
-        orrery.world("system").parent(arm).at(5.0f + 3.5f * k, 0, 0).scale(1 + 0.3f * k)
+        orrery.world("system").parent(arm).at(5.0f + 3.5f * k, 0, 0).scale(1.7f + 0.4f * k)
             .in("main").nested("main", ramp(0.1f * k, 0.1f * k + 2.9f));
     }
 
@@ -224,8 +225,8 @@ void nested(ShowBuilder& show) {
     galaxy.world("orrery").at(-26, -6, -30).scale(0.6f).rotate({1, 0, 0}, 25)
         .in("main").nested("main", ramp(0.5f, 2.5f));
     galaxy.camera(0)
-        .eye(pathOf({{0, {0, 30, 36}}, {0.5f, {20, 12, 22}}, {1, {4, 5, 20}}}))
-        .target(pathOf({{0, {-6, -2, -6}}, {1, {0, 0, 0}}}));
+        .eye(pathOf({{0, {0, 20, 26}}, {0.5f, {16, 9, 17}}, {1, {5, 3.5f, 14}}}))
+        .target(pathOf({{0, {-4, -2, -4}}, {1, {0, 0, 0}}}));
 }
 
 // The storm: a cylinder of particles pulled to a point and thrown off the
