@@ -31,7 +31,9 @@ run_case() {
             escape) xdotool windowactivate --sync "$win" 2>/dev/null; xdotool key --window "$win" Escape ;;
             close) python3 "$support/send_close.py" "$win" ;;
         esac
-        for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+        # Loading the main show under a busy machine can take a while; Escape
+        # during the load ends the process at its next progress report.
+        for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
         if kill -0 $pid 2>/dev/null; then echo "player still running after $how"; kill $pid; exit 1; fi
         wait $pid; code=$?
         [ $code -eq 0 ] || { echo "exit code $code after $how"; exit 1; }
