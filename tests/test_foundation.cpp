@@ -182,3 +182,14 @@ TEST(Timeline, ClearBuffersFillsTheWindow) {
     glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
     EXPECT_EQ(colour[0], 0.0f);
 }
+
+TEST(Shell, EscapeTappedBetweenFramesEndsTheMainLoop) {
+    useOffscreenContext(64, 48);
+    // Press and release arrived in one pump: the key is up, the press is kept.
+    shell.settings.music = 0;
+    shell.input = InputState{};
+    shell.input.keyPressed[VK_ESCAPE_] = true;
+    runMainLoop();  // returns instead of looping for ever
+    EXPECT_TRUE(shell.input.quitRequested);
+    shell.input = InputState{};
+}

@@ -256,7 +256,7 @@ TEST(LoadSequence, EscapeDuringLoadEndsTheProcess) {
     EXPECT_EXIT(
         {
             loadState.loadingDisplayOn = true;
-            shell.input.keyDown[VK_ESCAPE_] = true;
+            shell.input.keyPressed[VK_ESCAPE_] = true;  // a tap counts as well as a hold
             reportLoadProgress(0.5f);
             std::exit(3);
         },

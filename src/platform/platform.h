@@ -18,8 +18,16 @@ struct DisplayMode {
 // virtual-key codes and the close request.
 struct InputState {
     bool keyDown[256] = {};
+    // Set by every key-down and kept after the key-up, so a press and release
+    // that arrive together (a quick tap during a slow frame) still count.
+    bool keyPressed[256] = {};
     bool quitRequested = false;
 };
+
+// The key is held, or was pressed since the flag was last cleared.
+inline bool keyHeldOrPressed(const InputState& input, int vk) {
+    return input.keyDown[vk] || input.keyPressed[vk];
+}
 
 // Virtual-key codes the engine and tools use.
 enum VirtualKey : int {

@@ -209,8 +209,10 @@ int platformPumpEvents(InputState& input, int maxEvents) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (int vk = virtualKeyOf(event.key.keysym.sym))
+            if (int vk = virtualKeyOf(event.key.keysym.sym)) {
                 input.keyDown[vk] = event.type == SDL_KEYDOWN;
+                if (event.type == SDL_KEYDOWN) input.keyPressed[vk] = true;
+            }
             break;
         default:
             break;

@@ -51,7 +51,7 @@ void setupParticleBuffers() {
 
 void reportLoadProgress(float progress) {
     if (!loadState.loadingDisplayOn) return;
-    if (shell.input.keyDown[VK_ESCAPE_]) std::exit(0);
+    if (keyHeldOrPressed(shell.input, VK_ESCAPE_)) std::exit(0);
     uint32_t now = loadClock();
     if (now <= loadState.lastDisplayTime + 100) return;
     loadState.lastDisplayTime = now;

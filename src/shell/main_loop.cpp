@@ -63,7 +63,7 @@ void runMainLoop() {
     while (!shell.input.quitRequested) {
         // Every pending event is handled before the next frame is drawn.
         if (platformPumpEvents(shell.input, 1) > 0) continue;
-        if (shell.input.keyDown[VK_ESCAPE_]) {
+        if (keyHeldOrPressed(shell.input, VK_ESCAPE_)) {
             shell.input.quitRequested = true;
             break;
         }
