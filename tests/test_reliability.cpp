@@ -83,3 +83,16 @@ TEST(DamagedImages, EveryTruncationOfTheLoadingShowIsAnError) {
         EXPECT_NE(diag.error.find("byte"), std::string::npos) << at << ": " << diag.error;
     }
 }
+
+// validate's statistics line counts what the loading show is made of.
+TEST(ToolValidate, StatisticsCountEffectsOperatorsAndObjects) {
+    const ToolRun run = runValidate("@loading");
+    ASSERT_EQ(run.code, 0) << run.output;
+    const size_t at = run.output.find("statistics: effects: WorldRender 1; texture operators: ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+    EXPECT_NE(line.find("MakeTexture "), std::string::npos) << line;
+    EXPECT_NE(line.find("; scene objects: "), std::string::npos) << line;
+    EXPECT_NE(line.find("; world objects: "), std::string::npos) << line;
+    EXPECT_NE(line.find("SceneInstance "), std::string::npos) << line;
+}

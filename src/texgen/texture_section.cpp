@@ -163,6 +163,10 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 readable = false;
                 break;
             }
+            if (s.diag) {  // validate's statistics
+                s.diag->operatorCounts.resize(operatorCount);
+                ++s.diag->operatorCounts[op];
+            }
             TextureCommand cmd{};
             cmd.operatorId = int8_t(op);
             cmd.blendMode = int8_t(int8_t(flags) >> blendModeShift);
