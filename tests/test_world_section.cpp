@@ -309,6 +309,156 @@ TEST(WorldSection, ObjectTransformsAndDefaults) {
     EXPECT_EQ(findWorldObject(r.worlds[0], 12), nullptr);
 }
 
+TEST(WorldSection, HandAssembledBytesReadFieldByField) {
+    // Written out byte by byte, not through the writer, so that a layout
+    // misread the same way by both would show here.
+    // pf2: 1 = 80 3F, 2 = 00 40, 2.5 = 20 40, 3 = 40 40, 4 = 80 40, 5 = A0 40,
+    // 6 = C0 40, 10 = 20 41, 30 = F0 41, 60 = 70 42, 99 = C6 42, 100 = C8 42,
+    // 0.5 = 00 3F, 0.25 = 80 3E, 0.125 = 00 3E, 0.0625 = 80 3D, -1 = 80 BF.
+    const std::vector<uint8_t> bytes = {
+        1,                                   // worldCount
+        0x02, 0x01,                          // id 258
+        1, 0x10, 0x20, 0x30, 0x40,           // fog on, colour
+        0x20, 0x41, 0xC8, 0x42,              // fog start 10, end 100
+        1, 1,                                // lights on, one light
+        3, 9,                                // light index 3, reserved
+        51, 102, 153,                        // ambient
+        255, 0, 0,                           // diffuse
+        0x80, 0x3F, 0x00, 0x40, 0x40, 0x40, 0x80, 0x3F,  // position (1, 2, 3, 1)
+        0x00, 0x3F, 0x80, 0x3E, 0x00, 0x3E,  // attenuation 0.5, 0.25, 0.125
+        0xF0, 0x41,                          // spot cut-off 30
+        0x00, 0x00, 0x80, 0xBF, 0x00, 0x00,  // spot direction (0, -1, 0)
+        0x00, 0x40,                          // spot exponent 2
+        1, 2,                                // one camera, capacity 2
+        5,                                   // camera id
+        1, 1, 0x00, 0x00, 0x20, 0x41,        // eyeX: linear, (0, 10)
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,        // eyeY, eyeZ, targetX, Y, Z
+        1, 0, 0x00, 0x00, 0x00, 0x40,        // roll 2
+        1, 0, 0x00, 0x00, 0x70, 0x42,        // field of view 60
+        1, 1,                                // one clip, capacity 1
+        1, 0,                                // one object
+        7, 0, 0xFF, 0xFF, 3, 0xFF,           // id 7, root, SphereEmitter, refId -1
+        // flags: position x, blend 6 / 7, textured with sub-id 2, trails of 4
+        // points every 2 steps, billboards.
+        0x01, 0xF6, 0xDA, 0x04,
+        8,                                   // textureId
+        0xC0, 0x40,                          // position x 6
+        0x2C, 0x01, 0x28, 0x00,              // life 300, variation 40
+        0x20, 0x40,                          // rate 2.5
+        0x32, 0x00,                          // 50 particles
+        1, 1, 77,                            // lockVertical, depthWrite, alphaRef
+        10, 20, 30, 40, 5, 50, 60, 70, 0, 6,  // start, variation, end, size variation
+        0x80, 0x3E, 0xC6, 0x42, 0x00, 0x3F,  // inner radius, reserved, size
+        0x00, 0x40, 0x40, 0x40, 0x80, 0x40,  // spin, spin variation, fade distance
+        0x00, 0x3E, 0x80, 0x3D, 0xF0, 0x41,  // speed, speed variation, spread
+        0x80, 0x3F, 0x00, 0x40, 0x40, 0x40,  // direction (1, 2, 3)
+        1,                                   // randomRotation
+        1, 0, 0x00, 0x00, 0x80, 0x40,        // clip: rate 4
+        1, 0, 0x00, 0x00, 0x00, 0x3F,        // size 0.5
+        1, 0, 0x00, 0x00, 0xC8, 0x42,        // colour R 100
+        0, 0, 0, 0, 0, 0,                    // colour G, B, A
+        0, 0,                                // position x
+        1, 1, 0x00, 0x00, 0xA0, 0x40,        // position y 5
+        0, 0, 0, 0, 0, 0, 0, 0,              // position z, scale x, y, z
+        0, 0, 0, 0, 0, 0, 0, 0,              // rotation w, x, y, z
+        1, 0, 0x00, 0x3F, 3,                 // nested clip: byte 3 at time 0.5
+        1, 0, 0x00, 0x00, 0x80, 0x3E,        // nested time 0.25
+        11,                                  // clip id
+    };
+    TextureNode texture{};
+    texture.textureId = 8;
+    texture.subId = 2;
+    Loaded r;
+    readBytesInto(bytes, r, {nullptr, 0, &texture});
+    EXPECT_FALSE(r.diag.failed) << r.diag.error;
+    EXPECT_EQ(r.consumed, bytes.size());
+    ASSERT_EQ(r.count, 1);
+    const World& w = r.worlds[0];
+    EXPECT_EQ(w.id, 258);
+    EXPECT_EQ(w.fogEnabled, 1);
+    EXPECT_EQ(w.fogColour[2], 0x30);
+    EXPECT_EQ(w.fogStart, 10.0f);
+    EXPECT_EQ(w.fogEnd, 100.0f);
+
+    const WorldLight& l = w.lights[0];
+    EXPECT_EQ(l.light, uint32_t(GL_LIGHT0 + 3));
+    EXPECT_EQ(l.enabled, 1);
+    EXPECT_EQ(l.ambient[2], float(153 / 255.0));
+    EXPECT_EQ(l.diffuse[0], 1.0f);
+    EXPECT_EQ(l.ambient[3], 0.0f);
+    EXPECT_EQ(l.position[2], 3.0f);
+    EXPECT_EQ(l.constantAttenuation, 0.5f);
+    EXPECT_EQ(l.linearAttenuation, 0.25f);
+    EXPECT_EQ(l.quadraticAttenuation, 0.125f);
+    EXPECT_EQ(l.spotCutoff, 30.0f);
+    EXPECT_EQ(l.spotDirection[1], -1.0f);
+    EXPECT_EQ(l.spotExponent, 2.0f);
+    EXPECT_EQ(w.lights[1].enabled, 0);
+
+    ASSERT_EQ(w.cameraCount, 1);
+    const CameraTracks& c = w.cameras[0];
+    EXPECT_EQ(c.cameraId, 5);
+    EXPECT_EQ(c.eyeX.interpolation, LinearInterpolation);
+    EXPECT_EQ(evaluate(c.eyeX, 0), 10.0f);
+    EXPECT_EQ(c.targetZ.keyCount, 0);
+    EXPECT_EQ(evaluate(c.roll, 0), 2.0f);
+    EXPECT_EQ(evaluate(c.fieldOfView, 0), 60.0f);
+
+    ASSERT_EQ(w.clipCount, 1);
+    EXPECT_EQ(w.clipIds[0], 11);
+    ASSERT_EQ(w.objectCount, 1);
+    const WorldObject& o = w.objects[0];
+    EXPECT_EQ(o.id, 7);
+    EXPECT_EQ(o.parentId, -1);
+    EXPECT_EQ(o.type, SphereEmitter);
+    EXPECT_EQ(o.refId, -1);
+    EXPECT_EQ(o.texture, &texture);
+    EXPECT_EQ(o.localMatrix.m[3], 6.0f);
+    EXPECT_EQ(o.srcBlend, uint32_t(GL_SRC_ALPHA));
+    EXPECT_EQ(o.dstBlend, uint32_t(GL_ONE_MINUS_SRC_ALPHA));
+    EXPECT_EQ(o.depthWrite, 1);
+    EXPECT_EQ(o.alphaRef, 77);
+    const EmitterBlock* b = emitterBlock(o);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->life, 300);
+    EXPECT_EQ(b->lifeVariation, 40);
+    EXPECT_EQ(b->rate, 2.5f);
+    EXPECT_EQ(b->maxParticles, 50);
+    EXPECT_EQ(b->lockVertical, 1);
+    EXPECT_EQ(b->trails, 1);
+    EXPECT_EQ(b->billboards, 1);
+    EXPECT_EQ(b->trailPoints, 4);
+    EXPECT_EQ(b->trailSpacing, 2);
+    EXPECT_EQ(b->startColour[3], 40.0f);
+    EXPECT_EQ(b->colourVariation, 5.0f);
+    EXPECT_EQ(b->endColour[0], 50.0f);
+    EXPECT_EQ(b->sizeVariation, 6.0f);
+    EXPECT_EQ(b->innerRadius, 0.25f);
+    EXPECT_EQ(b->size, 0.5f);
+    EXPECT_EQ(b->spin, 2.0f);
+    EXPECT_EQ(b->spinVariation, 3.0f);
+    EXPECT_EQ(b->fadeDistance, 4.0f);
+    EXPECT_EQ(b->speed, 0.125f);
+    EXPECT_EQ(b->speedVariation, 0.0625f);
+    EXPECT_EQ(b->spread, 30.0f);
+    EXPECT_EQ(b->direction[0], 1.0f);
+    EXPECT_EQ(b->direction[2], 3.0f);
+    EXPECT_EQ(b->randomRotation, 1);
+
+    const ClipTracks& k = o.clips[0];
+    EXPECT_EQ(evaluate(*k.rateTrack, 0), 4.0f);
+    EXPECT_EQ(evaluate(*k.sizeTrack, 0), 0.5f);
+    EXPECT_EQ(evaluate(*k.colourR, 0), 100.0f);
+    EXPECT_EQ(k.colourG->keyCount, 0);
+    EXPECT_EQ(k.positionX->keyCount, 0);
+    EXPECT_EQ(evaluate(*k.positionY, 0), 5.0f);
+    EXPECT_EQ(k.rotationW->keyCount, 0);
+    ASSERT_EQ(k.nestedClip->keyCount, 1);
+    EXPECT_EQ(k.nestedClip->keys[0].time, 0.5f);
+    EXPECT_EQ(k.nestedClip->keys[0].value, 3.0f);
+    EXPECT_EQ(evaluate(*k.nestedTime, 0), 0.25f);
+}
+
 TEST(WorldSection, EmitterRecordAndClipsMapByName) {
     TextureNode texture{};
     texture.textureId = 8;
