@@ -9,6 +9,8 @@
 # of a kind already seen, with other textures, still adds driver storage),
 # and over the show's last 30 s, long after every first use, by no more than
 # SOAK_TAIL_KB: a steady leak per frame shows there.
+# SOAK_MEMORY_CHECK=0 skips the memory judgement (the sanitizer build, whose
+# quarantine of freed blocks makes resident memory say nothing about leaks).
 # Args: player path, tool path. Leaves the samples in $SOAK_LOG (default: a
 # temp file) as "millimilliseconds-since-the-window-opened rss-kB" lines.
 set -u
@@ -61,7 +63,8 @@ played_ms=$(cat "$log.ms")
 rm -f "$log.ms" "$log.end"
 # The show started show_end seconds before the player ended (it ends in the
 # frame after EndShow); everything before that was loading.
-awk -v end="$played_ms" -v length_s="$show_end" -v drawn_s="$all_drawn" -v slack="$slack_kb" -v tailslack="$tail_kb" '
+awk -v end="$played_ms" -v length_s="$show_end" -v drawn_s="$all_drawn" -v slack="$slack_kb" -v tailslack="$tail_kb" \
+    -v check="${SOAK_MEMORY_CHECK:-1}" '
     { t[NR] = $1; rss[NR] = $2 }
     END {
         if (end < length_s * 1000) {
@@ -81,6 +84,7 @@ awk -v end="$played_ms" -v length_s="$show_end" -v drawn_s="$all_drawn" -v slack
                 if (rss[i] > tailPeak) tailPeak = rss[i]
             }
         }
+        if (!check) { printf "show played for %.1f s; memory not judged\n", length_s; exit 0 }
         if (base < 0) { print "no memory samples once the show had settled"; exit 1 }
         printf "show from %.1f s to %.1f s after the window opened; rss %d kB at show time 10 s, " \
                "%d kB at %.1f s (every effect drawn), peak %d kB at %.1f s\n",
