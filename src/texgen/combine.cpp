@@ -2,6 +2,8 @@
 // into the target Layer, channel by channel, under the command's write flags.
 #include "texgen/combine.h"
 
+#include "texgen/parallel.h"
+
 namespace {
 
 // One blend mode over a whole image. The inner 16-byte blocks keep the loops
@@ -57,5 +59,8 @@ void combineIntoLayer(uint8_t* layer, const uint8_t* scratch, size_t pixelCount,
     if ((writeFlags & 15) == 0) return;
     uint8_t mask[16];
     for (int k = 0; k < 16; ++k) mask[k] = (writeFlags >> (k & 3)) & 1 ? 0xFF : 0;
-    blendTable[blendMode](layer, scratch, pixelCount * 4, mask);
+    const BlendFunction blend = blendTable[blendMode];
+    parallelBytes(pixelCount * 4, [&](size_t begin, size_t end) {
+        blend(layer + begin, scratch + begin, end - begin, mask);
+    });
 }

@@ -134,4 +134,35 @@ void writeGreyImage(uint8_t* image, const uint8_t* values, size_t count);
 // Bilinear sample of a ws.width-square RGBA8 image at fixed-point x, y (8
 // fractional bits), wrapping at every edge. Pixels are read as packed
 // little-endian uint32 (R in the low byte).
-uint32_t sampleBilinear(const LayerWorkspace& ws, const uint8_t* image, int x, int y);
+//
+// Inline, as the distortions call it for every pixel. Each lerpPixel step
+// a + floor((b - a) t / 256) equals floor((a (256 - t) + b t) / 256), whose
+// terms are never negative and never exceed 65280, so the vector form works
+// on unsigned 16-bit lanes: the two vertical steps at once, then the
+// horizontal one.
+inline uint32_t sampleBilinear(const LayerWorkspace& ws, const uint8_t* image, int x, int y) {
+    const int wMask = ws.width - 1, hMask = ws.height - 1;
+    const int X = x >> 8, Y = y >> 8;  // arithmetic shift: floor division
+    const int fx = x & 255, fy = y & 255;
+    const size_t x0 = X & wMask, x1 = (X + 1) & wMask;
+    const size_t row0 = size_t(Y & hMask) * ws.width, row1 = size_t((Y + 1) & hMask) * ws.width;
+    const uint32_t p00 = loadPixel(image, row0 + x0), p10 = loadPixel(image, row0 + x1);
+    const uint32_t p01 = loadPixel(image, row1 + x0), p11 = loadPixel(image, row1 + x1);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(p10), int(p00)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(p11), int(p01)), zero);
+    const __m128i vertical = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - fy))),
+                      _mm_mullo_epi16(bottom, _mm_set1_epi16(short(fy)))),
+        8);
+    const __m128i right = _mm_unpackhi_epi64(vertical, vertical);
+    const __m128i result = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(vertical, _mm_set1_epi16(short(256 - fx))),
+                      _mm_mullo_epi16(right, _mm_set1_epi16(short(fx)))),
+        8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(result, result)));
+#else
+    return lerpPixel(lerpPixel(p00, p01, fy), lerpPixel(p10, p11, fy), fx);
+#endif
+}

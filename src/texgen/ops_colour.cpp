@@ -2,28 +2,42 @@
 // image, alone or together with other Layers. Layer and channel indices in
 // the parameters have been checked by the section reader.
 #include "texgen/operators.h"
+#include "texgen/parallel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace {
 
 size_t byteCount(const LayerWorkspace& ws) { return size_t(ws.width) * ws.height * 4; }
 
-// Byte kernels over whole images (always a multiple of 16 bytes). The fixed
-// 16-byte inner blocks and unaliased pointers let the compiler vectorise them.
+// Byte kernels over whole images (always a multiple of 16 bytes), in bands
+// on all threads. The fixed 16-byte inner blocks and unaliased pointers let
+// the compiler vectorise them.
 template <typename F>
-void eachByte(uint8_t* __restrict image, size_t bytes, F f) {
-    for (size_t i = 0; i < bytes; i += 16)
+void eachByteRange(uint8_t* __restrict image, size_t begin, size_t end, F f) {
+    for (size_t i = begin; i < end; i += 16)
         for (int k = 0; k < 16; ++k) image[i + k] = f(image[i + k]);
 }
 
 template <typename F>
-void eachBytePair(uint8_t* __restrict image, const uint8_t* __restrict other, size_t bytes, F f) {
-    for (size_t i = 0; i < bytes; i += 16)
+void eachByte(uint8_t* image, size_t bytes, F f) {
+    parallelBytes(bytes, [&](size_t begin, size_t end) { eachByteRange(image, begin, end, f); });
+}
+
+template <typename F>
+void eachBytePairRange(uint8_t* __restrict image, const uint8_t* __restrict other, size_t begin,
+                       size_t end, F f) {
+    for (size_t i = begin; i < end; i += 16)
         for (int k = 0; k < 16; ++k) image[i + k] = f(image[i + k], other[i + k]);
+}
+
+template <typename F>
+void eachBytePair(uint8_t* image, const uint8_t* other, size_t bytes, F f) {
+    parallelBytes(bytes, [&](size_t begin, size_t end) {
+        eachBytePairRange(image, other, begin, end, f);
+    });
 }
 
 template <typename F>
@@ -40,18 +54,22 @@ template <typename F>
 void eachByteWeighted(const LayerWorkspace& ws, uint8_t* image, const uint8_t* other,
                       const uint8_t* weights, int channel, F f) {
     const size_t rowBytes = size_t(ws.width) * 4;
-    std::vector<uint8_t> spread(rowBytes);
-    for (int y = 0; y < ws.height; ++y) {
-        const size_t row = y * rowBytes;
-        for (int x = 0; x < ws.width; ++x)
-            storePixel(spread.data(), x, greyPixel(weights[row + 4 * x + channel]));
-        eachByteTriple(image + row, other + row, spread.data(), rowBytes, f);
-    }
+    parallelRows(ws.height, ws.width, [&](int first, int end) {
+        uint8_t spread[4 * workspaceCapacity];
+        for (int y = first; y < end; ++y) {
+            const size_t row = y * rowBytes;
+            for (int x = 0; x < ws.width; ++x)
+                storePixel(spread, x, greyPixel(weights[row + 4 * x + channel]));
+            eachByteTriple(image + row, other + row, spread, rowBytes, f);
+        }
+    });
 }
 
 // Applies a 256-entry table to one channel of every pixel.
 void mapChannel(uint8_t* image, size_t bytes, int channel, const uint8_t* table) {
-    for (size_t i = size_t(channel); i < bytes; i += 4) image[i] = table[image[i]];
+    parallelBytes(bytes, [&](size_t begin, size_t end) {
+        for (size_t i = begin + size_t(channel); i < end; i += 4) image[i] = table[image[i]];
+    });
 }
 
 // The shade step for one byte c under mask byte m: m <= 128 darkens
@@ -119,8 +137,10 @@ void colourMapOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd
     const int channel = cmd.params[8];
     uint32_t palette[256];
     for (int i = 0; i < 256; ++i) palette[i] = lerpPixel(a, b, i);
-    const size_t count = size_t(ws.width) * ws.height;
-    for (size_t i = 0; i < count; ++i) storePixel(scratch, i, palette[scratch[4 * i + channel]]);
+    parallelRows(ws.height, ws.width, [&](int first, int end) {
+        for (size_t i = size_t(first) * ws.width; i < size_t(end) * ws.width; ++i)
+            storePixel(scratch, i, palette[scratch[4 * i + channel]]);
+    });
 }
 
 void shadeByLayerOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
@@ -135,7 +155,7 @@ void shadeOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
 }
 
 void copyLayerOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
-    std::memcpy(scratch, ws.layers[cmd.params[0]], byteCount(ws));
+    parallelCopy(scratch, ws.layers[cmd.params[0]], byteCount(ws));
 }
 
 void mixLayerOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
@@ -174,12 +194,13 @@ void lightenOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) 
 void hueSaturationOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const double shift = cmd.params[0] * 1.4117647058823528;
     const int keep = 255 - cmd.params[1];
-    const size_t count = size_t(ws.width) * ws.height;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = scratch + 4 * i;
-        const Hsv c = rgbToHsv(p[0], p[1], p[2]);
-        storePixel(scratch, i, hsvToRgb(c.h + shift, keep * c.s * 0.00392156862745098, c.v));
-    }
+    parallelRows(ws.height, ws.width, [&](int first, int end) {
+        for (size_t i = size_t(first) * ws.width; i < size_t(end) * ws.width; ++i) {
+            const uint8_t* p = scratch + 4 * i;
+            const Hsv c = rgbToHsv(p[0], p[1], p[2]);
+            storePixel(scratch, i, hsvToRgb(c.h + shift, keep * c.s * 0.00392156862745098, c.v));
+        }
+    });
 }
 
 void invertOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {

@@ -4,7 +4,10 @@
 // once per row or column; the arithmetic per pixel stays the same, so the
 // pixels are exactly those of the per-pixel formulas.
 #include "texgen/operators.h"
+#include "texgen/parallel.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -16,7 +19,7 @@ struct TempImage {
     std::unique_ptr<uint8_t[]> pixels;
     explicit TempImage(int size) : pixels(new uint8_t[4 * size_t(size) * size]) {}
     void copyTo(uint8_t* scratch, int size) const {
-        std::memcpy(scratch, pixels.get(), 4 * size_t(size) * size);
+        parallelCopy(scratch, pixels.get(), 4 * size_t(size) * size);
     }
 };
 
@@ -38,13 +41,15 @@ void displaceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
     }
     // sampleBilinear at whole pixels is the wrapped pixel itself.
     TempImage out(w);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * w + x;
-            const int sx = (x + shiftX[xLayer[4 * i]]) & (w - 1);
-            const int sy = (y + shiftY[yLayer[4 * i]]) & (h - 1);
-            storePixel(out.pixels.get(), i, loadPixel(scratch, size_t(sy) * w + sx));
-        }
+    parallelRows(h, w, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * w + x;
+                const int sx = (x + shiftX[xLayer[4 * i]]) & (w - 1);
+                const int sy = (y + shiftY[yLayer[4 * i]]) & (h - 1);
+                storePixel(out.pixels.get(), i, loadPixel(scratch, size_t(sy) * w + sx));
+            }
+    });
     out.copyTo(scratch, w);
 }
 
@@ -54,7 +59,8 @@ void twirlOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int w = ws.width, h = ws.height, hw = w / 2, hh = h / 2;
     const double maxAngle = (cmd.params[0] - 127) * 16 * 0.017444444820284843;
     // The rotation depends only on dx^2 + dy^2; inside the fading disc each
-    // distinct value is worked out once, beyond it the rotation is constant.
+    // distinct value that occurs is worked out once, beyond it the rotation
+    // is constant.
     struct Rotation {
         double c, s;
     };
@@ -65,28 +71,37 @@ void twirlOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
         return Rotation{std::cos(theta), std::sin(theta)};
     };
     const int inside = hw * hw;
-    std::vector<Rotation> table(inside);
-    std::vector<uint8_t> known(inside, 0);
+    // Marks the squared distances of |dx| <= hw, |dy| <= hh that fall
+    // inside, then works out the marked ones.
+    std::vector<uint8_t> occurs(inside, 0);
+    parallelRows(hh + 1, hw + 1, [&](int first, int end) {
+        for (int ady = first; ady < end; ++ady)
+            for (int adx = 0; adx <= hw; ++adx) {
+                const int dist2 = adx * adx + ady * ady;
+                if (dist2 >= inside) break;
+                std::atomic_ref<uint8_t>(occurs[dist2]).store(1, std::memory_order_relaxed);
+            }
+    });
+    std::unique_ptr<Rotation[]> table(new Rotation[inside]);
+    parallelFor(inside, 4096, [&](int begin, int end) {
+        for (int dist2 = begin; dist2 < end; ++dist2)
+            if (occurs[dist2]) table[dist2] = rotationAt(dist2);
+    });
     const Rotation outside = rotationAt(inside);
     TempImage out(w);
-    for (int y = 0; y < h; ++y) {
-        const int dy = y - hh;
-        for (int x = 0; x < w; ++x) {
-            const int dx = x - hw, dist2 = dx * dx + dy * dy;
-            Rotation rot = outside;
-            if (dist2 < inside) {
-                if (!known[dist2]) {
-                    table[dist2] = rotationAt(dist2);
-                    known[dist2] = 1;
-                }
-                rot = table[dist2];
+    parallelRows(h, w, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y) {
+            const int dy = y - hh;
+            for (int x = 0; x < w; ++x) {
+                const int dx = x - hw, dist2 = dx * dx + dy * dy;
+                const Rotation rot = dist2 < inside ? table[dist2] : outside;
+                const double u = dx * rot.c + dy * rot.s + hw;
+                const double v = dy * rot.c - dx * rot.s + hh;
+                storePixel(out.pixels.get(), size_t(y) * w + x,
+                           sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
             }
-            const double u = dx * rot.c + dy * rot.s + hw;
-            const double v = dy * rot.c - dx * rot.s + hh;
-            storePixel(out.pixels.get(), size_t(y) * w + x,
-                       sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
         }
-    }
+    });
     out.copyTo(scratch, w);
 }
 
@@ -101,12 +116,14 @@ void sineWarpOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
     for (int x = 0; x < w; ++x)
         columnShift[x] = std::cos(float(x) / double(h) * p[1] * 6.28f) * ampY;
     TempImage out(w);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double u = x + rowShift[y], v = y + columnShift[x];
-            storePixel(out.pixels.get(), size_t(y) * w + x,
-                       sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
-        }
+    parallelRows(h, w, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = x + rowShift[y], v = y + columnShift[x];
+                storePixel(out.pixels.get(), size_t(y) * w + x,
+                           sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
+            }
+    });
     out.copyTo(scratch, w);
 }
 
@@ -118,14 +135,17 @@ void bumpDisplaceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& 
     const uint8_t* bump = ws.layers[p[0]] + p[1];
     auto at = [&](int x, int y) { return int(bump[4 * (size_t(y) * w + x)]); };
     TempImage out(w);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int e = at(x, y), ex = at((x + 1) & (w - 1), y), ey = at(x, (y + 1) & (h - 1));
-            const double u = x + (e - ex) * double(k) * 0.03125;
-            const double v = y + (e - ey) * double(k) * 0.03125;
-            storePixel(out.pixels.get(), size_t(y) * w + x,
-                       sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
-        }
+    parallelRows(h, w, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int e = at(x, y), ex = at((x + 1) & (w - 1), y);
+                const int ey = at(x, (y + 1) & (h - 1));
+                const double u = x + (e - ex) * double(k) * 0.03125;
+                const double v = y + (e - ey) * double(k) * 0.03125;
+                storePixel(out.pixels.get(), size_t(y) * w + x,
+                           sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
+            }
+    });
     out.copyTo(scratch, w);
 }
 
@@ -135,12 +155,14 @@ void offsetOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int w = ws.width, h = ws.height;
     const int ox = ((p[0] * w) >> 8) & (w - 1), oy = (p[1] * h) >> 8;
     TempImage out(w);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = scratch + 4 * size_t((y + oy) & (h - 1)) * w;
-        uint8_t* dst = out.pixels.get() + 4 * size_t(y) * w;
-        std::memcpy(dst, src + 4 * ox, 4 * size_t(w - ox));
-        std::memcpy(dst + 4 * (w - ox), src, 4 * size_t(ox));
-    }
+    parallelRows(h, w, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y) {
+            const uint8_t* src = scratch + 4 * size_t((y + oy) & (h - 1)) * w;
+            uint8_t* dst = out.pixels.get() + 4 * size_t(y) * w;
+            std::memcpy(dst, src + 4 * ox, 4 * size_t(w - ox));
+            std::memcpy(dst + 4 * (w - ox), src, 4 * size_t(ox));
+        }
+    });
     out.copyTo(scratch, w);
 }
 
@@ -167,12 +189,14 @@ void rotoZoomOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
         sdy[y] = s * (y - centreY);
     }
     TempImage out(w);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double u = (cdx[x] + sdy[y] + w / 2) * kx;
-            const double v = (cdy[y] - sdx[x] + h / 2) * ky;
-            storePixel(out.pixels.get(), size_t(y) * w + x,
-                       sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
-        }
+    parallelRows(h, w, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = (cdx[x] + sdy[y] + w / 2) * kx;
+                const double v = (cdy[y] - sdx[x] + h / 2) * ky;
+                storePixel(out.pixels.get(), size_t(y) * w + x,
+                           sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
+            }
+    });
     out.copyTo(scratch, w);
 }

@@ -2,6 +2,7 @@
 // All neighbour reads wrap, so filtered textures still tile.
 #include "anim/random.h"
 #include "texgen/operators.h"
+#include "texgen/parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,18 @@ struct Divider {
 
 }  // namespace
 
+namespace {
+
+// dst = (left + right + up + down) >> 2 over n bytes.
+void averageFour(uint8_t* __restrict dst, const uint8_t* __restrict left,
+                 const uint8_t* __restrict right, const uint8_t* __restrict up,
+                 const uint8_t* __restrict down, size_t n) {
+    for (size_t b = 0; b < n; ++b)
+        dst[b] = uint8_t((unsigned(left[b]) + right[b] + up[b] + down[b]) >> 2);
+}
+
+}  // namespace
+
 // Average of the four neighbours at distance d, per pass.
 void blurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int passes = cmd.params[0];
@@ -32,26 +45,35 @@ void blurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int d = (cmd.params[1] * w) >> 8;
     if (passes == 0 || d == 0) return;  // (4 * S) >> 2 is S itself
     const int dx = d & (w - 1), dy = d & (h - 1);
-    auto out = tempImage(w);
-    // One row extended by dx pixels on both sides, so the left and right
-    // neighbours are plain offsets into it.
-    std::vector<uint8_t> ext(4 * size_t(w + 2 * dx));
+    auto temp = tempImage(w);
     const size_t rowBytes = 4 * size_t(w);
+    // Along a row the left neighbour's column wraps at x = dx and the right
+    // one's at x = w - dx: between those points both are plain runs.
+    int cuts[4] = {0, std::min(dx, w - dx), std::max(dx, w - dx), w};
+    // Passes alternate between the scratch image and the temporary one; an
+    // odd pass count ends with a copy back.
+    uint8_t* source = scratch;
+    uint8_t* target = temp.get();
     for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* row = scratch + size_t(y) * rowBytes;
-            const uint8_t* up = scratch + size_t((y - dy) & (h - 1)) * rowBytes;
-            const uint8_t* down = scratch + size_t((y + dy) & (h - 1)) * rowBytes;
-            for (int k = 0; k < w + 2 * dx; ++k)
-                std::memcpy(&ext[4 * size_t(k)], row + 4 * size_t((k - dx) & (w - 1)), 4);
-            const uint8_t* left = ext.data();
-            const uint8_t* right = ext.data() + 8 * size_t(dx);
-            uint8_t* dst = out.get() + size_t(y) * rowBytes;
-            for (size_t b = 0; b < rowBytes; ++b)
-                dst[b] = uint8_t((left[b] + right[b] + up[b] + down[b]) >> 2);
-        }
-        std::memcpy(scratch, out.get(), rowBytes * h);
+        parallelRows(h, w, [&](int firstRow, int endRow) {
+            for (int y = firstRow; y < endRow; ++y) {
+                const uint8_t* row = source + size_t(y) * rowBytes;
+                const uint8_t* up = source + size_t((y - dy) & (h - 1)) * rowBytes;
+                const uint8_t* down = source + size_t((y + dy) & (h - 1)) * rowBytes;
+                uint8_t* dst = target + size_t(y) * rowBytes;
+                for (int k = 0; k < 3; ++k) {
+                    const int x0 = cuts[k], x1 = cuts[k + 1];
+                    if (x0 == x1) continue;
+                    const size_t left = 4 * size_t((x0 - dx) & (w - 1));
+                    const size_t right = 4 * size_t((x0 + dx) & (w - 1));
+                    const size_t at = 4 * size_t(x0), n = 4 * size_t(x1 - x0);
+                    averageFour(dst + at, row + left, row + right, up + at, down + at, n);
+                }
+            }
+        });
+        std::swap(source, target);
     }
+    if (source != scratch) parallelCopy(scratch, source, rowBytes * h);
 }
 
 namespace {
@@ -110,30 +132,32 @@ void directionalBlurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureComman
     const Divider divide(n);
     auto out = tempImage(w);
     const size_t rowBytes = 4 * size_t(w);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* dirRow = direction + size_t(y) * rowBytes;
-        uint8_t* outRow = out.get() + size_t(y) * rowBytes;
-        for (int x0 = 0; x0 < w;) {
-            const uint8_t v = dirRow[4 * size_t(x0)];
-            int x1 = x0 + 1;
-            while (x1 < w && dirRow[4 * size_t(x1)] == v) ++x1;
-            const int* ox = &offsetX[size_t(v) * n];
-            const int* oy = &offsetY[size_t(v) * n];
-            for (int x = x0; x < x1;) {
-                const int len = std::min(8, x1 - x);
-                uint8_t* dst = outRow + 4 * size_t(x);
-                if (len > 4)
-                    directionalChunk<8>(scratch, w, h, x, y, len, n, ox, oy, divide, dst);
-                else if (len > 1)
-                    directionalChunk<4>(scratch, w, h, x, y, len, n, ox, oy, divide, dst);
-                else
-                    directionalChunk<1>(scratch, w, h, x, y, len, n, ox, oy, divide, dst);
-                x += len;
+    parallelFor(h, 1, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y) {
+            const uint8_t* dirRow = direction + size_t(y) * rowBytes;
+            uint8_t* outRow = out.get() + size_t(y) * rowBytes;
+            for (int x0 = 0; x0 < w;) {
+                const uint8_t v = dirRow[4 * size_t(x0)];
+                int x1 = x0 + 1;
+                while (x1 < w && dirRow[4 * size_t(x1)] == v) ++x1;
+                const int* ox = &offsetX[size_t(v) * n];
+                const int* oy = &offsetY[size_t(v) * n];
+                for (int x = x0; x < x1;) {
+                    const int len = std::min(8, x1 - x);
+                    uint8_t* dst = outRow + 4 * size_t(x);
+                    if (len > 4)
+                        directionalChunk<8>(scratch, w, h, x, y, len, n, ox, oy, divide, dst);
+                    else if (len > 1)
+                        directionalChunk<4>(scratch, w, h, x, y, len, n, ox, oy, divide, dst);
+                    else
+                        directionalChunk<1>(scratch, w, h, x, y, len, n, ox, oy, divide, dst);
+                    x += len;
+                }
+                x0 = x1;
             }
-            x0 = x1;
         }
-    }
-    std::memcpy(scratch, out.get(), rowBytes * h);
+    });
+    parallelCopy(scratch, out.get(), rowBytes * h);
 }
 
 // Horizontal three-row difference of the neighbours scaled by size / 256,
@@ -144,23 +168,25 @@ void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
     for (int v = 0; v < 256; ++v) scaled[v] = (v * w) >> 8;
     auto out = tempImage(w);
     const size_t rowBytes = 4 * size_t(w);
-    // Per column and channel, the sum of the three rows' scaled values.
-    std::vector<int> column(rowBytes);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* above = scratch + size_t((y - 1) & (h - 1)) * rowBytes;
-        const uint8_t* row = scratch + size_t(y) * rowBytes;
-        const uint8_t* below = scratch + size_t((y + 1) & (h - 1)) * rowBytes;
-        for (size_t b = 0; b < rowBytes; ++b)
-            column[b] = scaled[above[b]] + scaled[row[b]] + scaled[below[b]];
-        uint8_t* dst = out.get() + size_t(y) * rowBytes;
-        for (int x = 0; x < w; ++x) {
-            const int* right = &column[4 * size_t((x + 1) & (w - 1))];
-            const int* left = &column[4 * size_t((x - 1) & (w - 1))];
-            for (int c = 0; c < 4; ++c)
-                dst[4 * x + c] = uint8_t(std::clamp(right[c] - left[c], -127, 127) + 128);
+    parallelRows(h, w, [&](int firstRow, int endRow) {
+        // Per column and channel, the sum of the three rows' scaled values.
+        std::vector<int> column(rowBytes);
+        for (int y = firstRow; y < endRow; ++y) {
+            const uint8_t* above = scratch + size_t((y - 1) & (h - 1)) * rowBytes;
+            const uint8_t* row = scratch + size_t(y) * rowBytes;
+            const uint8_t* below = scratch + size_t((y + 1) & (h - 1)) * rowBytes;
+            for (size_t b = 0; b < rowBytes; ++b)
+                column[b] = scaled[above[b]] + scaled[row[b]] + scaled[below[b]];
+            uint8_t* dst = out.get() + size_t(y) * rowBytes;
+            for (int x = 0; x < w; ++x) {
+                const int* right = &column[4 * size_t((x + 1) & (w - 1))];
+                const int* left = &column[4 * size_t((x - 1) & (w - 1))];
+                for (int c = 0; c < 4; ++c)
+                    dst[4 * x + c] = uint8_t(std::clamp(right[c] - left[c], -127, 127) + 128);
+            }
         }
-    }
-    std::memcpy(scratch, out.get(), rowBytes * h);
+    });
+    parallelCopy(scratch, out.get(), rowBytes * h);
 }
 
 // Flat cells of the cell's average, in place. One extra row and column of
@@ -174,25 +200,29 @@ void pixelateOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
     const int w = ws.width, h = ws.height;
     const int cw = std::max(1, w / nx), ch = std::max(1, h / ny);
     const unsigned area = unsigned(cw) * unsigned(ch);
-    for (int j = 0; j <= ny; ++j) {
-        const int y0 = j * ch, y1 = std::min(y0 + ch, h);
-        for (int i = 0; i <= nx; ++i) {
-            const int x0 = i * cw, x1 = std::min(x0 + cw, w);
-            if (x0 >= w || y0 >= h) continue;
-            unsigned sum[4] = {0, 0, 0, 0};
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* row = scratch + 4 * (size_t(y) * w);
-                for (int x = x0; x < x1; ++x)
-                    for (int c = 0; c < 4; ++c) sum[c] += row[4 * x + c];
-            }
-            uint8_t avg[4];
-            for (int c = 0; c < 4; ++c) avg[c] = uint8_t(sum[c] / area);
-            for (int y = y0; y < y1; ++y) {
-                uint8_t* row = scratch + 4 * (size_t(y) * w);
-                for (int x = x0; x < x1; ++x) std::memcpy(row + 4 * x, avg, 4);
+    // Each row of cells covers rows of its own, so the rows of cells are
+    // independent bands.
+    parallelFor(ny + 1, std::max(1, minBandPixels / (w * ch)), [&](int firstCellRow, int endCellRow) {
+        for (int j = firstCellRow; j < endCellRow; ++j) {
+            const int y0 = j * ch, y1 = std::min(y0 + ch, h);
+            for (int i = 0; i <= nx; ++i) {
+                const int x0 = i * cw, x1 = std::min(x0 + cw, w);
+                if (x0 >= w || y0 >= h) continue;
+                unsigned sum[4] = {0, 0, 0, 0};
+                for (int y = y0; y < y1; ++y) {
+                    const uint8_t* row = scratch + 4 * (size_t(y) * w);
+                    for (int x = x0; x < x1; ++x)
+                        for (int c = 0; c < 4; ++c) sum[c] += row[4 * x + c];
+                }
+                uint8_t avg[4];
+                for (int c = 0; c < 4; ++c) avg[c] = uint8_t(sum[c] / area);
+                for (int y = y0; y < y1; ++y) {
+                    uint8_t* row = scratch + 4 * (size_t(y) * w);
+                    for (int x = x0; x < x1; ++x) std::memcpy(row + 4 * x, avg, 4);
+                }
             }
         }
-    }
+    });
 }
 
 namespace {
@@ -247,12 +277,12 @@ void cellMosaicOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cm
         px[i] = ((nextRandom() & 255) * w) >> 8;
         py[i] = ((nextRandom() & 255) * h) >> 8;
     }
-    std::vector<int> all(count), coarse(count), fine(count), minDist2(count);
+    std::vector<int> all(count);
     for (int i = 0; i < count; ++i) all[i] = i;
     // Keeps, in index order, the points of `from` that can be nearest to a
     // pixel of the t x t tile at (x0, y0).
     auto select = [&](int x0, int y0, int t, const std::vector<int>& from, int fromCount,
-                      std::vector<int>& to) {
+                      std::vector<int>& to, std::vector<int>& minDist2) {
         int bound = 0x7fffffff;
         for (int k = 0; k < fromCount; ++k) {
             const int i = from[k];
@@ -271,31 +301,37 @@ void cellMosaicOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cm
     };
     auto out = tempImage(w);
     const int bigTile = std::min(32, w), tile = std::min(8, w);
-    for (int by = 0; by < h; by += bigTile)
-        for (int bx = 0; bx < w; bx += bigTile) {
-            const int coarseCount = select(bx, by, bigTile, all, count, coarse);
-            for (int ty = by; ty < by + bigTile; ty += tile)
-                for (int tx = bx; tx < bx + bigTile; tx += tile) {
-                    const int fineCount = select(tx, ty, tile, coarse, coarseCount, fine);
-                    for (int y = ty; y < ty + tile; ++y)
-                        for (int x = tx; x < tx + tile; ++x) {
-                            int best = -1, bestD = 0, limit = 0;
-                            for (int k = 0; k < fineCount; ++k) {
-                                const int i = fine[k];
-                                const int dx = hw - ((px[i] + x) & (w - 1));
-                                const int dy = hh - ((py[i] + y) & (h - 1));
-                                const int dist2 = dx * dx + dy * dy;
-                                if (best < 0 || dist2 <= limit) {
-                                    best = i;
-                                    bestD = roundedDistance(dist2);
-                                    limit = belowRounded(bestD);
+    // Rows of big tiles are independent bands, each with its own lists.
+    parallelFor(h / bigTile, 1, [&](int firstTileRow, int endTileRow) {
+        std::vector<int> coarse(count), fine(count), minDist2(count);
+        for (int by = firstTileRow * bigTile; by < endTileRow * bigTile; by += bigTile)
+            for (int bx = 0; bx < w; bx += bigTile) {
+                const int coarseCount = select(bx, by, bigTile, all, count, coarse, minDist2);
+                for (int ty = by; ty < by + bigTile; ty += tile)
+                    for (int tx = bx; tx < bx + bigTile; tx += tile) {
+                        const int fineCount =
+                            select(tx, ty, tile, coarse, coarseCount, fine, minDist2);
+                        for (int y = ty; y < ty + tile; ++y)
+                            for (int x = tx; x < tx + tile; ++x) {
+                                int best = -1, bestD = 0, limit = 0;
+                                for (int k = 0; k < fineCount; ++k) {
+                                    const int i = fine[k];
+                                    const int dx = hw - ((px[i] + x) & (w - 1));
+                                    const int dy = hh - ((py[i] + y) & (h - 1));
+                                    const int dist2 = dx * dx + dy * dy;
+                                    if (best < 0 || dist2 <= limit) {
+                                        best = i;
+                                        bestD = roundedDistance(dist2);
+                                        limit = belowRounded(bestD);
+                                    }
                                 }
+                                const int fx = (hw - px[best]) & (w - 1);
+                                const int fy = (hh - py[best]) & (h - 1);
+                                storePixel(out.get(), size_t(y) * w + x,
+                                           loadPixel(scratch, size_t(fy) * w + fx));
                             }
-                            const int fx = (hw - px[best]) & (w - 1), fy = (hh - py[best]) & (h - 1);
-                            storePixel(out.get(), size_t(y) * w + x,
-                                       loadPixel(scratch, size_t(fy) * w + fx));
-                        }
-                }
-        }
-    std::memcpy(scratch, out.get(), 4 * size_t(w) * h);
+                    }
+            }
+    });
+    parallelCopy(scratch, out.get(), 4 * size_t(w) * h);
 }

@@ -2,6 +2,7 @@
 // overwrites the whole scratch image from its parameters alone.
 #include "anim/random.h"
 #include "texgen/operators.h"
+#include "texgen/parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,27 +64,42 @@ void noiseField(uint8_t* buf, uint32_t cells, uint32_t seed, int width, int heig
     for (int f = 0; f < step; ++f) weights[f] = cubicWeights(f, step);
 
     // Along the grid rows; the grid points themselves (f = 0) keep their values.
+    // Each grid row reads only itself.
     const int wMask = width - 1, hMask = height - 1;
-    for (int gy = 0; gy < n; ++gy) {
-        uint8_t* row = buf + size_t(gy) * step * width;
-        for (int x0 = 0; x0 < width; x0 += step) {
-            const int p0 = row[(x0 - step) & wMask], p1 = row[x0];
-            const int p2 = row[(x0 + step) & wMask], p3 = row[(x0 + 2 * step) & wMask];
-            for (int f = 1; f < step; ++f) row[x0 + f] = cubic(weights[f], p0, p1, p2, p3);
+    parallelRows(n, width, [&](int firstRow, int endRow) {
+        for (int gy = firstRow; gy < endRow; ++gy) {
+            uint8_t* row = buf + size_t(gy) * step * width;
+            for (int x0 = 0; x0 < width; x0 += step) {
+                const int p0 = row[(x0 - step) & wMask], p1 = row[x0];
+                const int p2 = row[(x0 + step) & wMask], p3 = row[(x0 + 2 * step) & wMask];
+                for (int f = 1; f < step; ++f) row[x0 + f] = cubic(weights[f], p0, p1, p2, p3);
+            }
         }
-    }
-    // Along every column, from the finished grid rows.
-    for (int y = 0; y < height; ++y) {
-        const int f = y & (step - 1), y0 = y & ~(step - 1);
-        if (f == 0) continue;
-        const uint8_t* r0 = buf + size_t((y0 - step) & hMask) * width;
-        const uint8_t* r1 = buf + size_t(y0) * width;
-        const uint8_t* r2 = buf + size_t((y0 + step) & hMask) * width;
-        const uint8_t* r3 = buf + size_t((y0 + 2 * step) & hMask) * width;
-        uint8_t* out = buf + size_t(y) * width;
-        const CubicWeights& w = weights[f];
-        for (int x = 0; x < width; ++x) out[x] = cubic(w, r0[x], r1[x], r2[x], r3[x]);
-    }
+    });
+    // Along every column, from the finished grid rows, which no band writes.
+    parallelRows(height, width, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y) {
+            const int f = y & (step - 1), y0 = y & ~(step - 1);
+            if (f == 0) continue;
+            const uint8_t* r0 = buf + size_t((y0 - step) & hMask) * width;
+            const uint8_t* r1 = buf + size_t(y0) * width;
+            const uint8_t* r2 = buf + size_t((y0 + step) & hMask) * width;
+            const uint8_t* r3 = buf + size_t((y0 + 2 * step) & hMask) * width;
+            uint8_t* out = buf + size_t(y) * width;
+            const CubicWeights& w = weights[f];
+            for (int x = 0; x < width; ++x) out[x] = cubic(w, r0[x], r1[x], r2[x], r3[x]);
+        }
+    });
+}
+
+// acc = (acc + f(buf)) mod 256 bytewise over count bytes, in bands.
+template <typename F>
+void accumulate(uint8_t* acc, const uint8_t* buf, size_t count, F f) {
+    parallelFor(int(count / 64), minBandPixels / 64, [&](int begin, int end) {
+        for (size_t i = size_t(begin) * 64; i < size_t(end) * 64; ++i)
+            acc[i] = uint8_t(acc[i] + f(buf[i]));
+    });
+    for (size_t i = count / 64 * 64; i < count; ++i) acc[i] = uint8_t(acc[i] + f(buf[i]));
 }
 
 size_t pixelCount(const LayerWorkspace& ws) { return size_t(ws.width) * ws.height; }
@@ -106,17 +122,17 @@ void radialGradientOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand
     const int r = cmd.params[0];
     const float c = float(255.0 / r);  // r = 0: infinite, every pixel 0
     const int half = ws.width / 2;
-    std::vector<uint8_t> values(pixelCount(ws));
-    for (int y = 0; y < ws.height; ++y)
-        for (int x = 0; x < ws.width; ++x) {
-            const int dx = x - half, dy = y - half;
-            const double d = std::sqrt(double(dx * dx + dy * dy));
-            double v = 255.0 - d * c * 255.0 / half;
-            if (!(v > 0)) v = 0;  // also catches 0 * infinity at the centre
-            if (v > 255) v = 255;
-            values[size_t(y) * ws.width + x] = uint8_t(roundToInt(v));
-        }
-    writeGreyImage(scratch, values.data(), values.size());
+    parallelRows(ws.height, ws.width, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y)
+            for (int x = 0; x < ws.width; ++x) {
+                const int dx = x - half, dy = y - half;
+                const double d = std::sqrt(double(dx * dx + dy * dy));
+                double v = 255.0 - d * c * 255.0 / half;
+                if (!(v > 0)) v = 0;  // also catches 0 * infinity at the centre
+                if (v > 255) v = 255;
+                storePixel(scratch, size_t(y) * ws.width + x, greyPixel(uint8_t(roundToInt(v))));
+            }
+    });
 }
 
 void sinePlasmaOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
@@ -125,10 +141,12 @@ void sinePlasmaOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cm
     std::vector<double> column(ws.width), row(ws.height);
     for (int x = 0; x < ws.width; ++x) column[x] = std::sin(double(float(x)) / ws.width * a * turn);
     for (int y = 0; y < ws.height; ++y) row[y] = std::sin(double(float(y)) / ws.height * b * turn);
-    for (int y = 0; y < ws.height; ++y)
-        for (int x = 0; x < ws.width; ++x)
-            storePixel(scratch, size_t(y) * ws.width + x,
-                       greyPixel(uint8_t(roundToInt((column[x] + row[y]) * 63.5 + 127))));
+    parallelRows(ws.height, ws.width, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y)
+            for (int x = 0; x < ws.width; ++x)
+                storePixel(scratch, size_t(y) * ws.width + x,
+                           greyPixel(uint8_t(roundToInt((column[x] + row[y]) * 63.5 + 127))));
+    });
 }
 
 void noiseOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
@@ -156,7 +174,7 @@ void noiseOctavesOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& 
             const double position = first == last ? 0.5 : double(k - first) / double(last - first);
             const int weight = roundToInt(2 * share * (0.5 + balanceStep * (position - 0.5)));
             const int w8 = weight & 255;
-            for (size_t i = 0; i < count; ++i) acc[i] = uint8_t(acc[i] + ((buf[i] * w8) >> 8));
+            accumulate(acc.data(), buf.data(), count, [w8](int v) { return (v * w8) >> 8; });
         }
     }
     writeGreyImage(scratch, acc.data(), count);
@@ -172,12 +190,15 @@ void cellDistanceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& 
     // Each row is stored twice over, so the wrapped run is contiguous.
     const size_t rowBytes = size_t(width) * 2;
     std::vector<uint8_t> distance(rowBytes * height);
-    for (int v = 0; v < height; ++v)
-        for (int u = 0; u < width; ++u) {
-            const int dx = std::abs(width / 2 - u), dy = std::abs(height / 2 - v);
-            const int d = roundToInt(std::sqrt(double(dx * dx + dy * dy)) * k);
-            distance[v * rowBytes + u] = distance[v * rowBytes + u + width] = uint8_t(std::min(d, 255));
-        }
+    parallelRows(height, width, [&](int firstRow, int endRow) {
+        for (int v = firstRow; v < endRow; ++v)
+            for (int u = 0; u < width; ++u) {
+                const int dx = std::abs(width / 2 - u), dy = std::abs(height / 2 - v);
+                const int d = roundToInt(std::sqrt(double(dx * dx + dy * dy)) * k);
+                distance[v * rowBytes + u] = distance[v * rowBytes + u + width] =
+                    uint8_t(std::min(d, 255));
+            }
+    });
     seedRandom(uint32_t(seed));
     std::vector<int> px(pointCount), py(pointCount);
     for (int i = 0; i < pointCount; ++i) {
@@ -185,11 +206,13 @@ void cellDistanceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& 
         py[i] = ((nextRandom() & 255) * height) >> 8;
     }
     std::vector<uint8_t> m(size_t(width) * height, 255);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* out = m.data() + size_t(y) * width;
-        for (int i = 0; i < pointCount; ++i)
-            minInto(out, distance.data() + ((py[i] + y) & hMask) * rowBytes + px[i], width);
-    }
+    parallelRows(height, width, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y) {
+            uint8_t* out = m.data() + size_t(y) * width;
+            for (int i = 0; i < pointCount; ++i)
+                minInto(out, distance.data() + ((py[i] + y) & hMask) * rowBytes + px[i], width);
+        }
+    });
     writeGreyImage(scratch, m.data(), m.size());
 }
 
@@ -203,9 +226,11 @@ void cornerGradientOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand
         storePixel(bottom.data(), x, lerpPixel(c2, c3, tx));
     }
     const int rowBytes = ws.width * 4;
-    for (int y = 0; y < ws.height; ++y)
-        lerpRow(scratch + size_t(y) * rowBytes, top.data(), bottom.data(), rowBytes,
-                (y * 256) / ws.height);
+    parallelRows(ws.height, ws.width, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y)
+            lerpRow(scratch + size_t(y) * rowBytes, top.data(), bottom.data(), rowBytes,
+                    (y * 256) / ws.height);
+    });
 }
 
 void fractalNoiseOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
@@ -215,7 +240,7 @@ void fractalNoiseOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& 
     for (int o = 1; o <= 6; ++o) {
         noiseField(buf.data(), 1u << o, uint32_t(seed), ws.width, ws.height, (1 << (8 - o)) - 1,
                    NoiseVariant::B);
-        for (size_t i = 0; i < count; ++i) acc[i] = uint8_t(acc[i] + buf[i]);
+        accumulate(acc.data(), buf.data(), count, [](int v) { return v; });
     }
     writeGreyImage(scratch, acc.data(), count);
 }

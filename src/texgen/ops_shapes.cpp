@@ -2,10 +2,12 @@
 // discs or squares, drawn with the wrapping rasterisers of raster.h.
 #include "anim/random.h"
 #include "texgen/operators.h"
+#include "texgen/parallel.h"
 #include "texgen/raster.h"
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,7 +47,9 @@ void roundRectOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd
 
 // Random discs or squares, combined by maximum. Each shape is rasterised
 // straight into the accumulator over its bounding box only: a shape's mask
-// is 0 elsewhere, and the maximum with 0 changes nothing.
+// is 0 elsewhere, and the maximum with 0 changes nothing. The shapes are
+// drawn from the generator first, in order; as the maximum does not depend
+// on the order of the shapes, bands of rows then draw all of them.
 void scatterShapesOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const uint8_t* p = cmd.params;
     const int count = p[0] | (p[1] << 8);
@@ -53,19 +57,32 @@ void scatterShapesOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&
     const bool discs = p[4] != 0;
     const int minSize = p[5], maxSize = p[6];
     const int size = ws.width;
-    auto acc = zeroMask(size);
+    struct Shape {
+        int size, intensity, r1, r2;
+    };
+    std::vector<Shape> shapes;
+    shapes.reserve(size_t(count));
     seedRandom(p[7]);
     for (int n = 0; n < count; ++n) {
         const int s = minSize + (nextRandom() * (maxSize - minSize)) / 32767;
         const int intensity = minIntensity + (nextRandom() * (maxIntensity - minIntensity)) / 32767;
         const int r1 = nextRandom(), r2 = nextRandom();
-        if (intensity == 0) continue;  // every value of the shape is 0
-        if (discs)
-            rasterRing(acc.get(), (size * r1) >> 8, (size * r2) >> 8, size, 0, s, intensity,
-                       MaskMax{});
-        else
-            rasterRect(acc.get(), (size * r1) >> 8, (size * r2) >> 8, (size * s) >> 8,
-                       (size * s) >> 8, size, 0, intensity, MaskMax{});
+        if (intensity != 0) shapes.push_back({s, intensity, r1, r2});  // else every value is 0
     }
+    auto acc = zeroMask(size);
+    // One band per thread: every band walks all shapes.
+    const int threads = textureThreads();
+    parallelFor(size, (size + threads - 1) / threads, [&](int first, int end) {
+        const RowBand band{first, end};
+        for (const Shape& sh : shapes) {
+            if (discs)
+                rasterRing(acc.get(), (size * sh.r1) >> 8, (size * sh.r2) >> 8, size, 0, sh.size,
+                           sh.intensity, MaskMax{}, band);
+            else
+                rasterRect(acc.get(), (size * sh.r1) >> 8, (size * sh.r2) >> 8,
+                           (size * sh.size) >> 8, (size * sh.size) >> 8, size, 0, sh.intensity,
+                           MaskMax{}, band);
+        }
+    });
     writeGreyImage(scratch, acc.get(), size_t(size) * size);
 }

@@ -3,6 +3,7 @@
 #include "platform/font_rasteriser.h"
 #include "platform/jpeg_decoder.h"
 #include "texgen/operators.h"
+#include "texgen/parallel.h"
 
 #include <string>
 #include <vector>
@@ -48,14 +49,16 @@ void textOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
 
     const int mask = size - 1;
     const int left = (p[1] * size) >> 8, top = (p[2] * size) >> 8;
-    for (int r = 0; r < size; ++r) {
-        const uint8_t* src = coverage.data() + size_t(r) * size;
-        uint8_t* row = scratch + size_t((top + r) & mask) * size * 4;
-        for (int x = 0; x < size; ++x) {
-            uint8_t* d = row + size_t((left + x) & mask) * 4;
-            d[0] = d[1] = d[2] = d[3] = src[x];
+    parallelRows(size, size, [&](int first, int end) {
+        for (int r = first; r < end; ++r) {
+            const uint8_t* src = coverage.data() + size_t(r) * size;
+            uint8_t* row = scratch + size_t((top + r) & mask) * size * 4;
+            for (int x = 0; x < size; ++x) {
+                uint8_t* d = row + size_t((left + x) & mask) * 4;
+                d[0] = d[1] = d[2] = d[3] = src[x];
+            }
         }
-    }
+    });
 }
 
 // Parameters: the JPEG file's length and bytes. The picture is stretched or

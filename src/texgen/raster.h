@@ -21,6 +21,14 @@ struct MaskMax {
     void operator()(uint8_t* p, uint8_t v) const { *p = std::max(*p, v); }
 };
 
+// The mask rows a rasteriser writes, [first, end): the whole mask, or one
+// band of rows when threads share a mask. Each row's values are the same
+// whichever band draws it.
+struct RowBand {
+    int first = 0, end = 1 << 30;
+    bool has(int row) const { return row >= first && row < end; }
+};
+
 // Edge softening width in pixels: 1 on a 256 texture, 4 on 1024, 1/8 on 32.
 inline double softEdgeWidth(int size) { return float(size / 256.0); }
 
@@ -51,7 +59,7 @@ inline void storeSpan(uint8_t* row, int size, int start, int len, uint8_t v, Sto
 // the image centre; r = 0 gives a disc. Values are (v * intensity) >> 8.
 template <class Store>
 void rasterRing(uint8_t* mask, int cx, int cy, int size, int r, int t, int intensity,
-                Store store) {
+                Store store, RowBand band = {}) {
     const int r1 = (size * r) >> 8, r2 = (size * (r + t)) >> 8;
     const double aa = softEdgeWidth(size);
     const double half = size * 0.5;
@@ -62,6 +70,7 @@ void rasterRing(uint8_t* mask, int cx, int cy, int size, int r, int t, int inten
     const int lo = std::max(0, int(std::floor(half - reach)));
     const int hi = std::min(size - 1, int(std::ceil(half + reach)));
     for (int j = lo; j <= hi; ++j) {
+        if (!band.has((j + oy) & wrap)) continue;
         const double dy = j - half, dy2 = dy * dy;
         uint8_t* row = mask + size_t((j + oy) & wrap) * size;
         for (int i = lo; i <= hi; ++i) {
@@ -79,21 +88,22 @@ void rasterRing(uint8_t* mask, int cx, int cy, int size, int r, int t, int inten
 // with MaskMax only rounding 0 is meaningful.
 template <class Store>
 void rasterRect(uint8_t* mask, int x, int y, int sw, int sh, int size, int rounding,
-                int intensity, Store store) {
+                int intensity, Store store, RowBand band = {}) {
     const int W = ((sw + 1) * size) >> 8, H = ((sh + 1) * size) >> 8;
     const int X0 = (x * size) >> 8, Y0 = (y * size) >> 8;
     const int wrap = size - 1;
     // A fill larger than the image wraps over itself with the same value.
     const int fillW = std::min(W, size), fillH = std::min(H, size);
     for (int k = 0; k < fillH; ++k)
-        storeSpan(mask + size_t((Y0 + k) & wrap) * size, size, X0, fillW, uint8_t(intensity),
-                  store);
+        if (band.has((Y0 + k) & wrap))
+            storeSpan(mask + size_t((Y0 + k) & wrap) * size, size, X0, fillW, uint8_t(intensity),
+                      store);
     if (rounding == 0) return;
     const int n = (std::min(W, H) / 2 * rounding) / 255;
     if (n == 0) return;
     const double aa = softEdgeWidth(size);
     auto put = [&](int col, int row, uint8_t v) {
-        store(mask + size_t(row & wrap) * size + (col & wrap), v);
+        if (band.has(row & wrap)) store(mask + size_t(row & wrap) * size + (col & wrap), v);
     };
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -111,7 +121,8 @@ void rasterRect(uint8_t* mask, int x, int y, int sw, int sh, int size, int round
         }
 }
 
-// Mask rasterisers with overwriting stores; the mask must be zeroed.
+// Mask rasterisers with overwriting stores; the mask must be zeroed. They
+// draw in bands of rows on all threads.
 void drawRing(uint8_t* mask, int cx, int cy, int size, int r, int t, int intensity);
 void drawRect(uint8_t* mask, int x, int y, int sw, int sh, int size, int rounding,
               int intensity);

@@ -6,7 +6,9 @@
 #include "project/project.h"
 #include "texgen/combine.h"
 #include "texgen/operators.h"
+#include "texgen/parallel.h"
 #include "texgen/texture.h"
+#include "texgen/texture_upload.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,17 +36,19 @@ void reportCommand(bool error, const std::string& message) {
 
 // Layers 0..7 become opaque black over the first size x size pixels.
 void resetLayers(LayerWorkspace& ws) {
-    const size_t pixels = size_t(ws.width) * ws.height;
-    uint8_t* first = ws.layers[0];
-    for (size_t i = 0; i < pixels; ++i) storePixel(first, i, 0xFF000000u);
-    for (int k = 1; k < layerCount; ++k) std::memcpy(ws.layers[k], first, pixels * 4);
+    parallelRows(ws.height, ws.width, [&](int first, int end) {
+        const size_t begin = size_t(first) * ws.width, stop = size_t(end) * ws.width;
+        uint8_t* black = ws.layers[0];
+        for (size_t i = begin; i < stop; ++i) storePixel(black, i, 0xFF000000u);
+        for (int k = 1; k < layerCount; ++k)
+            std::memcpy(ws.layers[k] + 4 * begin, black + 4 * begin, 4 * (stop - begin));
+    });
 }
 
-void makeTexture(const LayerWorkspace& ws, int layer, int textureId, int subId, bool keepPixels,
-                 TextureNode** listHead) {
+TextureNode* makeTexture(const LayerWorkspace& ws, int layer, int textureId, int subId,
+                         bool keepPixels, TextureNode** listHead) {
     const int size = ws.width;
     const size_t bytes = size_t(size) * size * 4;
-    const uint8_t* pixels = ws.layers[layer];
     TextureNode* node = new TextureNode{};
     node->next = *listHead;
     *listHead = node;
@@ -53,14 +57,32 @@ void makeTexture(const LayerWorkspace& ws, int layer, int textureId, int subId, 
     node->subId = subId;
     if (keepPixels) {
         node->pixels = new uint8_t[bytes];
-        std::memcpy(node->pixels, pixels, bytes);
+        parallelCopy(node->pixels, ws.layers[layer], bytes);
     }
     glGenTextures(1, &node->glName);
-    glBindTexture(GL_TEXTURE_2D, node->glName);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return node;
 }
+
+// One operator command: the target Layer into the scratch image (except for
+// JpegImage), the operator, the combine.
+struct CommandStep {
+    LayerWorkspace* ws;
+    const TextureCommand* cmd;
+    int writeFlags;
+};
+
+void runCommand(void* context) {
+    const CommandStep& step = *static_cast<const CommandStep*>(context);
+    LayerWorkspace& ws = *step.ws;
+    const TextureCommand& cmd = *step.cmd;
+    const size_t pixels = size_t(ws.width) * ws.height;
+    uint8_t* layer = ws.layers[cmd.targetLayer];
+    if (cmd.operatorId != JpegImageOperator) parallelCopy(ws.scratch, layer, pixels * 4);
+    operatorTable[cmd.operatorId](ws, ws.scratch, cmd);
+    combineIntoLayer(layer, ws.scratch, pixels, cmd.blendMode, step.writeFlags);
+}
+
+void runReset(void* context) { resetLayers(*static_cast<LayerWorkspace*>(context)); }
 
 // Reads the parameters of a command whose operator id, target and flags are
 // already in cmd, into params. False when the command cannot be run.
@@ -129,6 +151,8 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
     *listHead = nullptr;
     LayerWorkspace& ws = workspace;
     context.stream = &s;
+    TextureUploads uploads;
+    beginTextureUploads(uploads);
     const int textureCount = readU8(s);
     bool readable = true;
     for (int i = 0; i < textureCount && readable; ++i) {
@@ -140,8 +164,7 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
             exponent = maxSizeExponent;
         }
         ws.width = ws.height = textureSizeFor(exponent);
-        const size_t pixels = size_t(ws.width) * ws.height;
-        resetLayers(ws);
+        runWhileUploading(uploads, -1, runReset, &ws);
         const int commandCount = readU8(s);
         const int textureId = readU8(s);
 
@@ -192,18 +215,19 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
             }
 
             if (usable && op == MakeTextureOperator) {
-                makeTexture(ws, target, textureId, params[0], params[1] != 0, listHead);
+                TextureNode* node =
+                    makeTexture(ws, target, textureId, params[0], params[1] != 0, listHead);
+                if (node->pixels) queueTextureUpload(uploads, node, node->pixels, -1);
+                else queueTextureUpload(uploads, node, ws.layers[target], target);
             } else if (usable) {
-                uint8_t* layer = ws.layers[target];
-                if (op != JpegImageOperator) std::memcpy(ws.scratch, layer, pixels * 4);
-                operatorTable[op](ws, ws.scratch, cmd);
-                const int writeFlags = flags & writeChannelsRGBA;
-                combineIntoLayer(layer, ws.scratch, pixels, cmd.blendMode, writeFlags);
+                CommandStep step{&ws, &cmd, flags & writeChannelsRGBA};
+                runWhileUploading(uploads, target, runCommand, &step);
             }
 
             reportLoadProgress(textureSectionProgress(i, j, textureCount, commandCount));
         }
     }
+    finishTextureUploads(uploads);
     context = SectionContext{};
     streamEndSection(s, textureCount);
 }

@@ -1,0 +1,268 @@
+// Load and frame time: the texture section on one thread and on all of
+// them (the main Project, the loading show and a fixture of large recipes),
+// a whole loadProject of @main, scene building with subdivision and
+// display-list compilation, one frame of each effect type, and the main
+// show played at 60 frames per second. Literal forms of the noise and cell
+// generators are timed here beside the operators.
+#include "anim/random.h"
+#include "mesh/display_lists.h"
+#include "mesh/scene_section.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "project/project.h"
+#include "shell/app.h"
+#include "shell/shell.h"
+#include "support/gl_context.h"
+#include "support/perf_fixtures.h"
+#include "support/texgen_literal_generators.h"
+#include "texgen/parallel.h"
+#include "texgen/texture.h"
+#include "texgen/texture_section.h"
+#include "texgen_bench.h"
+#include "timeline/event.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const std::vector<uint8_t>& image(int which) {
+    static const std::vector<uint8_t> main = mainProjectBytes();
+    static const std::vector<uint8_t> loading = loadingProjectBytes();
+    static const std::vector<uint8_t> large = largeTextureProject();
+    static const std::vector<uint8_t> scenes = subdivisionSceneProject();
+    switch (which) {
+    case 0: return main;
+    case 1: return loading;
+    case 2: return large;
+    default: return scenes;
+    }
+}
+enum Image { MainImage, LoadingImage, LargeTextures, SubdivisionScenes };
+
+// Textures made by a measured load are released between iterations, so
+// that repeated loads do not pile up texture memory.
+void releaseTextures(TextureNode* list) {
+    while (list) {
+        TextureNode* next = list->next;
+        glDeleteTextures(1, &list->glName);
+        delete[] list->pixels;
+        delete list;
+        list = next;
+    }
+}
+
+// The texture section alone, on range(0) threads (0: all cores).
+void BM_LoadTextures(benchmark::State& state, int which) {
+    useOffscreenContext(800, 600);
+    loadState.loadingDisplayOn = false;
+    setTextureThreads(int(state.range(0)));
+    const std::vector<uint8_t>& bytes = image(which);
+    int textures = 0;
+    for (auto _ : state) {
+        ProjectStream s = makeStream(bytes.data(), bytes.size());
+        TextureNode* list = nullptr;
+        readTextureSection(s, &list);
+        glFinish();
+        state.PauseTiming();
+        textures = 0;
+        for (TextureNode* n = list; n; n = n->next) ++textures;
+        releaseTextures(list);
+        state.ResumeTiming();
+    }
+    state.counters["textures"] = textures;
+    state.counters["threads"] = textureThreads();
+    setTextureThreads(0);
+}
+BENCHMARK_CAPTURE(BM_LoadTextures, main, int(MainImage))
+    ->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(BM_LoadTextures, loading, int(LoadingImage))
+    ->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadTextures, large_fixture, int(LargeTextures))
+    ->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The whole load of @main as the player does it after the loading show.
+// Meshes and display lists of earlier iterations stay allocated, as the
+// engine never frees them; a few iterations keep that small.
+void BM_LoadProject(benchmark::State& state) {
+    useOffscreenContext(800, 600);
+    loadState.loadingDisplayOn = false;
+    setTextureThreads(int(state.range(0)));
+    const std::vector<uint8_t>& bytes = image(MainImage);
+    for (auto _ : state) {
+        ProjectLists lists;
+        ProjectStream s = makeStream(bytes.data(), bytes.size());
+        loadProject(s, lists);
+        glFinish();
+        state.PauseTiming();
+        releaseTextures(lists.textures);
+        state.ResumeTiming();
+    }
+    setTextureThreads(0);
+}
+BENCHMARK(BM_LoadProject)->Name("BM_LoadProject/main")->ArgName("threads")->Arg(1)->Arg(0)
+    ->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The selection-list and scene sections of an image: building every mesh
+// (primitives, deformation, subdivision, smoothing) and compiling the lists.
+void BM_SceneSection(benchmark::State& state, int which) {
+    useOffscreenContext(800, 600);
+    const std::vector<uint8_t>& bytes = image(which);
+    const SectionOffsets at = sectionOffsets(bytes);
+    ProjectLists textures;
+    ProjectStream first = makeStream(bytes.data(), bytes.size());
+    readTextureSection(first, &textures.textures);
+    int faces = 0;
+    for (auto _ : state) {
+        ProjectStream s = makeStream(bytes.data(), bytes.size());
+        s.pos = at.selectionList;
+        ProjectLists lists;
+        lists.selectionListCount = readSelectionListSection(s, &lists.selectionLists);
+        lists.sceneCount = readSceneSection(s, &lists.scenes, textures.textures,
+                                            lists.selectionLists, lists.selectionListCount);
+        glFinish();
+        faces = 0;
+        for (int k = 0; k < lists.sceneCount; ++k)
+            for (int o = 0; o < lists.scenes[k].objectCount; ++o)
+                faces += lists.scenes[k].objects[o].faceCount;
+    }
+    state.counters["faces"] = faces;
+    releaseTextures(textures.textures);
+}
+BENCHMARK_CAPTURE(BM_SceneSection, main, int(MainImage))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneSection, subdivision_fixture, int(SubdivisionScenes))
+    ->Unit(benchmark::kMillisecond);
+
+// Compiling every Scene of @main into its display lists again.
+void BM_CompileDisplayLists(benchmark::State& state) {
+    useOffscreenContext(800, 600);
+    const std::vector<uint8_t>& bytes = image(MainImage);
+    static ProjectLists lists;
+    static bool loaded = false;
+    if (!loaded) {
+        ProjectStream s = makeStream(bytes.data(), bytes.size());
+        loadProject(s, lists);
+        loaded = true;
+    }
+    for (auto _ : state) {
+        for (int k = 0; k < lists.sceneCount; ++k) compileSceneLists(lists.scenes[k]);
+        glFinish();
+    }
+    state.counters["scenes"] = lists.sceneCount;
+}
+BENCHMARK(BM_CompileDisplayLists)->Name("BM_CompileDisplayLists/main")->Unit(benchmark::kMillisecond);
+
+// One frame of one effect type at 800 x 600: the band cleared, then the
+// effect, each frame 20 ms after the one before within the type's stretch.
+void BM_EffectFrame(benchmark::State& state) {
+    useOffscreenContext(800, 600);
+    static ProjectLists lists;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        const std::vector<uint8_t> bytes = effectTypesProject();
+        ProjectStream s = makeStream(bytes.data(), bytes.size());
+        loadProject(s, lists);
+    }
+    const int type = int(state.range(0));
+    state.SetLabel(effectTypeName(type));
+    const int32_t middle = effectTypeClock(type);
+    int32_t clock = middle - 48;
+    for (auto _ : state) {
+        platformFreezeClock(true, uint32_t(clock) * 10u);
+        drawShowFrame(clock, lists);
+        platformSwapBuffers();
+        glFinish();
+        clock = clock >= middle + 46 ? middle - 48 : clock + 2;
+    }
+    platformFreezeClock(false, 0);
+    shell.input.quitRequested = false;
+}
+
+void effectTypes(benchmark::internal::Benchmark* b) {
+    for (int type : effectTypesShown()) b->Arg(type);
+}
+BENCHMARK(BM_EffectFrame)->Apply(effectTypes)->ArgName("type")->Unit(benchmark::kMicrosecond);
+
+// @main played from its start to its end at 60 frames per second, as
+// brimlight-tool render --bench plays it: the median frame is the figure.
+void BM_MainShowFrames(benchmark::State& state) {
+    useOffscreenContext(800, 600);
+    ProjectLists loading, show;
+    const std::vector<uint8_t>& loadingBytes = image(LoadingImage);
+    const std::vector<uint8_t>& mainBytes = image(MainImage);
+    loadProjectImage(loadingBytes.data(), loadingBytes.size(), loading);
+    loadState.loadingShow = &loading;
+    loadProjectImage(mainBytes.data(), mainBytes.size(), show);
+    // The last time the show draws: its EndShow event, else its last event's end.
+    int32_t end = 0;
+    for (int i = 0; i < show.eventCount; ++i) end = std::max(end, show.events[i].end);
+    for (int i = 0; i < show.eventCount; ++i)
+        if (show.events[i].type == EndShow) end = show.events[i].start;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ms.clear();
+        shell.input.quitRequested = false;
+        for (int64_t frame = 0;; ++frame) {
+            const int32_t clock = demoClockFromSeconds(double(frame) / 60);
+            if (clock > end) break;
+            const auto t0 = std::chrono::steady_clock::now();
+            platformFreezeClock(true, uint32_t(clock) * 10u);
+            drawShowFrame(clock, show);
+            platformSwapBuffers();
+            glFinish();
+            ms.push_back(std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - t0).count());
+            if (shell.input.quitRequested) break;
+        }
+    }
+    platformFreezeClock(false, 0);
+    shell.input.quitRequested = false;
+    loadState.loadingShow = nullptr;
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["frames"] = double(ms.size());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["max_ms"] = ms.back();
+}
+BENCHMARK(BM_MainShowFrames)->Name("BM_MainShowFrames/main/800x600")->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Literal forms of the noise and cell generators on the operator harness's
+// input, named after the operator cases they stand beside.
+void runLiteralGenerator(benchmark::State& state,
+                         void (*model)(LayerWorkspace&, uint8_t*, const uint8_t*),
+                         std::vector<uint8_t> params) {
+    const int size = int(state.range(0));
+    prepareTexgenWorkspace(size);
+    params.resize(32);
+    const size_t bytes = size_t(size) * size * 4;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(workspace.scratch, workspace.layers[0], bytes);
+        state.ResumeTiming();
+        model(workspace, workspace.scratch, params.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+#define LITERAL_GENERATOR_BENCH(name, model, ...)                                               \
+    BENCHMARK_CAPTURE(runLiteralGenerator, name, model, std::vector<uint8_t>{__VA_ARGS__})      \
+        ->Arg(256)                                                                              \
+        ->Arg(1024)                                                                             \
+        ->Iterations(2)                                                                         \
+        ->Unit(benchmark::kMicrosecond)
+
+LITERAL_GENERATOR_BENCH(Noise_k3_literal, literal::noise, 3, 7);
+LITERAL_GENERATOR_BENCH(Noise_k8_literal, literal::noise, 8, 7);
+LITERAL_GENERATOR_BENCH(NoiseOctaves_1_8_literal, literal::noiseOctaves, 1, 8, 160, 0);
+LITERAL_GENERATOR_BENCH(CellDistance_255_literal, literal::cellDistance, 255, 40, 3);
+LITERAL_GENERATOR_BENCH(CellDistance_20_literal, literal::cellDistance, 20, 40, 3);
+LITERAL_GENERATOR_BENCH(FractalNoise_literal, literal::fractalNoise, 9);
+
+}  // namespace
