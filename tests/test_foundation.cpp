@@ -39,6 +39,23 @@ TEST(Dispatcher, LetterboxingMapsTheBand) {
         EXPECT_EQ(int32_t(f.bottom), c.bottom) << c.width;
         EXPECT_FLOAT_EQ(float(f.aspect), 799.0f / 450.0f);
     }
+    // Scale and offset stay double: on a 4:3 monitor scaleY is 0.7500000019
+    // and offsetY 74.9999994, so rows just below a half round down.
+    struct NearHalf {
+        int width, height;
+        float aspect;
+        int topFrom, topTo, top;  // virtual top at progress 0 and 1, pixel top at 0.5
+    } nearHalves[] = {
+        {800, 600, 4.0f / 3.0f, 74, 75, 75},  // virtual row 0.5: 75.4999999
+        {800, 600, 4.0f / 3.0f, 75, 76, 76},  // row 1.5: 76.4999999
+        {1680, 1050, 1.6f, 194, 194, 305},    // row 120: 304.5000000045
+    };
+    for (const NearHalf& c : nearHalves) {
+        EffectFrame f = computeEffectFrame(
+            bandEvent(100, 200, {0, c.topFrom, 799, 524}, {0, c.topTo, 799, 524}), 150, c.width,
+            c.height, c.aspect);
+        EXPECT_EQ(int32_t(f.top), c.top) << c.width << " " << c.topFrom;
+    }
 }
 
 TEST(Dispatcher, ProgressAndMovingRectangle) {

@@ -31,11 +31,11 @@ EffectFrame computeEffectFrame(const Event& event, int32_t clock, int windowWidt
     double W = windowWidth, H = windowHeight, A = monitorAspect;
     double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
     if (A > referenceAspect) {
-        scaleX = float(referenceAspect / A);
-        offsetX = float((W - W * scaleX) / 2);
+        scaleX = referenceAspect / A;
+        offsetX = (W - W * scaleX) / 2;
     } else {
-        scaleY = float(A / referenceAspect);
-        offsetY = float((H - H * scaleY) / 2);
+        scaleY = A / referenceAspect;
+        offsetY = (H - H * scaleY) / 2;
     }
     frame.left = int32_t(std::nearbyint(offsetX + scaleX * W * vx0 * inverse799));
     frame.right = int32_t(std::nearbyint(offsetX + scaleX * W * vx1 * inverse799));
