@@ -152,6 +152,48 @@ TEST(Isosurface, RingRotationAndEmptySlabs) {
     EXPECT_GT(glRenderMode(GL_RENDER), 0);
 }
 
+// The texture coordinates a solid slab emits: (x * 0.075, (isoTime + z) *
+// 0.075) with the float 0.075, vertex for vertex as the cells hold them.
+TEST(Isosurface, SlabTextureCoordinates) {
+    useOffscreenContext(64, 48);
+    isoInit(5, 1, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f);
+    for (int k = 0; k < 3; ++k) isoBuildSlab(true, false, 3);
+    glDisable(GL_CULL_FACE);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-30, 30, -30, 30, -1000, 1000);
+    std::vector<GLfloat> feedback(1 << 22);
+    glFeedbackBuffer(GLsizei(feedback.size()), GL_3D_COLOR_TEXTURE, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    glCallList(shell.isoLists[isoSlabCount - 1]);
+    const int used = glRenderMode(GL_RENDER);
+    ASSERT_GT(used, 0);
+    const double k = double(0.075f);
+    size_t at = 0;
+    int triangles = 0, wrong = 0;
+    for (int i = 1; i <= 37; ++i)
+        for (int j = 1; j <= 27; ++j) {
+            const IsoCell& cell = iso.cells[i * isoGridY + j];
+            for (int t = 0; t < cell.triangleCount; ++t, ++triangles) {
+                ASSERT_LE(at + 2 + 3 * 11, size_t(used));
+                ASSERT_EQ(feedback[at], GLfloat(GL_POLYGON_TOKEN));
+                ASSERT_EQ(feedback[at + 1], 3.0f);
+                at += 2;
+                for (int v = 0; v < 3; ++v, at += 11) {
+                    const float* p = cell.triangles[t] + 3 * v;
+                    // x, y, z, then four colour values, then s, t, r, q.
+                    wrong += feedback[at + 7] != float(p[0] * k);
+                    wrong += feedback[at + 8] != float((iso.time + double(p[2])) * k);
+                }
+            }
+        }
+    EXPECT_GT(triangles, 50);
+    EXPECT_EQ(at, size_t(used));
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(Isosurface, TunnelRender) {
     const int W = 320, H = 240;
     useOffscreenContext(W, H);

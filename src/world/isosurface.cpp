@@ -14,6 +14,9 @@ namespace {
 
 const double degree = double(0.017452778f);
 const double inverse32767 = double(0.0000305185094f);
+// Texture coordinates per grid unit, and the wireframe's lift along the normal.
+const double textureScale = double(0.075f);
+const double wireLift = double(0.05f);
 // Enough draws for any range that can reach 0.1 (at the least such range
 // only the extreme draws, two in 32768, succeed); smaller ranges never end.
 constexpr int maxRejectionDraws = 1 << 20;
@@ -164,7 +167,8 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
                     const float* p = tri + 3 * v;
                     const float* n = tri + 9 + 3 * v;
                     glNormal3d(n[0], n[1], n[2]);
-                    glTexCoord2f(float(p[0] * 0.075), float((iso.time + double(p[2])) * 0.075));
+                    glTexCoord2f(float(p[0] * textureScale),
+                                 float((iso.time + double(p[2])) * textureScale));
                     glVertex3d(double(p[0]) - 20, double(p[1]) - 15, 1 - double(p[2]) - 99);
                 }
             }
@@ -184,9 +188,9 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
                     for (int v = 0; v < 3; ++v) {
                         const float* p = tri + 3 * v;
                         const float* n = tri + 9 + 3 * v;
-                        q[v][0] = double(p[0]) - 20 + 0.05 * n[0];
-                        q[v][1] = double(p[1]) - 15 + 0.05 * n[1];
-                        q[v][2] = 1 - double(p[2]) - 99 + 0.05 * n[2];
+                        q[v][0] = double(p[0]) - 20 + wireLift * n[0];
+                        q[v][1] = double(p[1]) - 15 + wireLift * n[1];
+                        q[v][2] = 1 - double(p[2]) - 99 + wireLift * n[2];
                     }
                     static const int lines[3][2] = {{0, 1}, {0, 2}, {1, 2}};
                     for (const auto& l : lines) {
