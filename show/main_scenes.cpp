@@ -112,26 +112,25 @@ void sculptureScenes(ShowBuilder& show) {
     show.scene("floor").grid(16, 16).texture("city/street").repeat(4, 4).scale(30, 1, 30);
 }
 
-// The trophy: a cup of cone, cylinder and sphere, a handle swept along a
-// straight line with an arc profile, grouped and drawn twice.
+// The trophy: a cup of cone, cylinder and sphere on a cube, a handle swept
+// along a straight line with an arc profile and drawn again mirrored.
 void trophyScene(ShowBuilder& show) {
     auto& t = show.scene("trophy");
-    Obj cup = t.cone(24, false, 3).texture("city/chrome").envTexture("planet/sky")
-                  .rotate({1, 0, 0}, 180).scale(1.2f, 1.2f, 1.2f).move(0, 1.3f, 0);
-    Obj stem = t.cylinder(16, 2, true).texture("city/chrome").envTexture("planet/sky")
-                   .scale(0.18f, 1.1f, 0.18f).move(0, 0.2f, 0);
-    Obj base = t.cube().texture("city/windows").envTexture("planet/sky").scale(1, 0.3f, 1)
-                   .move(0, -0.45f, 0);
-    Obj knob = t.sphere(10, 16).colour(rgba(255, 200, 80)).envTexture("planet/sky").scale(0.3f)
-                   .move(0, 0.75f, 0);
+    t.cone(24, false, 3).colour(rgba(255, 205, 110)).envTexture("planet/sky")
+        .rotate({1, 0, 0}, 180).scale(1.2f).move(0, 1.3f, 0);
+    t.cylinder(16, 2, true).colour(rgba(255, 205, 110)).envTexture("planet/sky")
+        .scale(0.18f, 1.1f, 0.18f).move(0, 0.2f, 0);
+    t.cube().texture("city/windows").envTexture("planet/sky").scale(1, 0.3f, 1).move(0, -0.45f, 0);
+    t.sphere(10, 16).colour(rgba(255, 200, 80)).envTexture("planet/sky").scale(0.3f)
+        .move(0, 0.75f, 0);
     Obj spine = t.linePath(8);
     spine.scale(1, 1, 1.6f).rotate({1, 0, 0}, 90).move(0.85f, 1.2f, 0);
     Obj profile = t.arcPath(10, 360);
     profile.scale(0.12f);
     Obj handle = t.sweep(spine, profile).colour(rgba(255, 210, 90)).envTexture("planet/sky");
-    Obj all = t.group({cup, stem, base, knob, handle});
-    // The group draws its children once more, mirrored to the other side.
-    setObjectMatrix(all.record(), matrixScaling(-1, 1, 1));
+    // A group drawing the handle once more, mirrored to the other side.
+    Obj other = t.group({handle});
+    setObjectMatrix(other.record(), matrixScaling(-1, 1, 1));
 }
 
 // Blobs: a sphere pushed out by a noise texture and smoothed; a second

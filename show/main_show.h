@@ -35,6 +35,7 @@ struct Sheet {
     std::string name;
     TextLook look;
     std::vector<std::string> lines;
+    int size = 512;  // the large headlines get 1024 so they stay sharp on big screens
 };
 const std::vector<Sheet>& sheets();
 

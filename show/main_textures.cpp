@@ -7,7 +7,7 @@ namespace MainShow {
 
 const std::vector<Sheet>& sheets() {
     static const std::vector<Sheet> all = {
-        {"title", {.font = FontImpact, .height = 40, .spacing = 1}, {Party::name}},
+        {"title", {.font = FontImpact, .height = 40, .spacing = 1}, {Party::name}, 1024},
         {"intro",
          {.font = FontVerdana, .height = lineHeight, .bold = true},
          {"IN AUGUST THE TIDE TURNS", "THE HARBOUR LIGHTS UP", "AND THE SCENE GATHERS",
@@ -19,7 +19,8 @@ const std::vector<Sheet>& sheets() {
         {"compo",
          {.font = FontImpact, .height = headlineHeight, .spacing = 1},
          {"COMPETITIONS", "PC DEMO", "64K INTRO", "4K INTRO", "OLDSCHOOL DEMO", "TRACKED MUSIC",
-          "PIXEL GRAPHICS", "WILD"}},
+          "PIXEL GRAPHICS", "WILD"},
+         1024},
         {"compoNote",
          {.font = FontTahoma, .height = smallHeight, .bold = true},
          {"SEVEN WAYS TO WIN", "BIG SCREEN, BIG SOUND", "ONE FILE, 65536 BYTES",
@@ -32,7 +33,8 @@ const std::vector<Sheet>& sheets() {
         {"facts",
          {.font = FontImpact, .height = headlineHeight, .spacing = 1},
          {"BIG SCREEN", "LOUD SOUND", "FAST NETWORK", "SLEEPING HALL", "ENTRY 15 EURO",
-          "ALL PLATFORMS"}},
+          "ALL PLATFORMS"},
+         1024},
         {"greets",
          {.font = FontVerdana, .height = lineHeight, .bold = true},
          {"GREETINGS TO", "ASTERION - BLUE MORPHO", "CALYX - DUNEWALKERS",
@@ -52,7 +54,7 @@ namespace {
 // values lifted by a sine curve, becomes the alpha around the letters.
 void textSheets(ShowBuilder& show) {
     for (const Sheet& s : sheets()) {
-        Recipe& r = show.recipe("text/" + s.name, 512);
+        Recipe& r = show.recipe("text/" + s.name, s.size);
         for (size_t i = 0; i < s.lines.size(); ++i) {
             r.centredText(0, s.lines[i], s.look)
                 .copyLayer(1, 0)

@@ -74,6 +74,20 @@ void drop(ShowBuilder& show, Time at) {
     show.shake(lasting(at, 2 * barHundredths), k);
 }
 
+// A short zoom-blur streak on the first beat of every bar of a stretch.
+void barPulses(ShowBuilder& show, int firstBar, int count) {
+    for (int n = firstBar; n < firstBar + count; ++n) {
+        Feedback z;
+        z.from = rgba(255, 255, 255, 90);
+        z.to = rgba(255, 255, 255, 0);
+        z.blend = glowAdd;
+        z.slot = 2;
+        z.count = 6;
+        z.amount = 18;
+        show.zoomBlur(lasting(bar(n), 30), z);
+    }
+}
+
 void intro(ShowBuilder& show) {
     // Out of black onto the planet, far off; the camera drifts in.
     show.play(between(0, bar(8)), "space", cam(0, {0, 0.75f}, {0, 0.4f}));
@@ -224,11 +238,11 @@ void build(ShowBuilder& show) {
     line(show, bars(57, 3), "call/3", 150);
     line(show, between(at(60, 2), bar(64)), "call/4", 150);
     Feedback echo;
-    echo.from = rgba(255, 255, 255, 10);
-    echo.to = rgba(255, 255, 255, 50);
+    echo.from = rgba(255, 255, 255, 15);
+    echo.to = rgba(255, 255, 255, 70);
     echo.blend = glowAdd;
-    echo.count = 8;
-    echo.amount = 12;
+    echo.count = 4;
+    echo.amount = 24;
     echo.slot = 0;
     show.zoomEcho(bars(62, 2), echo);
 }
@@ -238,6 +252,7 @@ void secondDrop(ShowBuilder& show) {
     show.resetParticles(lasting(bar(64) - 4, 4), "storm");
     show.play(bars(64, 8), "storm", cam(0, {0, 1}, {0, 0.5f}));
     drop(show, bar(64));
+    barPulses(show, 65, 7);
     line(show, bars(65, 2), "facts/0", 150);
     line(show, bars(67, 2), "facts/1", 150);
     line(show, bars(69, 2), "facts/2", 150);
@@ -273,6 +288,7 @@ void finale(ShowBuilder& show) {
 
     show.play(bars(88, 4), "court", cam(0, {0.5f, 1}, {0, 0.5f}));
     drop(show, bar(88));
+    barPulses(show, 89, 3);
     show.play(bars(92, 4), "space", cam(1, {1, 0}, {0.8f, 1}));
     warpIn(show, bar(92), 2);
     for (int k = 0; k < 4; ++k) line(show, bars(88 + 2 * k, 2), "greets/" + std::to_string(k + 4), 430);
