@@ -21,6 +21,7 @@ static const Command commands[] = {
     {"render", commandRender,
      "render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH] [--aspect W:H]\n"
      "                      [--loading-progress P] [--bench] -o OUT"},
+    {"play", commandPlay, "play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music]"},
 };
 
 static int usage() {

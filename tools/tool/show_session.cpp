@@ -4,7 +4,9 @@
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/app.h"
+#include "mesh/subdivide.h"
 #include "shell/shell.h"
+#include "texgen/workspace.h"
 #include "timeline/event.h"
 #include "tool/tool.h"
 
@@ -31,11 +33,24 @@ bool parseAspect(const std::string& text, float& aspect) {
     return true;
 }
 
+// The player's window with the start-up state the offscreen engine gets.
+static bool startWindowEngine(int width, int height, std::string* error) {
+    DisplayMode mode;
+    mode.width = width;
+    mode.height = height;
+    if (!createWindow(showCaption, mode, false, false, error)) return false;
+    initButterflyWeights();
+    createWorkspace(workspaceCapacity);
+    return initGraphics(error);
+}
+
 bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
                      const RenderOptions& options, std::string* error) {
     session.width = options.width;
     session.height = options.height;
-    if (!startOffscreenEngine(options.width, options.height, error)) return false;
+    if (!(options.window ? startWindowEngine(options.width, options.height, error)
+                         : startOffscreenEngine(options.width, options.height, error)))
+        return false;
     timeline.monitorAspect = options.monitorAspect;
 
     EmbeddedImage loading = embeddedLoadingProject();
@@ -54,7 +69,11 @@ bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
     // As in the player: the loading show first, with the loading display off.
     loadState.loadingDisplayOn = false;
     loadProjectImage(loading.data, loading.size, session.loadingShow);
-    if (!loadCheckedProject(image, session.show, diag)) {
+    loadState.loadingShow = &session.loadingShow;
+    loadState.loadingDisplayOn = options.window;
+    const bool loaded = loadCheckedProject(image, session.show, diag);
+    loadState.loadingDisplayOn = false;
+    if (!loaded) {
         *error = diag.error;
         return false;
     }
@@ -62,11 +81,11 @@ bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
     return true;
 }
 
-void drawSessionFrame(ShowSession& session, int32_t clock) {
+void drawSessionFrame(ShowSession& session, int32_t clock, bool present) {
     // Effects that read the wall clock see the frame's time.
     platformFreezeClock(true, uint32_t(clock) * 10u);
     drawShowFrame(clock, *session.playing);
-    platformSwapBuffers();
+    if (present) platformSwapBuffers();
 }
 
 void readSessionFrame(const ShowSession& session, std::vector<uint8_t>& rgba) {
@@ -79,6 +98,15 @@ void readSessionFrame(const ShowSession& session, std::vector<uint8_t>& rgba) {
     for (int y = 0; y < h; ++y) std::memcpy(&rgba[y * row], &raw[(h - 1 - y) * row], row);
     // The window shows colour only; the framebuffer's alpha is not part of the picture.
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+}
+
+int32_t showEndClock(const ProjectLists& lists) {
+    int32_t end = 0;
+    for (int i = 0; i < lists.eventCount; ++i) {
+        if (lists.events[i].type == EndShow) return lists.events[i].start;
+        end = std::max(end, lists.events[i].end);
+    }
+    return end;
 }
 
 int32_t frameClock(int64_t frame, double fps) { return demoClockFromSeconds(double(frame) / fps); }

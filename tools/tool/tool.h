@@ -55,3 +55,4 @@ int commandMeshes(int argc, char** argv);
 int commandTextures(int argc, char** argv);
 int commandRender(int argc, char** argv);
 int commandWorld(int argc, char** argv);
+int commandPlay(int argc, char** argv);

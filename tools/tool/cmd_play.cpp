@@ -1,0 +1,124 @@
+// brimlight-tool play: plays a show in the player's window from any second,
+// with the soundtrack in step, and lets its author pause, jump, reload the
+// Project and see what is playing.
+#include "data/embedded.h"
+#include "platform/audio.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "tool/play_player.h"
+#include "tool/tool.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+static const char* playUsage =
+    "usage: brimlight-tool play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music]\n"
+    "  Space pause/resume, Left/Right 1 s, Shift+Left/Right one bar, Page Up/Down 10 s,\n"
+    "  Home to the start, R reload IMAGE, F overlay, Escape quit.\n";
+
+static int usageError(const std::string& message) {
+    if (!message.empty()) std::fprintf(stderr, "brimlight-tool: %s\n", message.c_str());
+    std::fputs(playUsage, stderr);
+    return exitUsage;
+}
+
+// Keys pressed since the last call, one event at a time so that a press and
+// release within one frame still count. A held seek key repeats; the other
+// keys act once per press.
+static std::vector<PlayCommand> pendingCommands(InputState& input) {
+    std::vector<PlayCommand> commands;
+    for (;;) {
+        const InputState before = input;
+        if (platformPumpEvents(input, 1) == 0) break;
+        for (int key = 0; key < 256; ++key) {
+            if (!input.keyPressed[key]) continue;
+            input.keyPressed[key] = false;
+            const PlayCommand c = commandForKey(key, input.keyDown[VK_SHIFT_]);
+            if (c != PlayCommand::none && (isSeekCommand(c) || !before.keyDown[key]))
+                commands.push_back(c);
+        }
+    }
+    return commands;
+}
+
+// Carries out the commands; a run of seeks (a held key) is one seek to where
+// they lead together. False for quit.
+static bool runCommands(Player& player, const std::vector<PlayCommand>& commands) {
+    int32_t target = -1;
+    for (PlayCommand c : commands) {
+        if (isSeekCommand(c)) {
+            target = seekTarget(c, target >= 0 ? target : readPlayClock(player.clock), player.end);
+            continue;
+        }
+        if (target >= 0) seekPlayer(player, target);
+        target = -1;
+        if (!runCommand(player, c)) return false;
+    }
+    if (target >= 0) seekPlayer(player, target);
+    return true;
+}
+
+int commandPlay(int argc, char** argv) {
+    CommandArgs args;
+    std::string error;
+    if (!parseArgs(argc, argv, {"no-music"}, args, &error)) return usageError(error);
+    if (args.positional.size() != 1) return usageError("play needs exactly one IMAGE");
+    for (const auto& [name, value] : args.options)
+        if (name != "from" && name != "size" && name != "aspect" && name != "no-music")
+            return usageError("unknown option --" + name);
+    RenderOptions options;
+    options.window = true;
+    double from = 0;
+    if (args.has("from")) {
+        const std::string text = args.get("from");
+        char* end = nullptr;
+        from = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end || !std::isfinite(from) || from < 0 || from > 1e6)
+            return usageError("--from wants a number of seconds, 0 or more");
+    }
+    if (args.has("size") && !parseSize(args.get("size"), options.width, options.height))
+        return usageError("--size wants WxH, e.g. 1280x720");
+    if (args.has("aspect") && !parseAspect(args.get("aspect"), options.monitorAspect))
+        return usageError("--aspect wants W:H, e.g. 16:9");
+
+    std::vector<uint8_t> bytes;
+    if (!loadImageBytes(args.positional[0], bytes, &error)) return report(exitBadInput, error);
+    Player player;
+    if (!openPlayer(player, args.positional[0], bytes, options, &error)) {
+        platformDestroyWindow();
+        return report(exitBadInput, error);
+    }
+    // A close request while loading ends the preview before it starts.
+    if (shell.input.quitRequested) {
+        platformDestroyWindow();
+        return exitOk;
+    }
+    if (!args.has("no-music")) {
+        EmbeddedImage mp3 = embeddedSoundtrack();
+        player.clock.music = audioOpen(mp3.data, mp3.size, &error);
+        if (!player.clock.music)
+            std::fprintf(stderr, "brimlight-tool: playing without the soundtrack: %s\n", error.c_str());
+    }
+    player.clock.paused = true;  // the soundtrack starts once the first frame is ready
+    seekPlayer(player, int32_t(std::nearbyint(from * 100)));
+    platformSetSwapInterval(1);
+    togglePause(player);
+
+    // Keys pressed while the show loaded count once it plays.
+    InputState input = shell.input;
+    shell.input = InputState{};
+    for (;;) {
+        if (!runCommands(player, pendingCommands(input)) || input.quitRequested) break;
+        drawPlayerFrame(player, true);
+        // A still picture needs no hurry.
+        if (player.clock.paused) std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    if (player.clock.music) {
+        audioStop(player.clock.music);
+        audioFree(player.clock.music);
+    }
+    platformDestroyWindow();
+    return exitOk;
+}

@@ -1,0 +1,353 @@
+#include "tool/play_player.h"
+
+#include "mesh/scene.h"
+#include "music/beat_grid.h"
+#include "platform/audio.h"
+#include "platform/gl.h"
+#include "shell/app.h"
+#include "shell/shell.h"
+#include "texgen/texture.h"
+#include "timeline/event.h"
+#include "tool/play_plan.h"
+#include "tool/tool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+int32_t readPlayClock(const PlayClock& c) {
+    if (c.music) return demoClockFromSeconds(audioPositionSeconds(c.music));
+    if (c.paused) return c.anchor;
+    return c.anchor + demoClockFromMilliseconds(c.milliseconds(), c.anchorMs);
+}
+
+void setPlayClock(PlayClock& c, int32_t value) {
+    if (c.music) audioSeek(c.music, value / 100.0);
+    c.anchor = value;
+    c.anchorMs = c.milliseconds();
+}
+
+void pausePlayClock(PlayClock& c, bool paused) {
+    if (paused == c.paused) return;
+    if (c.music) {
+        audioPause(c.music, paused);
+    } else if (paused) {
+        c.anchor = readPlayClock(c);
+    } else {
+        c.anchorMs = c.milliseconds();
+    }
+    c.paused = paused;
+}
+
+namespace {
+
+struct KeyBinding {
+    int key;
+    PlayCommand plain, shifted;
+};
+
+const KeyBinding keyBindings[] = {
+    {VK_SPACE_, PlayCommand::togglePause, PlayCommand::togglePause},
+    {VK_LEFT_, PlayCommand::backSecond, PlayCommand::backBar},
+    {VK_RIGHT_, PlayCommand::forwardSecond, PlayCommand::forwardBar},
+    {VK_PRIOR_, PlayCommand::backTen, PlayCommand::backTen},
+    {VK_NEXT_, PlayCommand::forwardTen, PlayCommand::forwardTen},
+    {VK_HOME_, PlayCommand::toStart, PlayCommand::toStart},
+    {'R', PlayCommand::reload, PlayCommand::reload},
+    {'F', PlayCommand::toggleOverlay, PlayCommand::toggleOverlay},
+    {VK_ESCAPE_, PlayCommand::quit, PlayCommand::quit},
+};
+
+int32_t floorDiv(int32_t a, int32_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// The bar lines strictly before and after clock.
+int32_t previousBar(int32_t clock) {
+    const int32_t n = -floorDiv(-(clock - BeatGrid::originHundredths), BeatGrid::barHundredths);
+    return BeatGrid::bar(n - 1);
+}
+int32_t nextBar(int32_t clock) {
+    return BeatGrid::bar(floorDiv(clock - BeatGrid::originHundredths, BeatGrid::barHundredths) + 1);
+}
+
+// Unloaded Projects keep their memory (nothing in the engine frees a
+// Project); their textures and display lists at least go back to GL.
+void releaseGlObjects(const ProjectLists& lists) {
+    for (TextureNode* node = lists.textures; node; node = node->next)
+        if (node->glName) glDeleteTextures(1, &node->glName);
+    for (int i = 0; i < lists.sceneCount; ++i) {
+        glDeleteLists(lists.scenes[i].depthPassList, 1);
+        glDeleteLists(lists.scenes[i].blendPassList, 1);
+    }
+}
+
+// Whether the driver can skip rasterising (the frames a seek plays unseen).
+bool rasterDiscardWorks() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glEnable(GL_RASTERIZER_DISCARD);
+    const bool works = glGetError() == GL_NO_ERROR;
+    glDisable(GL_RASTERIZER_DISCARD);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return works;
+}
+
+// Far beyond any display-list name GL hands out here.
+constexpr GLuint unusedListBase = 0x40000000;
+
+void keepStill(Player& p) {
+    if (!p.stillPicture) {
+        glGenTextures(1, &p.stillPicture);
+        glBindTexture(GL_TEXTURE_2D, p.stillPicture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glBindTexture(GL_TEXTURE_2D, p.stillPicture);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 0, 0, p.session.width, p.session.height, 0);
+    p.stillClock = p.shownClock;
+}
+
+void drawStill(const Player& p) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    setPixelProjection();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, p.stillPicture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    const float w = float(p.session.width), h = float(p.session.height);
+    // Frame-buffer rows count upwards, pixel rows downwards.
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, 0);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, h);
+    glTexCoord2f(1, 0);
+    glVertex2f(w, h);
+    glTexCoord2f(1, 1);
+    glVertex2f(w, 0);
+    glEnd();
+    glPopAttrib();
+}
+
+// The events of a tunnel or world step, played without the rest of the
+// frame: copies, whose activity flags go back and forth with the originals.
+struct StepEvents {
+    StepKind kind;
+    World* world;
+    std::vector<int> indices;
+    std::vector<Event> events;
+};
+
+StepEvents& stepEvents(std::vector<StepEvents>& all, const ProjectLists& lists,
+                       const FastForwardStep& step) {
+    for (StepEvents& s : all)
+        if (s.kind == step.kind && s.world == step.world) return s;
+    StepEvents s{step.kind, step.world, {}, {}};
+    for (int i = 0; i < lists.eventCount; ++i)
+        if (stepPlays(step, lists.events[i])) {
+            s.indices.push_back(i);
+            s.events.push_back(lists.events[i]);
+        }
+    all.push_back(std::move(s));
+    return all.back();
+}
+
+void playStep(StepEvents& s, ProjectLists& lists, int32_t clock) {
+    for (size_t k = 0; k < s.indices.size(); ++k) s.events[k].wasActive = lists.events[s.indices[k]].wasActive;
+    dispatchEvents(clock, s.events.data(), int(s.events.size()));
+    for (size_t k = 0; k < s.indices.size(); ++k) lists.events[s.indices[k]].wasActive = s.events[k].wasActive;
+}
+
+void countFrame(Player& p) {
+    FrameRate& r = p.frameRate;
+    const uint32_t now = p.clock.milliseconds();
+    ++r.frames;
+    if (now - r.since >= 500) {
+        r.value = r.frames * 1000.0 / double(now - r.since);
+        r.since = now;
+        r.frames = 0;
+    }
+}
+
+}  // namespace
+
+PlayCommand commandForKey(int key, bool shift) {
+    for (const KeyBinding& b : keyBindings)
+        if (b.key == key) return shift ? b.shifted : b.plain;
+    return PlayCommand::none;
+}
+
+bool isSeekCommand(PlayCommand c) { return c >= PlayCommand::backSecond && c <= PlayCommand::toStart; }
+
+int32_t seekTarget(PlayCommand command, int32_t clock, int32_t end) {
+    int32_t target = clock;
+    switch (command) {
+    case PlayCommand::backSecond: target = clock - 100; break;
+    case PlayCommand::forwardSecond: target = clock + 100; break;
+    case PlayCommand::backBar: target = previousBar(clock); break;
+    case PlayCommand::forwardBar: target = nextBar(clock); break;
+    case PlayCommand::backTen: target = clock - 1000; break;
+    case PlayCommand::forwardTen: target = clock + 1000; break;
+    case PlayCommand::toStart: target = 0; break;
+    default: break;
+    }
+    return std::clamp(target, 0, std::max(0, end));
+}
+
+bool openPlayer(Player& p, const std::string& image, const std::vector<uint8_t>& bytes,
+                const RenderOptions& options, std::string* error) {
+    p.image = image;
+    p.options = options;
+    if (!openShowSession(p.session, bytes, options, error)) return false;
+    p.canDiscard = rasterDiscardWorks();
+    captureShowState(p.start, p.session);
+    p.end = showEndClock(*p.session.playing);
+    setPlayClock(p.clock, 0);
+    p.frameRate.since = p.clock.milliseconds();
+    return true;
+}
+
+void seekPlayer(Player& p, int32_t target) {
+    const auto t0 = std::chrono::steady_clock::now();
+    target = std::clamp(target, 0, std::max(0, p.end));
+    const bool playing = !p.clock.paused;
+    if (p.clock.music && playing) audioPause(p.clock.music, true);
+
+    restoreShowState(p.start, p.session);
+    ProjectLists& lists = *p.session.playing;
+    const FastForwardPlan plan = planFastForward(lists, target);
+    std::vector<StepEvents> partial;
+    p.seekDrawnFrames = 0;
+    for (const FastForwardStep& step : plan.steps) {
+        const bool unseen = step.clock < plan.drawFrom;
+        if (unseen && p.canDiscard) glEnable(GL_RASTERIZER_DISCARD);
+        if (step.kind == StepKind::frame) {
+            drawSessionFrame(p.session, step.clock, false);
+            p.seekDrawnFrames += !unseen;
+        } else {
+            // Unseen, the tunnel's ring of display lists need not even be
+            // walked: offset past every list name, the call finds none.
+            if (unseen && step.kind == StepKind::tunnel) glListBase(unusedListBase);
+            platformFreezeClock(true, uint32_t(step.clock) * 10u);
+            playStep(stepEvents(partial, lists, step), lists, step.clock);
+            if (unseen && step.kind == StepKind::tunnel) glListBase(0);
+        }
+        if (unseen && p.canDiscard) glDisable(GL_RASTERIZER_DISCARD);
+    }
+    platformFreezeClock(false, 0);
+    // An end of show on the way is not the end of this one.
+    shell.input.quitRequested = false;
+    p.seekFrames = plan.wholeFrames;
+    p.seekSteps = int(plan.steps.size()) - plan.wholeFrames;
+
+    setPlayClock(p.clock, target);
+    if (p.clock.music && playing) audioPause(p.clock.music, false);
+    p.shownClock = p.stillClock = -1;
+    p.seekMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void togglePause(Player& p) {
+    pausePlayClock(p.clock, !p.clock.paused);
+    if (!p.clock.paused) p.frameRate = {p.clock.milliseconds(), 0, p.frameRate.value};
+}
+
+bool reloadPlayer(Player& p) {
+    if (!p.image.empty() && p.image[0] == '@') {
+        p.message = "an embedded image does not change: nothing to reload";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!loadImageBytes(p.image, bytes, &error)) {
+        p.message = "reload failed: " + error;
+        return false;
+    }
+    // Time stands still while the Project loads.
+    const int32_t at = readPlayClock(p.clock);
+    if (p.clock.music && !p.clock.paused) audioPause(p.clock.music, true);
+
+    const LoadState before = loadState;
+    loadState.loadingDisplayOn = false;
+    ProjectLists fresh;
+    StreamDiagnostics diag;
+    const bool loaded = loadCheckedProject(bytes, fresh, diag);
+    if (!loaded) {
+        // The old show plays on, with its own particle buffers; the seek
+        // rebuilds the tunnel that the damaged Project prepared over it.
+        loadState = before;
+        p.message = "reload failed, still showing the previous load: " + diag.error;
+        seekPlayer(p, at);
+        return false;
+    }
+    releaseGlObjects(*p.session.playing);
+    *p.session.playing = fresh;
+    captureShowState(p.start, p.session);
+    p.end = showEndClock(*p.session.playing);
+    seekPlayer(p, std::min(at, p.end));
+    p.message = "reloaded " + p.image + " (" + std::to_string(fresh.eventCount) + " events)";
+    return true;
+}
+
+bool runCommand(Player& p, PlayCommand command) {
+    switch (command) {
+    case PlayCommand::none: break;
+    case PlayCommand::quit: return false;
+    case PlayCommand::togglePause: togglePause(p); break;
+    case PlayCommand::reload: reloadPlayer(p); break;
+    case PlayCommand::toggleOverlay: p.overlay = !p.overlay; break;
+    default:
+        if (isSeekCommand(command)) seekPlayer(p, seekTarget(command, readPlayClock(p.clock), p.end));
+        break;
+    }
+    return true;
+}
+
+std::vector<std::string> playerOverlayLines(const Player& p) {
+    OverlayInfo info;
+    info.clock = p.shownClock >= 0 ? p.shownClock : readPlayClock(p.clock);
+    info.paused = p.clock.paused;
+    info.framesPerSecond = p.frameRate.value;
+    if (!p.message.empty()) info.notes.push_back(p.message);
+    if (p.seekFrames > 0) {
+        char text[120];
+        std::snprintf(text, sizeof text,
+                      "last seek: %d frames unseen, %d drawn, %d partial steps, %.0f ms",
+                      p.seekFrames - p.seekDrawnFrames, p.seekDrawnFrames, p.seekSteps,
+                      p.seekMilliseconds);
+        info.notes.push_back(text);
+    }
+    info.events = p.session.playing->events;
+    info.eventCount = p.session.playing->eventCount;
+    info.windowWidth = p.session.width;
+    info.windowHeight = p.session.height;
+    info.monitorAspect = p.options.monitorAspect;
+    return overlayLines(info);
+}
+
+void drawPlayerFrame(Player& p, bool present) {
+    const int32_t clock = std::min(readPlayClock(p.clock), std::max(0, p.end));
+    const bool still = p.clock.paused && clock == p.stillClock;
+    if (still) {
+        drawStill(p);
+    } else {
+        drawSessionFrame(p.session, clock, false);
+        platformFreezeClock(false, 0);
+        p.shownClock = clock;
+        if (shell.input.quitRequested) {
+            // The show's end-of-show event: the preview stops there.
+            shell.input.quitRequested = false;
+            pausePlayClock(p.clock, true);
+            setPlayClock(p.clock, clock);
+            p.message = "end of show";
+        }
+        if (p.clock.paused) keepStill(p);
+        countFrame(p);
+    }
+    if (p.overlay) drawOverlay(p.font, playerOverlayLines(p), p.session.width, p.session.height);
+    if (present) platformSwapBuffers();
+}
