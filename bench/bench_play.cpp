@@ -42,6 +42,7 @@ void BM_PlaySeek(benchmark::State& state) {
     }
     state.counters["frames"] = p.seekFrames;
     state.counters["drawn"] = p.seekDrawnFrames;
+    state.counters["steps"] = p.seekSteps;
 }
 BENCHMARK(BM_PlaySeek)->Arg(5)->Arg(30)->Arg(60)->Arg(105)->Arg(120)->Arg(150)->Arg(180)
     ->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -17,8 +17,6 @@ constexpr int firstGlyph = 32, glyphCount = 95;  // printable ASCII
 constexpr int atlasColumns = 16, atlasRows = 6;
 constexpr int padding = 6;
 
-int32_t floorDiv(int32_t a, int32_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
-
 // Rightmost column with ink, -1 for none.
 int inkRight(const std::vector<uint8_t>& coverage, int width, int height) {
     for (int x = width - 1; x >= 0; --x)
@@ -68,10 +66,14 @@ void makeFont(OverlayFont& font) {
 
 }  // namespace
 
+int32_t barAt(int32_t clock) {
+    const int32_t position = clock - BeatGrid::originHundredths, length = BeatGrid::barHundredths;
+    return position / length - (position % length < 0);
+}
+
 std::string beatPosition(int32_t clock) {
-    const int32_t position = clock - BeatGrid::originHundredths;
-    const int32_t bar = floorDiv(position, BeatGrid::barHundredths);
-    const int32_t within = position - bar * BeatGrid::barHundredths;
+    const int32_t bar = barAt(clock);
+    const int32_t within = clock - BeatGrid::bar(bar);
     char text[48];
     std::snprintf(text, sizeof text, "%d:%d:%d", bar, within / BeatGrid::beatHundredths,
                   within % BeatGrid::beatHundredths / BeatGrid::sixteenthHundredths);

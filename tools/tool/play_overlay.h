@@ -27,6 +27,9 @@ struct OverlayInfo {
     float monitorAspect = 4.0f / 3.0f;
 };
 
+// The bar of the soundtrack's beat grid that clock falls in, negative before
+// the first downbeat.
+int32_t barAt(int32_t clock);
 // "bar:beat:sixteenth" of the soundtrack's beat grid, counted from 0 as the
 // show sources name them; negative bars before the first downbeat.
 std::string beatPosition(int32_t clock);

@@ -1,11 +1,11 @@
 // What a seek plays, unseen, between the state saved after loading and the
 // frame it shows: only what lasts until the target.
 //
-// - Lead-in: the last six frames at 60 fps, whole and drawn, so that the
-//   events' activity flags are right and the capture slots hold what playing
-//   would have drawn into them. The screen effects keep nothing else from
-//   frame to frame, and the shows capture a slot in the frame that reads it;
-//   the lead-in leaves room for effects that read the frame before.
+// - Lead-in: the frames of the last 0.1 s at 60 fps, whole and drawn, so
+//   that the events' activity flags are right and the capture slots hold
+//   what playing would have drawn into them. The screen effects keep nothing
+//   else from frame to frame, and the shows capture a slot in the frame that
+//   reads it; the lead-in leaves room for effects that read the frame before.
 // - Particles, as World steps: a World's animations (type 2) and particle
 //   resets (type 8) played without the rest of the frame, which only draws.
 //   Particles move only while their World is animated, so for each World

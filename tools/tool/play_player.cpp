@@ -58,16 +58,12 @@ const KeyBinding keyBindings[] = {
     {VK_ESCAPE_, PlayCommand::quit, PlayCommand::quit},
 };
 
-int32_t floorDiv(int32_t a, int32_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
-
 // The bar lines strictly before and after clock.
 int32_t previousBar(int32_t clock) {
-    const int32_t n = -floorDiv(-(clock - BeatGrid::originHundredths), BeatGrid::barHundredths);
-    return BeatGrid::bar(n - 1);
+    const int32_t n = barAt(clock);
+    return BeatGrid::bar(BeatGrid::bar(n) < clock ? n : n - 1);
 }
-int32_t nextBar(int32_t clock) {
-    return BeatGrid::bar(floorDiv(clock - BeatGrid::originHundredths, BeatGrid::barHundredths) + 1);
-}
+int32_t nextBar(int32_t clock) { return BeatGrid::bar(barAt(clock) + 1); }
 
 // Unloaded Projects keep their memory (nothing in the engine frees a
 // Project); their textures and display lists at least go back to GL.
@@ -316,7 +312,7 @@ std::vector<std::string> playerOverlayLines(const Player& p) {
     if (p.seekFrames > 0) {
         char text[120];
         std::snprintf(text, sizeof text,
-                      "last seek: %d frames unseen, %d drawn, %d partial steps, %.0f ms",
+                      "last seek: %d frames unseen, %d drawn, %d tunnel and World steps, %.0f ms",
                       p.seekFrames - p.seekDrawnFrames, p.seekDrawnFrames, p.seekSteps,
                       p.seekMilliseconds);
         info.notes.push_back(text);
