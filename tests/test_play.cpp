@@ -6,6 +6,8 @@
 #include "author/effect_writer.h"
 #include "author/project_writer.h"
 #include "author/world_writer.h"
+#include "data/embedded.h"
+#include "platform/audio.h"
 #include "platform/gl.h"
 #include "project/event_format.h"
 #include "shell/shell.h"
@@ -19,9 +21,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -94,6 +98,32 @@ TEST(PlayClockTest, PauseFreezesItAndSeeksSetIt) {
     setPlayClock(clock, 40);
     fakeNow += 20;
     EXPECT_EQ(readPlayClock(clock), 42);
+}
+
+TEST(PlayClockTest, WithMusicItIsTheSoundtracksPosition) {
+    const EmbeddedImage mp3 = embeddedSoundtrack();
+    std::string error;
+    PlayClock clock;
+    clock.music = audioOpen(mp3.data, mp3.size, &error);
+    if (!clock.music) GTEST_SKIP() << "no audio output: " << error;
+    clock.paused = true;
+    setPlayClock(clock, 1234);
+    EXPECT_EQ(readPlayClock(clock), 1234);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(readPlayClock(clock), 1234);
+    pausePlayClock(clock, false);
+    int32_t now = readPlayClock(clock);
+    for (int i = 0; i < 100 && now <= 1240; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        now = readPlayClock(clock);
+    }
+    EXPECT_GT(now, 1240);
+    EXPECT_LT(now, 1234 + 300);
+    pausePlayClock(clock, true);
+    const int32_t held = readPlayClock(clock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(readPlayClock(clock), held);
+    audioFree(clock.music);
 }
 
 // --- the frames a seek plays --------------------------------------------------------
@@ -264,7 +294,8 @@ std::string writeProject(const std::string& name, const ProjectImage& image) {
 uint8_t redAt(int32_t t) { return uint8_t(t % 251); }
 uint8_t greenAt(int32_t t) { return uint8_t((t / 251) * 40 % 256); }
 
-std::string clockProject(int count = 600, int endShowAt = -1) {
+std::string clockProject(const std::string& name, int endShowAt = -1) {
+    const int count = 600;
     std::vector<EventRecord> events;
     for (int t = 0; t < count; ++t) {
         EventRecord e;
@@ -276,7 +307,7 @@ std::string clockProject(int count = 600, int endShowAt = -1) {
     if (endShowAt >= 0) events.push_back(effectEvent(EndShow, endShowAt, endShowAt + 100, 3, {}));
     ProjectImage image;
     writeEventSection(image.events, events);
-    return writeProject("clock.prj", image);
+    return writeProject(name, image);
 }
 
 std::vector<uint8_t> readImage(const std::string& path) {
@@ -316,7 +347,7 @@ std::array<uint8_t, 3> colourAt(int32_t t) { return {redAt(t), greenAt(t), 90}; 
 
 TEST(PlayPreview, SeeksLandOnTheirClockAndPauseHoldsIt) {
     Player player;
-    openPaused(player, clockProject());
+    openPaused(player, clockProject("play-seeks.prj"));
     seekPlayer(player, 345);
     drawPlayerFrame(player, false);
     EXPECT_EQ(player.shownClock, 345);
@@ -352,7 +383,7 @@ TEST(PlayPreview, SeeksLandOnTheirClockAndPauseHoldsIt) {
 
 TEST(PlayPreview, StopsAtTheEndOfTheShow) {
     Player player;
-    openPaused(player, clockProject(600, 500));
+    openPaused(player, clockProject("play-end.prj", 500));
     EXPECT_EQ(player.end, 500);
     seekPlayer(player, 480);
     togglePause(player);
@@ -372,14 +403,14 @@ TEST(PlayPreview, ReloadShowsTheRebuiltFileAtTheSameClock) {
                                                      clearBuffersParams(r, g, b, 255, true, true))});
         return image;
     };
-    const std::string path = writeProject("reload.prj", solid(200, 0, 0));
+    const std::string path = writeProject("play-reload.prj", solid(200, 0, 0));
     Player player;
     openPaused(player, path);
     seekPlayer(player, 300);
     drawPlayerFrame(player, false);
     EXPECT_EQ(centre(), (std::array<uint8_t, 3>{200, 0, 0}));
 
-    writeProject("reload.prj", solid(0, 200, 0));
+    writeProject("play-reload.prj", solid(0, 200, 0));
     EXPECT_TRUE(reloadPlayer(player)) << player.message;
     drawPlayerFrame(player, false);
     EXPECT_EQ(player.shownClock, 300);
@@ -406,7 +437,7 @@ TEST(PlayPreview, OverlayListsTheActiveEvents) {
                        fadeEvent(100, 300, 2, {255, 255, 255, 255}, {255, 255, 255, 0}),
                        effectEvent(CaptureScreen, 250, 260, 4, captureScreenParams(1))});
     Player player;
-    openPaused(player, writeProject("overlay.prj", image));
+    openPaused(player, writeProject("play-overlay.prj", image));
     seekPlayer(player, 150);
     drawPlayerFrame(player, false);
     std::vector<std::string> lines = playerOverlayLines(player);
@@ -486,7 +517,7 @@ std::string particleProject(int life) {
     iso2.startRect = iso2.endRect = {500, 300, 799, 524};
     events.push_back(iso2);
     writeEventSection(image.events, events);
-    return writeProject("particles.prj", image);
+    return writeProject("play-particles.prj", image);
 }
 
 // Every 60 fps frame from the start up to target, then target: what playing
