@@ -36,14 +36,27 @@ bool platformCreateOffscreenContext(int width, int height, std::string* error) {
     platform.eglDisplay = display;
     if (!eglBindAPI(EGL_OPENGL_API)) return fail("desktop OpenGL is not available");
 
+    // RGB with no alpha planes, as the window's pixel format: blend factors
+    // that read destination alpha then see 1.
     const EGLint pbufferConfig[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8,
-                                    EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                    EGL_DEPTH_SIZE, 24, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                    EGL_NONE};
+                                    EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24,
+                                    EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     const EGLint anyConfig[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint found = 0;
-    bool pbuffer = eglChooseConfig(display, pbufferConfig, &config, 1, &found) && found > 0;
+    EGLConfig candidates[64];
+    bool pbuffer = false;
+    if (eglChooseConfig(display, pbufferConfig, candidates, 64, &found)) {
+        for (EGLint i = 0; i < found && !pbuffer; ++i) {
+            EGLint red = 0, alpha = -1;
+            eglGetConfigAttrib(display, candidates[i], EGL_RED_SIZE, &red);
+            eglGetConfigAttrib(display, candidates[i], EGL_ALPHA_SIZE, &alpha);
+            if (red == 8 && alpha == 0) {
+                config = candidates[i];
+                pbuffer = true;
+            }
+        }
+    }
     if (!pbuffer && !(eglChooseConfig(display, anyConfig, &config, 1, &found) && found > 0))
         return fail("no EGL config for desktop OpenGL");
 
@@ -66,7 +79,7 @@ bool platformCreateOffscreenContext(int width, int height, std::string* error) {
         glBindFramebuffer(GL_FRAMEBUFFER, platform.framebuffer);
         glGenRenderbuffers(1, &platform.colourBuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, platform.colourBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   platform.colourBuffer);
         glGenRenderbuffers(1, &platform.depthBuffer);

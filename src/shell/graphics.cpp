@@ -4,6 +4,7 @@
 
 #include "platform/gl.h"
 #include "timeline/grid_warp.h"
+#include "world/isosurface.h"
 
 #include <cstring>
 
@@ -88,8 +89,7 @@ bool initGraphics(std::string* error) {
     shell.captureHeight = captureSizeFor(shell.windowHeight);
     glDisable(GL_TEXTURE_2D);
     for (uint32_t& list : shell.isoLists) list = glGenLists(1);
-    shell.isoListCounter = 0;
-    shell.isoReferenceTime = platformMilliseconds();
+    iso.lastBuild = int32_t(platformMilliseconds());
     buildJitterTable(0, 0.4140625f, 0.78125f, 1.0f);
     glDisable(GL_TEXTURE_2D);
     return true;

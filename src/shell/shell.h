@@ -36,10 +36,8 @@ struct ShellState {
     int captureHeight = 1024;
     ActiveTextureFn activeTexture = nullptr;
     MultiTexCoord2fFn multiTexCoord2f = nullptr;
-    // The isosurface effect's display-list pool, ring counter and reference time.
+    // The isosurface effect's display-list pool (its ring order).
     uint32_t isoLists[isoListPoolSize] = {};
-    int isoListCounter = 0;
-    uint32_t isoReferenceTime = 0;
 };
 
 extern ShellState shell;
