@@ -21,6 +21,10 @@ expect_code 2 @main --size 10
 expect_code 2 @main --loop
 expect_code 1 "$work/missing.prj"
 expect_code 1 @nothing
+# No display: a message and exit 1.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$tool" play @main --no-music 2>&1); code=$?
+[ $code -eq 1 ] || { echo "no display: exit $code: $out"; exit 1; }
+echo "no display: ok"
 "$tool" export "$work" >/dev/null || { echo "export failed"; exit 1; }
 
 run_case() {
