@@ -1,10 +1,10 @@
 #include "tool/show_session.h"
 
 #include "data/embedded.h"
+#include "mesh/subdivide.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/app.h"
-#include "mesh/subdivide.h"
 #include "shell/shell.h"
 #include "texgen/workspace.h"
 #include "timeline/event.h"

@@ -29,8 +29,9 @@ struct RenderOptions {
 bool parseSize(const std::string& text, int& width, int& height);
 bool parseAspect(const std::string& text, float& aspect);
 
-// Starts the engine (offscreen, or in a window) and loads image (after the embedded loading
-// show, unless image is the loading show itself). False with a message.
+// Starts the engine (offscreen, or in a window) and loads image (after the
+// embedded loading show, unless image is the loading show itself). False
+// with a message.
 bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
                      const RenderOptions& options, std::string* error);
 
