@@ -10,9 +10,11 @@
 
 // Rebuilds the tunnel the way loading builds it: from a cleared state, every
 // isosurface event of the loading show and then of the Project prepares the
-// shared tunnel in turn, so the ring ends as the last one left it.
-static void rebuildTunnel(ShowSession& session) {
+// shared tunnel in turn, so the ring ends as the last one left it. The time
+// of the last build is the start-up's, as loading leaves it.
+static void rebuildTunnel(ShowSession& session, int32_t lastBuild) {
     std::memset(static_cast<void*>(&iso), 0, sizeof iso);
+    iso.lastBuild = lastBuild;
     for (const ProjectLists* lists : {&session.loadingShow, &session.show})
         for (int i = 0; i < lists->eventCount; ++i)
             if (lists->events[i].type == Isosurface) prepareIsosurface(lists->events[i].params);
@@ -69,7 +71,8 @@ void captureShowState(ShowStateSnapshot& s, ShowSession& session) {
     s.random = randomState;
     // A reload prepared its tunnel on top of whatever playing had left in the
     // slices; rebuilt from scratch it is what a fresh start would have.
-    rebuildTunnel(session);
+    s.tunnelLastBuild = iso.lastBuild;
+    rebuildTunnel(session, s.tunnelLastBuild);
     saveTunnel(s);
     randomState = s.random;
 }
@@ -86,9 +89,9 @@ void restoreShowState(ShowStateSnapshot& s, ShowSession& session) {
     worldRender.lastCamera = s.lastCamera;
     std::copy(std::begin(s.captureSlots), std::end(s.captureSlots), shell.captureSlots);
     if (tunnelUnchanged(s)) {
-        iso.lastBuild = 0;
+        iso.lastBuild = s.tunnelLastBuild;
     } else {
-        rebuildTunnel(session);
+        rebuildTunnel(session, s.tunnelLastBuild);
         saveTunnel(s);
     }
     randomState = s.random;

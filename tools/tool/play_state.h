@@ -42,6 +42,7 @@ struct ShowStateSnapshot {
     // The tunnel as its last rebuild left it; a restore skips the rebuild
     // while no slab has been built since.
     int32_t tunnelTime = 0;
+    int32_t tunnelLastBuild = 0;
     uint32_t tunnelOrder[isoListPoolSize] = {};
     bool tunnelKnown = false;
 };
