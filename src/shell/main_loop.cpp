@@ -17,11 +17,15 @@ int loadProjectImage(const uint8_t* data, size_t size, ProjectLists& lists) {
     return loadProject(stream, lists);
 }
 
-bool initialise(std::string* error) {
+bool initialiseEngine(std::string* error) {
     glEnable(GL_NORMALIZE);
     initButterflyWeights();
     createWorkspace(workspaceCapacity);
-    if (!initGraphics(error)) return false;
+    return initGraphics(error);
+}
+
+bool initialise(std::string* error) {
+    if (!initialiseEngine(error)) return false;
 
     EmbeddedImage loading = embeddedLoadingProject();
     loadProjectImage(loading.data, loading.size, app.loadingShow);

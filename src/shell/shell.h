@@ -55,7 +55,10 @@ int captureSizeFor(int size);
 // Extension check, capture slots, display-list pool, jitter table. Returns
 // false with a message when multitexturing is missing.
 bool initGraphics(std::string* error);
-// Normalisation, subdivision weights, texture workspace, initGraphics.
+// Normalisation, subdivision weights, texture workspace, initGraphics: the
+// engine's start-up on the current context (the player, the tools, the tests).
+bool initialiseEngine(std::string* error);
+// initialiseEngine, then the loading show, the soundtrack and the main show.
 bool initialise(std::string* error);
 void runMainLoop();
 void shutdown();

@@ -1,6 +1,5 @@
 #include "support/gl_context.h"
 
-#include "mesh/subdivide.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
@@ -19,9 +18,7 @@ void useOffscreenContext(int width, int height) {
         shell.windowWidth = width;
         shell.windowHeight = height;
         setInitialGlState();
-        initButterflyWeights();
-        createWorkspace(workspaceCapacity);
-        ASSERT_TRUE(initGraphics(&error)) << error;
+        ASSERT_TRUE(initialiseEngine(&error)) << error;
     }
     shell.windowWidth = width;
     shell.windowHeight = height;

@@ -74,16 +74,6 @@ static std::string framePath(const std::string& pattern, int64_t n) {
     return out;
 }
 
-// The last time the show draws: its EndShow event, else its last event's end.
-static int32_t showEnd(const ProjectLists& lists) {
-    int32_t end = 0;
-    for (int i = 0; i < lists.eventCount; ++i) {
-        if (lists.events[i].type == EndShow) return lists.events[i].start;
-        end = std::max(end, lists.events[i].end);
-    }
-    return end;
-}
-
 struct Progress {
     bool enabled = isatty(2);
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -189,7 +179,7 @@ int commandRender(int argc, char** argv) {
             last = int64_t(std::floor(to * fps + 1e-9));
         } else {
             first = 0;
-            last = int64_t(std::floor(showEnd(*session.playing) / 100.0 * fps));
+            last = int64_t(std::floor(showEndClock(*session.playing) / 100.0 * fps));
         }
         for (int64_t k = 0; k <= last; ++k) clocks.push_back(frameClock(k, fps));
     }

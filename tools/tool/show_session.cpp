@@ -1,7 +1,6 @@
 #include "tool/show_session.h"
 
 #include "data/embedded.h"
-#include "mesh/subdivide.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/app.h"
@@ -39,9 +38,7 @@ static bool startWindowEngine(int width, int height, std::string* error) {
     mode.width = width;
     mode.height = height;
     if (!createWindow(showCaption, mode, false, false, error)) return false;
-    initButterflyWeights();
-    createWorkspace(workspaceCapacity);
-    return initGraphics(error);
+    return initialiseEngine(error);
 }
 
 bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,

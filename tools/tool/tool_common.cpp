@@ -1,7 +1,6 @@
 #include "tool/tool.h"
 
 #include "data/embedded.h"
-#include "mesh/subdivide.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "texgen/workspace.h"
@@ -77,9 +76,7 @@ bool startOffscreenEngine(int width, int height, std::string* error) {
     shell.windowWidth = width;
     shell.windowHeight = height;
     setInitialGlState();
-    initButterflyWeights();
-    createWorkspace(workspaceCapacity);
-    return initGraphics(error);
+    return initialiseEngine(error);
 }
 
 bool loadCheckedProject(const std::vector<uint8_t>& bytes, ProjectLists& lists,
