@@ -60,6 +60,7 @@ void releaseTextures(TextureNode* list) {
 void BM_LoadTextures(benchmark::State& state, int which) {
     useOffscreenContext(800, 600);
     loadState.loadingDisplayOn = false;
+    const int threadsBefore = textureThreads();
     setTextureThreads(int(state.range(0)));
     const std::vector<uint8_t>& bytes = image(which);
     int textures = 0;
@@ -76,7 +77,7 @@ void BM_LoadTextures(benchmark::State& state, int which) {
     }
     state.counters["textures"] = textures;
     state.counters["threads"] = textureThreads();
-    setTextureThreads(0);
+    setTextureThreads(threadsBefore);
 }
 BENCHMARK_CAPTURE(BM_LoadTextures, main, int(MainImage))
     ->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -91,6 +92,7 @@ BENCHMARK_CAPTURE(BM_LoadTextures, large_fixture, int(LargeTextures))
 void BM_LoadProject(benchmark::State& state) {
     useOffscreenContext(800, 600);
     loadState.loadingDisplayOn = false;
+    const int threadsBefore = textureThreads();
     setTextureThreads(int(state.range(0)));
     const std::vector<uint8_t>& bytes = image(MainImage);
     for (auto _ : state) {
@@ -102,7 +104,7 @@ void BM_LoadProject(benchmark::State& state) {
         releaseTextures(lists.textures);
         state.ResumeTiming();
     }
-    setTextureThreads(0);
+    setTextureThreads(threadsBefore);
 }
 BENCHMARK(BM_LoadProject)->Name("BM_LoadProject/main")->ArgName("threads")->Arg(1)->Arg(0)
     ->Iterations(3)->Unit(benchmark::kMillisecond);

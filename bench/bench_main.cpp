@@ -10,6 +10,10 @@
 // - the main show's median frame as frames per second (target: 60).
 //
 // With --benchmark_format the library's own reporters are used instead.
+// --texture_threads=N runs the texture operators on N threads (default: all
+// cores; the load benchmarks choose their own).
+#include "texgen/parallel.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -218,8 +222,16 @@ private:
 
 int main(int argc, char** argv) {
     bool ownFormat = false;
-    for (int i = 1; i < argc; ++i)
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--texture_threads=", 18) == 0) {
+            setTextureThreads(std::atoi(argv[i] + 18));
+            continue;
+        }
         if (std::strncmp(argv[i], "--benchmark_format", 18) == 0) ownFormat = true;
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (ownFormat) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -76,13 +77,22 @@ void mapChannel(uint8_t* image, size_t bytes, int channel, const uint8_t* table)
 // (128 keeps, 0 clears), m > 128 lightens towards 255.
 // Written without a branch: for m > 128 the first term is c itself, for
 // m <= 128 the second is 0.
+// Every product fits 16 bits (at most 255 * 128), so the vectoriser can
+// work on 16-bit lanes.
 inline uint8_t shadeByte(int c, int m) {
-    const int darken = std::min(m, 128), lighten = std::max(m - 128, 0);
-    return uint8_t(std::min(255, ((c * darken) >> 7) + (((255 - c) * lighten) >> 7)));
+    const uint16_t darken = uint16_t(std::min(m, 128)), lighten = uint16_t(std::max(m - 128, 0));
+    const uint16_t kept = uint16_t(uint16_t(c * darken) >> 7);
+    const uint16_t lifted = uint16_t(uint16_t((255 - c) * lighten) >> 7);
+    const uint16_t sum = uint16_t(kept + lifted);
+    return uint8_t(sum > 255 ? 255 : sum);
 }
 
-// a + floor((b - a) * t / 256) on every byte, the per-channel step of lerpPixel.
-inline uint8_t lerpByte(int a, int b, int t) { return uint8_t(a + (((b - a) * t) >> 8)); }
+// a + floor((b - a) * t / 256) on every byte, the per-channel step of
+// lerpPixel, written as (a (256 - t) + b t) / 256: the same value, with
+// terms that fit unsigned 16-bit lanes.
+inline uint8_t lerpByte(int a, int b, int t) {
+    return uint8_t((uint16_t(a * (256 - t)) + uint16_t(b * t)) >> 8);
+}
 
 struct Hsv {
     double h, s, v;
@@ -166,7 +176,7 @@ void mixLayerOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
 
 void maskedMixOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     eachByteWeighted(ws, scratch, ws.layers[cmd.params[0]], ws.layers[cmd.params[1]],
-                     cmd.params[2], lerpByte);
+                     cmd.params[2], [](int a, int b, int t) { return lerpByte(a, b, t); });
 }
 
 void clampChannelOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
@@ -195,10 +205,21 @@ void hueSaturationOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&
     const double shift = cmd.params[0] * 1.4117647058823528;
     const int keep = 255 - cmd.params[1];
     parallelRows(ws.height, ws.width, [&](int first, int end) {
+        // The result depends on R, G and B alone, and recipes often recolour
+        // images of few colours (a ColourMap's palette): a small cache of
+        // recent colours per band. A key of 1 << 24 marks an empty entry.
+        constexpr int cacheSize = 4096;
+        std::vector<uint32_t> keys(cacheSize, 1u << 24), values(cacheSize);
         for (size_t i = size_t(first) * ws.width; i < size_t(end) * ws.width; ++i) {
             const uint8_t* p = scratch + 4 * i;
-            const Hsv c = rgbToHsv(p[0], p[1], p[2]);
-            storePixel(scratch, i, hsvToRgb(c.h + shift, keep * c.s * 0.00392156862745098, c.v));
+            const uint32_t rgb = loadPixel(scratch, i) & 0xFFFFFFu;
+            const uint32_t slot = (rgb ^ (rgb >> 12)) & (cacheSize - 1);
+            if (keys[slot] != rgb) {
+                const Hsv c = rgbToHsv(p[0], p[1], p[2]);
+                keys[slot] = rgb;
+                values[slot] = hsvToRgb(c.h + shift, keep * c.s * 0.00392156862745098, c.v);
+            }
+            storePixel(scratch, i, values[slot]);
         }
     });
 }
@@ -209,8 +230,11 @@ void invertOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
 
 void contrastOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int factor = cmd.params[0];
-    // The division truncates towards zero.
+    // The division truncates towards zero. (c - 128) * factor lies within
+    // -32640 .. 32385, so 16-bit lanes hold it.
     eachByte(scratch, byteCount(ws), [factor](int c) {
-        return uint8_t(std::clamp((c - 128) * factor / 128 + 128, 0, 255));
+        const int16_t scaled = int16_t(int16_t(c - 128) * int16_t(factor));
+        const int16_t v = int16_t(scaled / 128 + 128);
+        return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
     });
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -24,6 +25,42 @@ struct TempImage {
 };
 
 inline int fixed8(double position) { return roundToInt(position * 256); }
+
+inline void prefetch(const uint8_t* address) {
+#if defined(__SSE2__)
+    _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0);
+#else
+    (void)address;
+#endif
+}
+
+// The common loop of the sampling distortions: position(x, y, u, v) gives
+// the source position of output pixel (x, y) in pixels. Each row's
+// positions are worked out first and the source rows they read requested
+// from memory, then the row is sampled; the bytes are those of sampling
+// pixel by pixel.
+template <class Position>
+void distort(LayerWorkspace& ws, uint8_t* scratch, const Position& position) {
+    const int w = ws.width, h = ws.height;
+    TempImage out(w);
+    parallelRows(h, w, [&](int firstRow, int endRow) {
+        int fx[workspaceCapacity], fy[workspaceCapacity];
+        for (int y = firstRow; y < endRow; ++y) {
+            for (int x = 0; x < w; ++x) {
+                double u, v;
+                position(x, y, u, v);
+                fx[x] = fixed8(u);
+                fy[x] = fixed8(v);
+                const size_t column = size_t((fx[x] >> 8) & (w - 1));
+                prefetch(scratch + 4 * (size_t((fy[x] >> 8) & (h - 1)) * w + column));
+                prefetch(scratch + 4 * (size_t(((fy[x] >> 8) + 1) & (h - 1)) * w + column));
+            }
+            uint8_t* row = out.pixels.get() + 4 * size_t(y) * w;
+            for (int x = 0; x < w; ++x) storePixel(row, x, sampleBilinear(ws, scratch, fx[x], fy[x]));
+        }
+    });
+    out.copyTo(scratch, w);
+}
 
 }  // namespace
 
@@ -88,21 +125,23 @@ void twirlOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
             if (occurs[dist2]) table[dist2] = rotationAt(dist2);
     });
     const Rotation outside = rotationAt(inside);
-    TempImage out(w);
-    parallelRows(h, w, [&](int firstRow, int endRow) {
-        for (int y = firstRow; y < endRow; ++y) {
-            const int dy = y - hh;
-            for (int x = 0; x < w; ++x) {
-                const int dx = x - hw, dist2 = dx * dx + dy * dy;
-                const Rotation rot = dist2 < inside ? table[dist2] : outside;
-                const double u = dx * rot.c + dy * rot.s + hw;
-                const double v = dy * rot.c - dx * rot.s + hh;
-                storePixel(out.pixels.get(), size_t(y) * w + x,
-                           sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
+    // The rotation by |dx| and |dy|, row by row, so that a row of the image
+    // reads its rotations in order.
+    const size_t across = size_t(hw) + 1;
+    std::unique_ptr<Rotation[]> byOffset(new Rotation[across * (size_t(hh) + 1)]);
+    parallelRows(hh + 1, hw + 1, [&](int first, int end) {
+        for (int ady = first; ady < end; ++ady)
+            for (int adx = 0; adx <= hw; ++adx) {
+                const int dist2 = adx * adx + ady * ady;
+                byOffset[size_t(ady) * across + adx] = dist2 < inside ? table[dist2] : outside;
             }
-        }
     });
-    out.copyTo(scratch, w);
+    distort(ws, scratch, [&](int x, int y, double& u, double& v) {
+        const int dx = x - hw, dy = y - hh;
+        const Rotation rot = byOffset[size_t(std::abs(dy)) * across + std::abs(dx)];
+        u = dx * rot.c + dy * rot.s + hw;
+        v = dy * rot.c - dx * rot.s + hh;
+    });
 }
 
 // Rows shifted sideways by a cosine of the row, columns vertically by a
@@ -115,16 +154,10 @@ void sineWarpOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
     for (int y = 0; y < h; ++y) rowShift[y] = std::cos(float(y) / double(w) * p[0] * 6.28f) * ampX;
     for (int x = 0; x < w; ++x)
         columnShift[x] = std::cos(float(x) / double(h) * p[1] * 6.28f) * ampY;
-    TempImage out(w);
-    parallelRows(h, w, [&](int firstRow, int endRow) {
-        for (int y = firstRow; y < endRow; ++y)
-            for (int x = 0; x < w; ++x) {
-                const double u = x + rowShift[y], v = y + columnShift[x];
-                storePixel(out.pixels.get(), size_t(y) * w + x,
-                           sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
-            }
+    distort(ws, scratch, [&](int x, int y, double& u, double& v) {
+        u = x + rowShift[y];
+        v = y + columnShift[x];
     });
-    out.copyTo(scratch, w);
 }
 
 // Shift along the negative forward difference of a Layer channel.
@@ -134,19 +167,11 @@ void bumpDisplaceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& 
     const float k = float(double((p[2] - 127) * w) * (1.0 / 256) * w * (1.0 / 256));
     const uint8_t* bump = ws.layers[p[0]] + p[1];
     auto at = [&](int x, int y) { return int(bump[4 * (size_t(y) * w + x)]); };
-    TempImage out(w);
-    parallelRows(h, w, [&](int firstRow, int endRow) {
-        for (int y = firstRow; y < endRow; ++y)
-            for (int x = 0; x < w; ++x) {
-                const int e = at(x, y), ex = at((x + 1) & (w - 1), y);
-                const int ey = at(x, (y + 1) & (h - 1));
-                const double u = x + (e - ex) * double(k) * 0.03125;
-                const double v = y + (e - ey) * double(k) * 0.03125;
-                storePixel(out.pixels.get(), size_t(y) * w + x,
-                           sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
-            }
+    distort(ws, scratch, [&](int x, int y, double& u, double& v) {
+        const int e = at(x, y), ex = at((x + 1) & (w - 1), y), ey = at(x, (y + 1) & (h - 1));
+        u = x + (e - ex) * double(k) * 0.03125;
+        v = y + (e - ey) * double(k) * 0.03125;
     });
-    out.copyTo(scratch, w);
 }
 
 // Moves the content left and up by whole pixels, wrapping.
@@ -188,15 +213,8 @@ void rotoZoomOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
         cdy[y] = c * (y - centreY);
         sdy[y] = s * (y - centreY);
     }
-    TempImage out(w);
-    parallelRows(h, w, [&](int firstRow, int endRow) {
-        for (int y = firstRow; y < endRow; ++y)
-            for (int x = 0; x < w; ++x) {
-                const double u = (cdx[x] + sdy[y] + w / 2) * kx;
-                const double v = (cdy[y] - sdx[x] + h / 2) * ky;
-                storePixel(out.pixels.get(), size_t(y) * w + x,
-                           sampleBilinear(ws, scratch, fixed8(u), fixed8(v)));
-            }
+    distort(ws, scratch, [&](int x, int y, double& u, double& v) {
+        u = (cdx[x] + sdy[y] + w / 2) * kx;
+        v = (cdy[y] - sdx[x] + h / 2) * ky;
     });
-    out.copyTo(scratch, w);
 }

@@ -164,25 +164,39 @@ void directionalBlurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureComman
 // around 128.
 void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
     const int w = ws.width, h = ws.height;
-    int scaled[256];
-    for (int v = 0; v < 256; ++v) scaled[v] = (v * w) >> 8;
+    // (v * w) >> 8 for a power of two w: a shift one way or the other.
+    int up = 0, down = 0;
+    for (int k = w; k > 256; k >>= 1) ++up;
+    for (int k = w; k < 256; k <<= 1) ++down;
     auto out = tempImage(w);
     const size_t rowBytes = 4 * size_t(w);
     parallelRows(h, w, [&](int firstRow, int endRow) {
-        // Per column and channel, the sum of the three rows' scaled values.
-        std::vector<int> column(rowBytes);
+        // Local copies: byte stores could alias captured values, which
+        // would keep the loops below scalar.
+        const size_t bytes = rowBytes;
+        const int shiftUp = up, shiftDown = down, rows = h;
+        const uint8_t* image = scratch;
+        // Per column and channel, the sum of the three rows' scaled values
+        // (at most 3 * 1020), with the wrapped neighbours of the first and
+        // last column copied to its ends.
+        std::vector<int16_t> columns(bytes + 8);
+        int16_t* column = columns.data() + 4;
         for (int y = firstRow; y < endRow; ++y) {
-            const uint8_t* above = scratch + size_t((y - 1) & (h - 1)) * rowBytes;
-            const uint8_t* row = scratch + size_t(y) * rowBytes;
-            const uint8_t* below = scratch + size_t((y + 1) & (h - 1)) * rowBytes;
-            for (size_t b = 0; b < rowBytes; ++b)
-                column[b] = scaled[above[b]] + scaled[row[b]] + scaled[below[b]];
-            uint8_t* dst = out.get() + size_t(y) * rowBytes;
-            for (int x = 0; x < w; ++x) {
-                const int* right = &column[4 * size_t((x + 1) & (w - 1))];
-                const int* left = &column[4 * size_t((x - 1) & (w - 1))];
-                for (int c = 0; c < 4; ++c)
-                    dst[4 * x + c] = uint8_t(std::clamp(right[c] - left[c], -127, 127) + 128);
+            const uint8_t* above = image + size_t((y - 1) & (rows - 1)) * bytes;
+            const uint8_t* row = image + size_t(y) * bytes;
+            const uint8_t* below = image + size_t((y + 1) & (rows - 1)) * bytes;
+            for (size_t b = 0; b < bytes; ++b)
+                column[b] = int16_t(((above[b] << shiftUp) >> shiftDown) +
+                                    ((row[b] << shiftUp) >> shiftDown) +
+                                    ((below[b] << shiftUp) >> shiftDown));
+            for (int c = 0; c < 4; ++c) {
+                column[c - 4] = column[bytes - 4 + c];
+                column[bytes + c] = column[c];
+            }
+            uint8_t* dst = out.get() + size_t(y) * bytes;
+            for (size_t b = 0; b < bytes; ++b) {
+                const int16_t g = int16_t(column[b + 4] - column[b - 4]);
+                dst[b] = uint8_t((g < -127 ? -127 : g > 127 ? 127 : g) + 128);
             }
         }
     });
