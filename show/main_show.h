@@ -14,7 +14,7 @@ namespace MainShow {
 void textures(ShowBuilder& show);
 // The Scenes the Worlds place.
 void scenes(ShowBuilder& show);
-// The Worlds: space, logo, city, sculpture, trophies, orrery, storm.
+// The Worlds: space, logo, city, court, trophies, the nested galaxy, storm.
 void worlds(ShowBuilder& show);
 // The events, section by section.
 void timeline(ShowBuilder& show);

@@ -69,7 +69,7 @@ void drop(ShowBuilder& show, Time at) {
     z.amount = 30;
     show.zoomBlur(lasting(at, 90), z);
     Shake k;
-    k.amplitude = {0.06f, 0};
+    k.amplitude = {0.8f, 0};  // up to 0.4 units on eye and target
     k.period = 4;
     show.shake(lasting(at, 2 * barHundredths), k);
 }
@@ -184,7 +184,8 @@ void competitions(ShowBuilder& show) {
         }
         warpIn(show, bar(first), k);
         line(show, bars(first, 2), "compo/" + std::to_string(k + 1), 130);
-        line(show, bars(first, 2), "compoNote/" + std::to_string(k + 1), 465);
+        line(show, bars(first, 2), "compoNote/" + std::to_string(k + 1), 465,
+             rgba(255, 235, 170));
     }
     // Pixel graphics: the picture and the cup break into cells, which
     // drift and shrink back to the picture.
@@ -284,14 +285,17 @@ void finale(ShowBuilder& show) {
     tunnel(show, bars(84, 4));
     warpIn(show, bar(84), 6);
     line(show, bars(80, 2), "greets/0", 140);
-    for (int k = 0; k < 3; ++k) line(show, bars(82 + 2 * k, 2), "greets/" + std::to_string(k + 1), 420);
+    // The greetings drift slowly leftwards.
+    for (int k = 0; k < 3; ++k)
+        line(show, bars(82 + 2 * k, 2), "greets/" + std::to_string(k + 1), 420, white, -40);
 
     show.play(bars(88, 4), "court", cam(0, {0.5f, 1}, {0, 0.5f}));
     drop(show, bar(88));
     barPulses(show, 89, 3);
     show.play(bars(92, 4), "space", cam(1, {1, 0}, {0.8f, 1}));
     warpIn(show, bar(92), 2);
-    for (int k = 0; k < 4; ++k) line(show, bars(88 + 2 * k, 2), "greets/" + std::to_string(k + 4), 430);
+    for (int k = 0; k < 4; ++k)
+        line(show, bars(88 + 2 * k, 2), "greets/" + std::to_string(k + 4), 430, white, -40);
 
     // Credits: over the trophy, then over the dark poster on waves.
     show.play(bars(96, 2), "trophies", cam(0, {0, 1}, {0, 0.5f}));

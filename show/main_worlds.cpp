@@ -28,7 +28,8 @@ void space(ShowBuilder& show) {
     // A soft top light so the ring's upper face shows.
     w.directionalLight({0.1f, 1, 0.3f}, {rgba(150, 140, 130), black});
     w.emitter(SphereEmitter, starfield(900)).billboards("glow").blend(meshGlow).scale(160);
-    w.scene("sun").at(-45, 20, 65);
+    // The sun low in the sky behind the planet, where the opening looks.
+    w.scene("sun").at(-34, 13, -70).scale(3);
     auto planet = w.scene("planet").scale(2);
     planet.in("main").spin({{0.1f, 1, 0}, {{0, 0}, {1, 140}}});
     auto tilt = w.group().rotate({0.2f, 0, 1}, 18);
@@ -39,7 +40,7 @@ void space(ShowBuilder& show) {
 
     // Camera 0: the long approach of the opening; 1: round the planet.
     w.camera(0)
-        .eye(pathOf({{0, {1, 4, 36}}, {0.6f, {6, 3, 21}}, {1, {9, 2.2f, 14}}}))
+        .eye(pathOf({{0, {1, 4, 25}}, {0.6f, {6, 3, 17}}, {1, {9, 2.2f, 12.5f}}}))
         .target(pathOf({{0, {0, 0, 0}}, {1, {0, 0.5f, 0}}}))
         .fieldOfView(keys({{0, 40}, {1, 50}}, HermiteInterpolation));
     w.camera(1)
@@ -141,8 +142,9 @@ void court(ShowBuilder& show) {
     auto& w = show.world("court");
     w.fog(rgba(20, 8, 30), 20, 45);
     w.spotLight({0, 12, 4}, {0, -1, -0.3f}, 40, 6, {rgba(255, 240, 220), rgba(20, 20, 30)});
-    w.directionalLight({-1, 0.5f, 0.3f}, {rgba(120, 80, 255), black});
+    w.directionalLight({-1, 0.5f, 0.3f}, {rgba(150, 110, 255), rgba(60, 50, 70)});
     w.pointLight({4, 0, 4}, {rgba(255, 140, 40), black}, 1, 0.1f, 0);
+    w.directionalLight({0.4f, 0.6f, 1}, {rgba(170, 160, 150), black});
     w.scene("floor").at(0, -2, 0);
     w.scene("star").at(0, 1.2f, 0).in("main").spin({{0.3f, 1, 0.2f}, {{0, 0}, {1, 540}}});
     auto orbit = w.group().at(0, 1.2f, 0);
