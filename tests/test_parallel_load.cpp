@@ -6,6 +6,7 @@
 #include "project/project.h"
 #include "support/gl_context.h"
 #include "support/perf_fixtures.h"
+#include "texgen/operators.h"
 #include "texgen/parallel.h"
 #include "texgen/texture.h"
 #include "texgen/texture_upload.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -145,7 +147,7 @@ TEST(ParallelBands, HelperTaskRunsBesideTheCaller) {
         std::atomic<bool>* release;
         std::atomic<long>* sum;
     } task{&release, &sum};
-    startHelperTask(
+    startHelperTask(CommandLane,
         [](void* context) {
             Task& t = *static_cast<Task*>(context);
             while (!t.release->load()) std::this_thread::yield();
@@ -157,10 +159,10 @@ TEST(ParallelBands, HelperTaskRunsBesideTheCaller) {
             });
         },
         &task);
-    EXPECT_FALSE(helperTaskDone()) << "the task waits for this thread";
+    EXPECT_FALSE(helperTaskDone(CommandLane)) << "the task waits for this thread";
     release = true;
-    finishHelperTask();
-    EXPECT_TRUE(helperTaskDone());
+    finishHelperTask(CommandLane);
+    EXPECT_TRUE(helperTaskDone(CommandLane));
     EXPECT_EQ(sum.load(), 10000L * 9999 / 2);
 }
 
@@ -189,6 +191,53 @@ TEST(ParallelLoad, MipmapChainMatchesTheLibraryChain) {
         EXPECT_TRUE(boundTextureState() == libraryState);
         glDeleteTextures(2, names);
     }
+}
+
+// The operators the section reader gives no copy of the target Layer give
+// the same pixels whatever the scratch image held.
+TEST(ParallelLoad, OperatorsThatDoNotReadScratchIgnoreIt) {
+    useOffscreenContext(64, 64);
+    const std::vector<std::pair<int, std::vector<uint8_t>>> cases = {
+        {TextureOp::RadialGradient, {200}},
+        {TextureOp::SinePlasma, {3, 2}},
+        {TextureOp::Noise, {3, 7}},
+        {TextureOp::NoiseOctaves, {1, 5, 150, 2}},
+        {TextureOp::CellDistance, {30, 50, 4}},
+        {TextureOp::CopyLayer, {2}},
+        {TextureOp::RingShape, {40, 30, 100, 140}},
+        {TextureOp::CornerGradient, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8, 7, 6, 5, 4}},
+        {TextureOp::RoundRect, {20, 30, 90, 60, 200}},
+        {TextureOp::ScatterShapes, {40, 0, 30, 255, 1, 2, 30, 9}},
+        {TextureOp::FractalNoise, {3}},
+    };
+    std::vector<bool> covered(operatorCount, false);
+    for (int size : {32, 256}) {
+        workspace.width = workspace.height = size;
+        const size_t bytes = size_t(size) * size * 4;
+        std::mt19937 random(3);
+        for (int k = 0; k < layerCount; ++k)
+            for (size_t i = 0; i < bytes; ++i) workspace.layers[k][i] = uint8_t(random());
+        for (const auto& [op, params] : cases) {
+            covered[op] = true;
+            std::vector<uint8_t> p = params;
+            p.resize(32);
+            TextureCommand cmd{};
+            cmd.operatorId = int8_t(op);
+            cmd.params = p.data();
+            Pixels results[2];
+            for (int fill : {0, 1}) {
+                if (fill) std::memset(workspace.scratch, 0x5A, bytes);
+                else std::memcpy(workspace.scratch, workspace.layers[0], bytes);
+                operatorTable[op](workspace, workspace.scratch, cmd);
+                results[fill].assign(workspace.scratch, workspace.scratch + bytes);
+            }
+            EXPECT_TRUE(results[0] == results[1]) << operatorName(op) << " at " << size;
+        }
+    }
+    // Text is covered by its own tests; JpegImage never gets the copy.
+    covered[TextureOp::Text] = covered[TextureOp::JpegImage] = covered[TextureOp::MakeTexture] = true;
+    for (int op = 0; op < operatorCount; ++op)
+        EXPECT_TRUE(operatorReadsScratch[op] || covered[op]) << operatorName(op) << " is not tried";
 }
 
 TEST(ParallelLoad, LargeRecipesMatchOneThread) {

@@ -1,4 +1,5 @@
-// Operator id -> operator, name and index parameters.
+// Operator id -> operator, name, index parameters and whether it reads
+// the scratch image.
 #include "texgen/operators.h"
 
 const TextureOperator operatorTable[operatorCount] = {
@@ -65,6 +66,17 @@ const OperatorIndexParams operatorIndexParams[operatorCount] = {
     {0, 0},           // ScatterShapes
     {0, 0},           // JpegImage
     {0, 0},           // FractalNoise
+};
+
+const bool operatorReadsScratch[operatorCount] = {
+    false, false, true,  true,  true,   // RadialGradient SinePlasma Displace Blur DirectionalBlur
+    false, false, false, true,  true,   // Text Noise NoiseOctaves ColourMap ShadeByLayer
+    true,  false, false, true,  true,   // Shade CopyLayer CellDistance Twirl SineWarp
+    true,  true,  true,  true,  true,   // MixLayer MaskedMix ClampChannel SineChannel Lighten
+    true,  true,  true,  true,  true,   // HueSaturation Emboss Invert BumpDisplace Pixelate
+    true,  true,  true,  false, true,   // Offset CellMosaic FillRect RingShape Contrast
+    false, false, true,  false, false,  // MakeTexture CornerGradient RotoZoom RoundRect ScatterShapes
+    false, false,                       // JpegImage FractalNoise
 };
 
 void noOp(LayerWorkspace&, uint8_t*, const TextureCommand&) {}

@@ -26,6 +26,10 @@ struct TextureCommand {
     // JpegImage: the JPEG bytes in the Project image and their length.
     const uint8_t* data;
     uint32_t dataLength;
+    // Text and JpegImage: the rasterised text or decoded picture when it
+    // was worked out ahead of the command's turn (texgen/picture_prepare.h),
+    // else null.
+    const struct PreparedPicture* prepared;
 };
 
 // Writes the complete result into the first size x size pixels of scratch;
@@ -47,6 +51,13 @@ struct OperatorIndexParams {
     uint32_t channels;
 };
 extern const OperatorIndexParams operatorIndexParams[operatorCount];
+
+// Whether the operator reads the scratch image it is given. Those that do
+// not overwrite every pixel from their parameters and other Layers, so the
+// section reader skips copying the target Layer in for them. JpegImage is
+// never given the copy: on undecodable data it leaves the previous
+// command's result.
+extern const bool operatorReadsScratch[operatorCount];
 
 // Generators.
 void radialGradientOp(LayerWorkspace&, uint8_t*, const TextureCommand&);

@@ -4,6 +4,7 @@
 #include "platform/jpeg_decoder.h"
 #include "texgen/operators.h"
 #include "texgen/parallel.h"
+#include "texgen/picture_prepare.h"
 
 #include <string>
 #include <vector>
@@ -21,15 +22,13 @@ constexpr int fontCount = int(sizeof(fontTable) / sizeof(fontTable[0]));
 // Parameters: height, x, y (1/256 of the size), bold, italic, font index,
 // extra character spacing (1/256 of the size); then the string. The text is
 // drawn white on black into a size x size bitmap with its cell's top-left at
-// the bitmap's origin, then moved by the position with wrap-around: every
-// scratch pixel becomes (v, v, v, v) for the coverage v that lands on it.
-void textOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
-    const int size = ws.width;
+// the bitmap's origin.
+void prepareText(const TextureCommand& cmd, int size, PreparedPicture& out) {
     const uint8_t* p = cmd.params;
     int font = p[5];
     if (font >= fontCount) {
-        reportOperatorProblem(
-            ("font index " + std::to_string(font) + " is out of range; Arial is used").c_str());
+        out.problems.push_back("font index " + std::to_string(font) +
+                               " is out of range; Arial is used");
         font = 0;
     }
     TextStyle style;
@@ -39,19 +38,30 @@ void textOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     style.italic = p[4] != 0;
     style.characterExtra = (p[6] * size) >> 8;
     const char* text = cmd.text ? cmd.text : "";
-    if (style.cellHeight == 0 && *text)
-        reportOperatorProblem("text height is zero; nothing is drawn");
+    if (style.cellHeight == 0 && *text) out.problems.push_back("text height is zero; nothing is drawn");
+    out.pixels.assign(size_t(size) * size, 0);
+    if (!rasteriseText(text, style, out.pixels.data(), size, size))
+        out.problems.push_back("no installed font face for " + std::string(style.faceName));
+}
 
-    std::vector<uint8_t> coverage(size_t(size) * size);
-    if (!rasteriseText(text, style, coverage.data(), size, size))
-        reportOperatorProblem(
-            ("no installed font face for " + std::string(style.faceName)).c_str());
-
+// The coverage is moved by the position with wrap-around: every scratch
+// pixel becomes (v, v, v, v) for the coverage v that lands on it.
+void textOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    const int size = ws.width;
+    PreparedPicture here;
+    const PreparedPicture* text = cmd.prepared;
+    if (!text) {
+        prepareText(cmd, size, here);
+        text = &here;
+    }
+    for (const std::string& problem : text->problems) reportOperatorProblem(problem.c_str());
+    const uint8_t* p = cmd.params;
     const int mask = size - 1;
     const int left = (p[1] * size) >> 8, top = (p[2] * size) >> 8;
+    const uint8_t* coverage = text->pixels.data();
     parallelRows(size, size, [&](int first, int end) {
         for (int r = first; r < end; ++r) {
-            const uint8_t* src = coverage.data() + size_t(r) * size;
+            const uint8_t* src = coverage + size_t(r) * size;
             uint8_t* row = scratch + size_t((top + r) & mask) * size * 4;
             for (int x = 0; x < size; ++x) {
                 uint8_t* d = row + size_t((left + x) & mask) * 4;
@@ -63,11 +73,25 @@ void textOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
 
 // Parameters: the JPEG file's length and bytes. The picture is stretched or
 // shrunk to fill all size x size pixels, alpha 255, its top row at scratch
-// row 0. Undecodable data leaves the scratch image as the previous command
-// left it (the section reader does not refresh it for this operator).
-void jpegImageOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+// row 0.
+void prepareJpegImage(const TextureCommand& cmd, int size, PreparedPicture& out) {
+    out.pixels.resize(size_t(size) * size * 4);
     std::string problem;
     const JpegStatus status =
-        decodeJpegScaled(cmd.data, cmd.dataLength, ws.width, ws.width, scratch, &problem);
-    if (status != JpegDecoded) reportOperatorProblem(problem.c_str());
+        decodeJpegScaled(cmd.data, cmd.dataLength, size, size, out.pixels.data(), &problem);
+    out.decoded = status != JpegFailed;
+    if (status != JpegDecoded) out.problems.push_back(problem);
+}
+
+// Undecodable data leaves the scratch image as the previous command left it
+// (the section reader does not refresh it for this operator).
+void jpegImageOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
+    PreparedPicture here;
+    const PreparedPicture* picture = cmd.prepared;
+    if (!picture) {
+        prepareJpegImage(cmd, ws.width, here);
+        picture = &here;
+    }
+    if (picture->decoded) parallelCopy(scratch, picture->pixels.data(), picture->pixels.size());
+    for (const std::string& problem : picture->problems) reportOperatorProblem(problem.c_str());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -17,8 +18,8 @@ namespace {
 // Bands handed out per thread, so that uneven bands even out.
 constexpr int bandsPerThread = 4;
 // Operators run their loops back to back: a thread that has just finished
-// one looks for the next for a little while (about 50 us) before it sleeps.
-constexpr int spinRounds = 2000;
+// one looks for the next for a little while before it sleeps.
+constexpr auto spinTime = std::chrono::microseconds(50);
 
 inline void pauseBriefly() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -28,31 +29,50 @@ inline void pauseBriefly() {
 #endif
 }
 
-struct Pool {
-    std::mutex mutex;
-    std::condition_variable wake;  // a job opened, or stop
-    std::condition_variable idle;  // the last helper left a job
-    std::vector<std::thread> workers;
-    bool stop = false;
+// Spins until done() or spinTime has passed; true when done.
+template <class Done>
+bool spinUntil(const Done& done) {
+    const auto until = std::chrono::steady_clock::now() + spinTime;
+    for (;;) {
+        for (int i = 0; i < 16; ++i) {
+            if (done()) return true;
+            pauseBriefly();
+        }
+        if (std::chrono::steady_clock::now() > until) return done();
+    }
+}
 
-    // The open job; its fields change only while no worker is inside it.
-    std::atomic<uint64_t> generation{0};
-    bool open = false;
-    std::atomic<int> inside{0};  // workers taking bands of the open job
-    BandFunction body = nullptr;
-    void* context = nullptr;
-    int count = 0, band = 1;
-    std::atomic<int> next{0};
+// A job: body over [0, count) in bands of `band`. Fields are atomics, as a
+// late worker may read them while the next job is being set up; it then
+// fails to claim a band and leaves them alone.
+struct Job {
+    std::atomic<BandFunction> body{nullptr};
+    std::atomic<void*> context{nullptr};
+    std::atomic<int> count{0}, band{1};
+};
+
+struct Pool {
+    // Jobs alternate between two slots; `claim` holds the generation of the
+    // open job in its high half and the next unclaimed item in its low half,
+    // so a band can only be claimed from the job it belongs to.
+    Job jobs[2];
+    std::atomic<uint64_t> claim{0};
+    std::atomic<int> remaining{0};  // bands of the open job not finished
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
 
     // One submitter at a time (the section reader or its helper task).
     std::mutex submit;
 
-    // The helper thread and its one task.
-    std::thread helper;
-    std::condition_variable helperWake, helperDone;
-    void (*task)(void*) = nullptr;
-    void* taskContext = nullptr;
-    bool taskPending = false;
+    // The helper threads, each with its one task.
+    std::mutex mutex;
+    struct Helper {
+        std::thread thread;
+        std::condition_variable wake, done;
+        void (*task)(void*) = nullptr;
+        void* context = nullptr;
+        bool pending = false;
+    } helpers[helperLaneCount];
 };
 
 // Never destroyed: the threads wait on its members until the process ends.
@@ -61,45 +81,54 @@ Pool& pool() {
     return *p;
 }
 
-void takeBands(Pool& p) {
+// Claims and runs bands of the job whose generation `seen` holds, until
+// none is left or another job has replaced it.
+void takeBands(Pool& p, uint64_t seen) {
+    const uint64_t generation = seen >> 32;
+    const Job& job = p.jobs[generation & 1];
+    uint64_t state = seen;
     for (;;) {
-        const int begin = p.next.fetch_add(p.band, std::memory_order_relaxed);
-        if (begin >= p.count) return;
-        p.body(p.context, begin, std::min(p.count, begin + p.band));
+        if (state >> 32 != generation) return;
+        const int begin = int(uint32_t(state));
+        const int count = job.count.load(std::memory_order_relaxed);
+        const int band = job.band.load(std::memory_order_relaxed);
+        if (begin >= count) return;
+        if (!p.claim.compare_exchange_weak(state, state + uint64_t(band), std::memory_order_acquire,
+                                           std::memory_order_relaxed))
+            continue;  // state now holds the current value
+        // The claim succeeded, so the job is still open and unchanged.
+        job.body.load(std::memory_order_relaxed)(job.context.load(std::memory_order_relaxed), begin,
+                                                 std::min(count, begin + band));
+        if (p.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) p.remaining.notify_all();
+        state = p.claim.load(std::memory_order_acquire);
     }
 }
 
 void workerLoop(Pool* p) {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(p->mutex);
+    uint64_t seen = p->claim.load(std::memory_order_acquire);
     for (;;) {
-        lock.unlock();
-        for (int i = 0; i < spinRounds && p->generation.load(std::memory_order_relaxed) == seen; ++i)
-            pauseBriefly();
-        lock.lock();
-        p->wake.wait(lock, [&] { return p->stop || (p->open && p->generation != seen); });
-        if (p->stop) return;
-        seen = p->generation;
-        ++p->inside;
-        lock.unlock();
-        takeBands(*p);
-        lock.lock();
-        if (--p->inside == 0) p->idle.notify_all();
+        // A new job changes the generation.
+        auto fresh = [&] { return (p->claim.load(std::memory_order_acquire) >> 32) != (seen >> 32); };
+        if (!spinUntil([&] { return fresh() || p->stop.load(std::memory_order_relaxed); }))
+            p->claim.wait(seen, std::memory_order_acquire);
+        if (p->stop.load(std::memory_order_acquire)) return;
+        seen = p->claim.load(std::memory_order_acquire);
+        takeBands(*p, seen);
     }
 }
 
-void helperLoop(Pool* p) {
+void helperLoop(Pool* p, Pool::Helper* h) {
     std::unique_lock<std::mutex> lock(p->mutex);
     for (;;) {
-        p->helperWake.wait(lock, [&] { return p->stop || p->taskPending; });
-        if (p->stop) return;
-        void (*task)(void*) = p->task;
-        void* context = p->taskContext;
+        h->wake.wait(lock, [&] { return p->stop.load() || h->pending; });
+        if (p->stop.load()) return;
+        void (*task)(void*) = h->task;
+        void* context = h->context;
         lock.unlock();
         task(context);
         lock.lock();
-        p->taskPending = false;
-        p->helperDone.notify_all();
+        h->pending = false;
+        h->done.notify_all();
     }
 }
 
@@ -108,30 +137,35 @@ void stopThreads(Pool& p) {
         std::lock_guard<std::mutex> lock(p.mutex);
         p.stop = true;
     }
-    p.wake.notify_all();
-    p.helperWake.notify_all();
+    // Wakes the sleeping workers: the claim word changes generation.
+    p.claim.fetch_add(uint64_t(1) << 32, std::memory_order_acq_rel);
+    p.claim.notify_all();
+    for (Pool::Helper& h : p.helpers) h.wake.notify_all();
     for (std::thread& t : p.workers) t.join();
     p.workers.clear();
-    if (p.helper.joinable()) p.helper.join();
+    for (Pool::Helper& h : p.helpers)
+        if (h.thread.joinable()) h.thread.join();
     p.stop = false;
 }
 
 // Starts the workers for the chosen count; fewer when the system refuses
 // threads, down to the caller alone.
 void startThreads(Pool& p, int count) {
+    bool helpers = count > 1;
     try {
         while (int(p.workers.size()) < count - 1) p.workers.emplace_back(workerLoop, &p);
-        if (count > 1) p.helper = std::thread(helperLoop, &p);
+        for (Pool::Helper& h : p.helpers)
+            if (count > 1) h.thread = std::thread(helperLoop, &p, &h);
     } catch (const std::system_error&) {
-        // Runs with the workers it has; without the helper, on the caller alone.
+        // Runs with the workers it has; without both helpers, on the caller alone.
     }
-    parallelState.threadCount = p.helper.joinable() ? int(p.workers.size()) + 1 : 1;
+    for (Pool::Helper& h : p.helpers) helpers = helpers && h.thread.joinable();
+    parallelState.threadCount = helpers ? int(p.workers.size()) + 1 : 1;
 }
 
-void ensureThreads() {
-    if (parallelState.threadCount > 0) return;
+int coreCount() {
     const unsigned cores = std::thread::hardware_concurrency();
-    startThreads(pool(), cores > 0 ? int(cores) : 1);
+    return cores > 0 ? int(cores) : 1;
 }
 
 }  // namespace
@@ -139,17 +173,18 @@ void ensureThreads() {
 void setTextureThreads(int count) {
     Pool& p = pool();
     std::lock_guard<std::mutex> guard(p.submit);
-    if (count <= 0) {
-        const unsigned cores = std::thread::hardware_concurrency();
-        count = cores > 0 ? int(cores) : 1;
-    }
+    if (count <= 0) count = coreCount();
     if (parallelState.threadCount == count) return;
     stopThreads(p);
     startThreads(p, count);
 }
 
 int textureThreads() {
-    ensureThreads();
+    if (parallelState.threadCount == 0) {
+        Pool& p = pool();
+        std::lock_guard<std::mutex> guard(p.submit);
+        if (parallelState.threadCount == 0) startThreads(p, coreCount());
+    }
     return parallelState.threadCount;
 }
 
@@ -163,25 +198,25 @@ void parallelBands(int count, int minBand, BandFunction body, void* context) {
     }
     Pool& p = pool();
     std::lock_guard<std::mutex> guard(p.submit);
-    {
-        std::lock_guard<std::mutex> lock(p.mutex);
-        p.body = body;
-        p.context = context;
-        p.count = count;
-        p.band = std::max(minBand, (count + threads * bandsPerThread - 1) / (threads * bandsPerThread));
-        p.next.store(0, std::memory_order_relaxed);
-        ++p.generation;
-        p.open = true;
-    }
-    p.wake.notify_all();
-    takeBands(p);
-    std::unique_lock<std::mutex> lock(p.mutex);
-    p.open = false;  // no worker joins from here on
-    lock.unlock();
-    for (int i = 0; i < spinRounds && p.inside.load(std::memory_order_acquire) > 0; ++i)
-        pauseBriefly();
-    lock.lock();
-    p.idle.wait(lock, [&] { return p.inside == 0; });
+    const int band =
+        std::max(minBand, (count + threads * bandsPerThread - 1) / (threads * bandsPerThread));
+    // The previous job is finished: every band done, so no worker uses the
+    // slot this one takes (the one before the previous job's).
+    const uint64_t generation = (p.claim.load(std::memory_order_relaxed) >> 32) + 1;
+    Job& job = p.jobs[generation & 1];
+    job.body.store(body, std::memory_order_relaxed);
+    job.context.store(context, std::memory_order_relaxed);
+    job.count.store(count, std::memory_order_relaxed);
+    job.band.store(band, std::memory_order_relaxed);
+    p.remaining.store((count + band - 1) / band, std::memory_order_relaxed);
+    const uint64_t opened = generation << 32;
+    p.claim.store(opened, std::memory_order_release);
+    p.claim.notify_all();
+    takeBands(p, opened);
+    if (!spinUntil([&] { return p.remaining.load(std::memory_order_acquire) == 0; }))
+        for (int left = p.remaining.load(std::memory_order_acquire); left != 0;
+             left = p.remaining.load(std::memory_order_acquire))
+            p.remaining.wait(left, std::memory_order_acquire);
 }
 
 void parallelCopy(void* destination, const void* source, size_t bytes) {
@@ -196,29 +231,31 @@ void parallelCopy(void* destination, const void* source, size_t bytes) {
     });
 }
 
-void startHelperTask(void (*task)(void*), void* context) {
+void startHelperTask(HelperLane lane, void (*task)(void*), void* context) {
     if (textureThreads() == 1) {
         task(context);
         return;
     }
     Pool& p = pool();
+    Pool::Helper& h = p.helpers[lane];
     {
         std::lock_guard<std::mutex> lock(p.mutex);
-        p.task = task;
-        p.taskContext = context;
-        p.taskPending = true;
+        h.task = task;
+        h.context = context;
+        h.pending = true;
     }
-    p.helperWake.notify_all();
+    h.wake.notify_all();
 }
 
-bool helperTaskDone() {
+bool helperTaskDone(HelperLane lane) {
     Pool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
-    return !p.taskPending;
+    return !p.helpers[lane].pending;
 }
 
-void finishHelperTask() {
+void finishHelperTask(HelperLane lane) {
     Pool& p = pool();
+    Pool::Helper& h = p.helpers[lane];
     std::unique_lock<std::mutex> lock(p.mutex);
-    p.helperDone.wait(lock, [&] { return !p.taskPending; });
+    h.done.wait(lock, [&] { return !h.pending; });
 }

@@ -1,7 +1,8 @@
 // The texture generator's threads: a pool that runs the operators' pixel
-// loops in bands of rows on all cores, and one helper thread that runs a
+// loops in bands of rows on all cores, and two helper threads: one runs a
 // texture command while the thread that owns the GL context uploads the
-// textures made before it.
+// textures made before it, the other rasterises text and decodes pictures
+// of commands still to come.
 //
 // Bands never overlap and together cover the range exactly, and each body
 // writes only the rows of its own band, so a loop gives the same bytes on
@@ -64,9 +65,15 @@ void parallelBytes(size_t bytes, const F& body) {
 // memcpy and memset in bands.
 void parallelCopy(void* destination, const void* source, size_t bytes);
 
-// Runs task(context) on the helper thread (on the caller when the thread
-// count is 1); the helper may use parallelBands. helperTaskDone tells
-// whether it has finished, finishHelperTask waits for it. One task at a time.
-void startHelperTask(void (*task)(void*), void* context);
-bool helperTaskDone();
-void finishHelperTask();
+// Two helper threads, each running one task at a time beside the caller:
+// the command lane runs a texture command while the GL thread uploads, the
+// picture lane works out Text and JpegImage commands ahead of their turn.
+enum HelperLane : int { CommandLane = 0, PictureLane = 1 };
+constexpr int helperLaneCount = 2;
+
+// Runs task(context) on the lane's thread (on the caller when the thread
+// count is 1); the task may use parallelBands. helperTaskDone tells whether
+// it has finished, finishHelperTask waits for it.
+void startHelperTask(HelperLane lane, void (*task)(void*), void* context);
+bool helperTaskDone(HelperLane lane);
+void finishHelperTask(HelperLane lane);

@@ -7,6 +7,7 @@
 #include "texgen/combine.h"
 #include "texgen/operators.h"
 #include "texgen/parallel.h"
+#include "texgen/picture_prepare.h"
 #include "texgen/texture.h"
 #include "texgen/texture_upload.h"
 
@@ -63,8 +64,8 @@ TextureNode* makeTexture(const LayerWorkspace& ws, int layer, int textureId, int
     return node;
 }
 
-// One operator command: the target Layer into the scratch image (except for
-// JpegImage), the operator, the combine.
+// One operator command: the target Layer into the scratch image (for the
+// operators that read it), the operator, the combine.
 struct CommandStep {
     LayerWorkspace* ws;
     const TextureCommand* cmd;
@@ -77,7 +78,7 @@ void runCommand(void* context) {
     const TextureCommand& cmd = *step.cmd;
     const size_t pixels = size_t(ws.width) * ws.height;
     uint8_t* layer = ws.layers[cmd.targetLayer];
-    if (cmd.operatorId != JpegImageOperator) parallelCopy(ws.scratch, layer, pixels * 4);
+    if (operatorReadsScratch[cmd.operatorId]) parallelCopy(ws.scratch, layer, pixels * 4);
     operatorTable[cmd.operatorId](ws, ws.scratch, cmd);
     combineIntoLayer(layer, ws.scratch, pixels, cmd.blendMode, step.writeFlags);
 }
@@ -146,13 +147,24 @@ float textureSectionProgress(int i, int j, int textureCount, int commandCount) {
     return float((double(float(j)) / tc / cc + double(float(i)) / tc) * 0.95);
 }
 
-void readTextureSection(ProjectStream& s, TextureNode** listHead) {
-    streamBeginSection(s, "texture");
-    *listHead = nullptr;
-    LayerWorkspace& ws = workspace;
-    context.stream = &s;
-    TextureUploads uploads;
-    beginTextureUploads(uploads);
+namespace {
+
+// What the walk over the section hands on for each command.
+struct CommandRead {
+    int record, index, commandCount, textureCount, textureId;
+    size_t offset;  // where the command starts in the image
+    TextureCommand& cmd;
+    uint8_t* params;
+    int flags;
+    bool usable;  // the command can run
+};
+
+// Reads the section record by record and command by command, checking and
+// reporting as it goes: record(size) when a record starts, command(read)
+// for every command read. The reader runs it once; when pictures are
+// prepared ahead it runs first on a copy of the stream that reports nothing.
+template <class Record, class Command>
+int walkTextureSection(ProjectStream& s, const Record& record, const Command& command) {
     const int textureCount = readU8(s);
     bool readable = true;
     for (int i = 0; i < textureCount && readable; ++i) {
@@ -163,8 +175,7 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
             streamError(s, "size exponent " + std::to_string(exponent) + " is above 5; using 5");
             exponent = maxSizeExponent;
         }
-        ws.width = ws.height = textureSizeFor(exponent);
-        runWhileUploading(uploads, -1, runReset, &ws);
+        record(textureSizeFor(exponent));
         const int commandCount = readU8(s);
         const int textureId = readU8(s);
 
@@ -213,20 +224,67 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                                         " is not 0..3; command skipped");
                 usable = false;
             }
-
-            if (usable && op == MakeTextureOperator) {
-                TextureNode* node =
-                    makeTexture(ws, target, textureId, params[0], params[1] != 0, listHead);
-                if (node->pixels) queueTextureUpload(uploads, node, node->pixels, -1);
-                else queueTextureUpload(uploads, node, ws.layers[target], target);
-            } else if (usable) {
-                CommandStep step{&ws, &cmd, flags & writeChannelsRGBA};
-                runWhileUploading(uploads, target, runCommand, &step);
-            }
-
-            reportLoadProgress(textureSectionProgress(i, j, textureCount, commandCount));
+            command(CommandRead{i, j, commandCount, textureCount, textureId,
+                                context.commandOffset, cmd, params, flags, usable});
         }
     }
+    return textureCount;
+}
+
+}  // namespace
+
+void readTextureSection(ProjectStream& s, TextureNode** listHead) {
+    streamBeginSection(s, "texture");
+    *listHead = nullptr;
+    LayerWorkspace& ws = workspace;
+    TextureUploads uploads;
+    beginTextureUploads(uploads);
+
+    // With threads to spare, the Text and JpegImage commands are found first
+    // and worked out on the picture lane while the others run.
+    PictureQueue pictures;
+    if (uploads.deferred) {
+        ProjectStream scan = s;
+        scan.diag = nullptr;
+        context.stream = nullptr;  // the scan reports nothing
+        int size = 0;
+        walkTextureSection(
+            scan, [&](int recordSize) { size = recordSize; },
+            [&](const CommandRead& c) {
+                if (c.usable && (c.cmd.operatorId == TextOperator ||
+                                 c.cmd.operatorId == JpegImageOperator))
+                    addPicture(pictures, c.offset, c.cmd, size);
+            });
+        startPreparingPictures(pictures);
+    }
+
+    context.stream = &s;
+    const int textureCount = walkTextureSection(
+        s,
+        [&](int size) {
+            ws.width = ws.height = size;
+            runWhileUploading(uploads, -1, runReset, &ws);
+        },
+        [&](const CommandRead& c) {
+            TextureCommand& cmd = c.cmd;
+            const int target = cmd.targetLayer;
+            if (c.usable && cmd.operatorId == MakeTextureOperator) {
+                TextureNode* node = makeTexture(ws, target, c.textureId, c.params[0],
+                                                c.params[1] != 0, listHead);
+                if (node->pixels) queueTextureUpload(uploads, node, node->pixels, -1);
+                else queueTextureUpload(uploads, node, ws.layers[target], target);
+            } else if (c.usable) {
+                const bool picture =
+                    cmd.operatorId == TextOperator || cmd.operatorId == JpegImageOperator;
+                if (picture) cmd.prepared = takePreparedPicture(pictures, c.offset);
+                CommandStep step{&ws, &cmd, c.flags & writeChannelsRGBA};
+                runWhileUploading(uploads, target, runCommand, &step);
+                if (cmd.prepared) releasePreparedPicture(pictures);
+            }
+            reportLoadProgress(textureSectionProgress(c.record, c.index, c.textureCount,
+                                                      c.commandCount));
+        });
+    stopPreparingPictures(pictures);
     finishTextureUploads(uploads);
     context = SectionContext{};
     streamEndSection(s, textureCount);

@@ -93,10 +93,10 @@ void runWhileUploading(TextureUploads& q, int changedLayer, void (*step)(void*),
         return;
     }
     protectPending(q, changedLayer);
-    startHelperTask(step, context);
+    startHelperTask(CommandLane, step, context);
     // Uploads until the step is done; the rest waits for the next step.
-    while (!q.pending.empty() && !helperTaskDone()) uploadNext(q);
-    finishHelperTask();
+    while (!q.pending.empty() && !helperTaskDone(CommandLane)) uploadNext(q);
+    finishHelperTask(CommandLane);
 }
 
 void finishTextureUploads(TextureUploads& q) { uploadAll(q); }

@@ -1,0 +1,84 @@
+#include "texgen/picture_prepare.h"
+
+#include "texgen/parallel.h"
+
+#include <cstring>
+
+namespace {
+
+// Prepared pixels not yet taken, at most: the lane waits beyond this.
+constexpr size_t maxBytesAhead = size_t(64) << 20;
+
+// The picture lane: prepares every job in order.
+void prepareAll(void* context) {
+    PictureQueue& q = *static_cast<PictureQueue*>(context);
+    for (size_t k = 0;; ++k) {
+        PictureQueue::Job* job = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(q.mutex);
+            q.changed.wait(lock, [&] { return q.stop || q.bytesAhead < maxBytesAhead; });
+            if (q.stop || k == q.jobs.size()) return;
+            job = &q.jobs[k];
+        }
+        PreparedPicture result;
+        if (job->cmd.operatorId == TextOperator) prepareText(job->cmd, job->size, result);
+        else prepareJpegImage(job->cmd, job->size, result);
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            job->result = std::move(result);
+            job->ready = true;
+            q.bytesAhead += job->result.pixels.size();
+        }
+        q.changed.notify_all();
+    }
+}
+
+}  // namespace
+
+void addPicture(PictureQueue& q, size_t offset, const TextureCommand& cmd, int size) {
+    PictureQueue::Job& job = q.jobs.emplace_back();
+    job.offset = offset;
+    job.cmd = cmd;
+    job.size = size;
+    if (cmd.operatorId == TextOperator) {
+        std::memcpy(job.params, cmd.params, textFixedBytes);
+        job.cmd.params = job.params;
+    } else {
+        job.cmd.params = nullptr;  // JpegImage reads its data, not the parameter copy
+    }
+}
+
+void startPreparingPictures(PictureQueue& q) {
+    if (q.jobs.empty()) return;
+    q.running = true;
+    startHelperTask(PictureLane, prepareAll, &q);
+}
+
+const PreparedPicture* takePreparedPicture(PictureQueue& q, size_t offset) {
+    if (!q.running || q.next == q.jobs.size() || q.jobs[q.next].offset != offset) return nullptr;
+    PictureQueue::Job& job = q.jobs[q.next];
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.changed.wait(lock, [&] { return job.ready; });
+    return &job.result;
+}
+
+void releasePreparedPicture(PictureQueue& q) {
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        PictureQueue::Job& job = q.jobs[q.next++];
+        q.bytesAhead -= job.result.pixels.size();
+        job.result = PreparedPicture{};
+    }
+    q.changed.notify_all();
+}
+
+void stopPreparingPictures(PictureQueue& q) {
+    if (!q.running) return;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.stop = true;
+    }
+    q.changed.notify_all();
+    finishHelperTask(PictureLane);
+    q.running = false;
+}
