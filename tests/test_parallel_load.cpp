@@ -138,6 +138,18 @@ TEST(ParallelBands, CoverTheRangeExactlyOnce) {
     EXPECT_EQ(textureThreads(), int(std::max(1u, std::thread::hardware_concurrency())));
 }
 
+TEST(ParallelBands, LoopsInsideABandRunOnItsThread) {
+    setTextureThreads(0);
+    std::vector<std::atomic<int>> hits(64 * 64);
+    parallelFor(64, 1, [&](int begin, int end) {
+        for (int row = begin; row < end; ++row)
+            parallelFor(64, 1, [&](int b, int e) {
+                for (int i = b; i < e; ++i) ++hits[size_t(row) * 64 + i];
+            });
+    });
+    for (const std::atomic<int>& h : hits) ASSERT_EQ(h.load(), 1);
+}
+
 TEST(ParallelBands, HelperTaskRunsBesideTheCaller) {
     setTextureThreads(0);
     if (textureThreads() == 1) GTEST_SKIP() << "one core";

@@ -59,14 +59,14 @@ void textOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int mask = size - 1;
     const int left = (p[1] * size) >> 8, top = (p[2] * size) >> 8;
     const uint8_t* coverage = text->pixels.data();
+    const int shift = left & mask;
     parallelRows(size, size, [&](int first, int end) {
         for (int r = first; r < end; ++r) {
             const uint8_t* src = coverage + size_t(r) * size;
             uint8_t* row = scratch + size_t((top + r) & mask) * size * 4;
-            for (int x = 0; x < size; ++x) {
-                uint8_t* d = row + size_t((left + x) & mask) * 4;
-                d[0] = d[1] = d[2] = d[3] = src[x];
-            }
+            // Two runs: up to the right edge, then on from column 0.
+            writeGreyImage(row + 4 * size_t(shift), src, size_t(size - shift));
+            writeGreyImage(row, src + (size - shift), size_t(shift));
         }
     });
 }

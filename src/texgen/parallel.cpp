@@ -81,6 +81,9 @@ Pool& pool() {
     return *p;
 }
 
+// Set while a thread runs a band: loops inside a band run on that thread.
+thread_local bool inBand = false;
+
 // Claims and runs bands of the job whose generation `seen` holds, until
 // none is left or another job has replaced it.
 void takeBands(Pool& p, uint64_t seen) {
@@ -97,8 +100,10 @@ void takeBands(Pool& p, uint64_t seen) {
                                            std::memory_order_relaxed))
             continue;  // state now holds the current value
         // The claim succeeded, so the job is still open and unchanged.
+        inBand = true;
         job.body.load(std::memory_order_relaxed)(job.context.load(std::memory_order_relaxed), begin,
                                                  std::min(count, begin + band));
+        inBand = false;
         if (p.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) p.remaining.notify_all();
         state = p.claim.load(std::memory_order_acquire);
     }
@@ -192,7 +197,7 @@ void parallelBands(int count, int minBand, BandFunction body, void* context) {
     if (count <= 0) return;
     minBand = std::max(1, minBand);
     const int threads = textureThreads();
-    if (threads == 1 || count < 2 * minBand) {
+    if (threads == 1 || count < 2 * minBand || inBand) {
         body(context, 0, count);
         return;
     }
