@@ -159,7 +159,7 @@ TEST(ParallelBands, HelperTaskRunsBesideTheCaller) {
         std::atomic<bool>* release;
         std::atomic<long>* sum;
     } task{&release, &sum};
-    startHelperTask(CommandLane,
+    startHelperTask(FirstRecipeLane,
         [](void* context) {
             Task& t = *static_cast<Task*>(context);
             while (!t.release->load()) std::this_thread::yield();
@@ -171,10 +171,10 @@ TEST(ParallelBands, HelperTaskRunsBesideTheCaller) {
             });
         },
         &task);
-    EXPECT_FALSE(helperTaskDone(CommandLane)) << "the task waits for this thread";
+    EXPECT_FALSE(helperTaskDone(FirstRecipeLane)) << "the task waits for this thread";
     release = true;
-    finishHelperTask(CommandLane);
-    EXPECT_TRUE(helperTaskDone(CommandLane));
+    finishHelperTask(FirstRecipeLane);
+    EXPECT_TRUE(helperTaskDone(FirstRecipeLane));
     EXPECT_EQ(sum.load(), 10000L * 9999 / 2);
 }
 

@@ -286,10 +286,13 @@ void cellMosaicOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cm
     const int count = 2 * half;
     const int w = ws.width, h = ws.height, hw = w / 2, hh = h / 2;
     std::vector<int> px(count), py(count);
-    seedRandom(cmd.params[1]);
-    for (int i = 0; i < count; ++i) {
-        px[i] = ((nextRandom() & 255) * w) >> 8;
-        py[i] = ((nextRandom() & 255) * h) >> 8;
+    {
+        GeneratorUse use;
+        seedRandom(cmd.params[1]);
+        for (int i = 0; i < count; ++i) {
+            px[i] = ((nextRandom() & 255) * w) >> 8;
+            py[i] = ((nextRandom() & 255) * h) >> 8;
+        }
     }
     std::vector<int> all(count);
     for (int i = 0; i < count; ++i) all[i] = i;

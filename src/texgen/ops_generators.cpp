@@ -54,10 +54,14 @@ void noiseField(uint8_t* buf, uint32_t cells, uint32_t seed, int width, int heig
     }
     const int n = int(cells);
     const int step = width / n;
-    seedRandom(seed);
-    for (int gy = 0; gy < n; ++gy)
-        for (int gx = 0; gx < n; ++gx)
-            buf[size_t(gy) * step * width + size_t(gx) * step] = uint8_t(nextRandom() & 255 & mask);
+    {
+        GeneratorUse use;
+        seedRandom(seed);
+        for (int gy = 0; gy < n; ++gy)
+            for (int gx = 0; gx < n; ++gx)
+                buf[size_t(gy) * step * width + size_t(gx) * step] =
+                    uint8_t(nextRandom() & 255 & mask);
+    }
     if (step <= 1) return;
 
     std::vector<CubicWeights> weights(step);
@@ -199,11 +203,14 @@ void cellDistanceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& 
                     uint8_t(std::min(d, 255));
             }
     });
-    seedRandom(uint32_t(seed));
     std::vector<int> px(pointCount), py(pointCount);
-    for (int i = 0; i < pointCount; ++i) {
-        px[i] = ((nextRandom() & 255) * width) >> 8;
-        py[i] = ((nextRandom() & 255) * height) >> 8;
+    {
+        GeneratorUse use;
+        seedRandom(uint32_t(seed));
+        for (int i = 0; i < pointCount; ++i) {
+            px[i] = ((nextRandom() & 255) * width) >> 8;
+            py[i] = ((nextRandom() & 255) * height) >> 8;
+        }
     }
     std::vector<uint8_t> m(size_t(width) * height, 255);
     parallelRows(height, width, [&](int firstRow, int endRow) {

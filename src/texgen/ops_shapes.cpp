@@ -62,12 +62,16 @@ void scatterShapesOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&
     };
     std::vector<Shape> shapes;
     shapes.reserve(size_t(count));
-    seedRandom(p[7]);
-    for (int n = 0; n < count; ++n) {
-        const int s = minSize + (nextRandom() * (maxSize - minSize)) / 32767;
-        const int intensity = minIntensity + (nextRandom() * (maxIntensity - minIntensity)) / 32767;
-        const int r1 = nextRandom(), r2 = nextRandom();
-        if (intensity != 0) shapes.push_back({s, intensity, r1, r2});  // else every value is 0
+    {
+        GeneratorUse use;
+        seedRandom(p[7]);
+        for (int n = 0; n < count; ++n) {
+            const int s = minSize + (nextRandom() * (maxSize - minSize)) / 32767;
+            const int intensity =
+                minIntensity + (nextRandom() * (maxIntensity - minIntensity)) / 32767;
+            const int r1 = nextRandom(), r2 = nextRandom();
+            if (intensity != 0) shapes.push_back({s, intensity, r1, r2});  // else every value is 0
+        }
     }
     auto acc = zeroMask(size);
     // One band per thread: every band walks all shapes.

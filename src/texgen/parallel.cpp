@@ -1,5 +1,7 @@
 #include "texgen/parallel.h"
 
+#include "anim/random.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -236,7 +238,7 @@ void parallelCopy(void* destination, const void* source, size_t bytes) {
     });
 }
 
-void startHelperTask(HelperLane lane, void (*task)(void*), void* context) {
+void startHelperTask(int lane, void (*task)(void*), void* context) {
     if (textureThreads() == 1) {
         task(context);
         return;
@@ -252,15 +254,33 @@ void startHelperTask(HelperLane lane, void (*task)(void*), void* context) {
     h.wake.notify_all();
 }
 
-bool helperTaskDone(HelperLane lane) {
+bool helperTaskDone(int lane) {
     Pool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
     return !p.helpers[lane].pending;
 }
 
-void finishHelperTask(HelperLane lane) {
+void finishHelperTask(int lane) {
     Pool& p = pool();
     Pool::Helper& h = p.helpers[lane];
     std::unique_lock<std::mutex> lock(p.mutex);
     h.done.wait(lock, [&] { return !h.pending; });
 }
+
+namespace {
+std::mutex generatorMutex;
+thread_local GeneratorNote generatorNote;
+}  // namespace
+
+GeneratorUse::GeneratorUse() { generatorMutex.lock(); }
+
+GeneratorUse::~GeneratorUse() {
+    generatorNote.drew = true;
+    generatorNote.state = randomState.state;
+    generatorMutex.unlock();
+}
+
+GeneratorNote& threadGeneratorNote() { return generatorNote; }
+
+void lockGenerator() { generatorMutex.lock(); }
+void unlockGenerator() { generatorMutex.unlock(); }

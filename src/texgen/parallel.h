@@ -1,8 +1,7 @@
 // The texture generator's threads: a pool that runs the operators' pixel
-// loops in bands of rows on all cores, and two helper threads: one runs a
-// texture command while the thread that owns the GL context uploads the
-// textures made before it, the other rasterises text and decodes pictures
-// of commands still to come.
+// loops in bands of rows on all cores, and helper threads that run texture
+// recipes side by side and rasterise text and decode pictures of commands
+// still to come, while the thread that owns the GL context uploads.
 //
 // Bands never overlap and together cover the range exactly, and each body
 // writes only the rows of its own band, so a loop gives the same bytes on
@@ -12,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 struct ParallelState {
     // Threads sharing band work, the caller included: 1 runs every band on
@@ -65,15 +65,39 @@ void parallelBytes(size_t bytes, const F& body) {
 // memcpy and memset in bands.
 void parallelCopy(void* destination, const void* source, size_t bytes);
 
-// Two helper threads, each running one task at a time beside the caller:
-// the command lane runs a texture command while the GL thread uploads, the
-// picture lane works out Text and JpegImage commands ahead of their turn.
-enum HelperLane : int { CommandLane = 0, PictureLane = 1 };
-constexpr int helperLaneCount = 2;
+// Helper threads, each running one task at a time beside the caller: the
+// picture lane works out Text and JpegImage commands ahead of their turn,
+// the recipe lanes run texture recipes side by side while the thread that
+// owns the GL context uploads what they make.
+enum HelperLane : int { PictureLane = 0, FirstRecipeLane = 1 };
+constexpr int recipeLaneCount = 3;
+constexpr int helperLaneCount = 1 + recipeLaneCount;
 
 // Runs task(context) on the lane's thread (on the caller when the thread
 // count is 1); the task may use parallelBands. helperTaskDone tells whether
 // it has finished, finishHelperTask waits for it.
-void startHelperTask(HelperLane lane, void (*task)(void*), void* context);
-bool helperTaskDone(HelperLane lane);
-void finishHelperTask(HelperLane lane);
+void startHelperTask(int lane, void (*task)(void*), void* context);
+bool helperTaskDone(int lane);
+void finishHelperTask(int lane);
+
+// One block of seeding and drawing from the process-wide generator
+// (anim/random.h): blocks of different threads take turns, and the thread
+// notes the state its last block left, so that the state after a section
+// run side by side can be set to the one the last block in section order
+// left.
+class GeneratorUse {
+public:
+    GeneratorUse();
+    ~GeneratorUse();
+    GeneratorUse(const GeneratorUse&) = delete;
+    GeneratorUse& operator=(const GeneratorUse&) = delete;
+};
+struct GeneratorNote {
+    bool drew = false;
+    uint32_t state = 0;
+};
+// This thread's note; the caller resets it.
+GeneratorNote& threadGeneratorNote();
+// Taken by whoever else draws meanwhile (the loading display).
+void lockGenerator();
+void unlockGenerator();

@@ -2,6 +2,7 @@
 
 #include "texgen/parallel.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -54,20 +55,31 @@ void startPreparingPictures(PictureQueue& q) {
     startHelperTask(PictureLane, prepareAll, &q);
 }
 
-const PreparedPicture* takePreparedPicture(PictureQueue& q, size_t offset) {
-    if (!q.running || q.next == q.jobs.size() || q.jobs[q.next].offset != offset) return nullptr;
-    PictureQueue::Job& job = q.jobs[q.next];
-    std::unique_lock<std::mutex> lock(q.mutex);
-    q.changed.wait(lock, [&] { return job.ready; });
-    return &job.result;
+namespace {
+
+PictureQueue::Job* findJob(PictureQueue& q, size_t offset) {
+    auto at = std::lower_bound(q.jobs.begin(), q.jobs.end(), offset,
+                               [](const PictureQueue::Job& job, size_t o) { return job.offset < o; });
+    return at != q.jobs.end() && at->offset == offset ? &*at : nullptr;
 }
 
-void releasePreparedPicture(PictureQueue& q) {
+}  // namespace
+
+const PreparedPicture* takePreparedPicture(PictureQueue& q, size_t offset) {
+    PictureQueue::Job* job = q.running ? findJob(q, offset) : nullptr;
+    if (!job) return nullptr;
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.changed.wait(lock, [&] { return job->ready; });
+    return &job->result;
+}
+
+void releasePreparedPicture(PictureQueue& q, size_t offset) {
+    PictureQueue::Job* job = findJob(q, offset);
+    if (!job) return;
     {
         std::lock_guard<std::mutex> lock(q.mutex);
-        PictureQueue::Job& job = q.jobs[q.next++];
-        q.bytesAhead -= job.result.pixels.size();
-        job.result = PreparedPicture{};
+        q.bytesAhead -= job->result.pixels.size();
+        job->result = PreparedPicture{};
     }
     q.changed.notify_all();
 }

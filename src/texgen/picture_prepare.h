@@ -2,9 +2,9 @@
 //
 // Rasterising text and decoding pictures depend on a command's parameters
 // and the texture size alone, not on the workspace, so while earlier
-// commands run, the picture lane prepares the ones to come, in order and a
-// bounded amount ahead. The operators then only place the result and report
-// the problems found, at the command's own turn.
+// commands run, the picture lane prepares the ones to come, in section
+// order and a bounded amount ahead. The operators then only place the
+// result and report the problems found, at the command's own turn.
 #pragma once
 
 #include "texgen/operators.h"
@@ -38,9 +38,8 @@ struct PictureQueue {
         PreparedPicture result;
         bool ready = false;
     };
-    std::deque<Job> jobs;
-    size_t next = 0;        // the next job a command takes
-    size_t bytesAhead = 0;  // pixels prepared and not yet taken
+    std::deque<Job> jobs;   // in offset order
+    size_t bytesAhead = 0;  // pixels prepared and not yet released
     bool stop = false;
     bool running = false;
     std::mutex mutex;
@@ -54,7 +53,7 @@ void startPreparingPictures(PictureQueue& q);
 // The prepared result of the command at offset, waiting for it; null when
 // the queue holds no such command (it is then worked out in place).
 const PreparedPicture* takePreparedPicture(PictureQueue& q, size_t offset);
-// Frees the result last taken.
-void releasePreparedPicture(PictureQueue& q);
+// Frees the result of the command at offset once it has been used.
+void releasePreparedPicture(PictureQueue& q, size_t offset);
 // Stops the lane and waits for it.
 void stopPreparingPictures(PictureQueue& q);

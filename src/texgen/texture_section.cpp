@@ -9,31 +9,39 @@
 #include "texgen/parallel.h"
 #include "texgen/picture_prepare.h"
 #include "texgen/texture.h"
+#include "texgen/texture_recipes.h"
 #include "texgen/texture_upload.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-// The command being run, so that operators can report problems with it.
+// The command being run on this thread, so that operators can report
+// problems with it: to the stream, or into a list when recipes run side by
+// side.
 struct SectionContext {
     ProjectStream* stream = nullptr;
     int command = -1;
     int operatorId = 0;
     size_t commandOffset = 0;
+    std::vector<CommandReport>* captured = nullptr;
 };
-SectionContext context;
+thread_local SectionContext context;
 
 void reportCommand(bool error, const std::string& message) {
-    if (!context.stream) return;
+    if (!context.stream && !context.captured) return;
     char where[96];
     std::snprintf(where, sizeof where, "command %d (%s) at byte %zu: ", context.command,
                   operatorName(context.operatorId), context.commandOffset);
-    if (error) streamError(*context.stream, where + message);
+    if (context.captured) context.captured->push_back({error, where + message});
+    else if (error) streamError(*context.stream, where + message);
     else streamWarn(*context.stream, where + message);
 }
+
+}  // namespace
 
 // Layers 0..7 become opaque black over the first size x size pixels.
 void resetLayers(LayerWorkspace& ws) {
@@ -46,44 +54,46 @@ void resetLayers(LayerWorkspace& ws) {
     });
 }
 
-TextureNode* makeTexture(const LayerWorkspace& ws, int layer, int textureId, int subId,
-                         bool keepPixels, TextureNode** listHead) {
-    const int size = ws.width;
-    const size_t bytes = size_t(size) * size * 4;
+TextureNode* newTextureNode(int textureId, int subId, int size, TextureNode** listHead) {
     TextureNode* node = new TextureNode{};
     node->next = *listHead;
     *listHead = node;
     node->textureId = textureId;
     node->size = size;
     node->subId = subId;
-    if (keepPixels) {
-        node->pixels = new uint8_t[bytes];
-        parallelCopy(node->pixels, ws.layers[layer], bytes);
-    }
     glGenTextures(1, &node->glName);
     return node;
 }
 
-// One operator command: the target Layer into the scratch image (for the
-// operators that read it), the operator, the combine.
-struct CommandStep {
-    LayerWorkspace* ws;
-    const TextureCommand* cmd;
-    int writeFlags;
-};
-
-void runCommand(void* context) {
-    const CommandStep& step = *static_cast<const CommandStep*>(context);
-    LayerWorkspace& ws = *step.ws;
-    const TextureCommand& cmd = *step.cmd;
+void runTextureCommand(LayerWorkspace& ws, const TextureCommand& cmd, int writeFlags) {
     const size_t pixels = size_t(ws.width) * ws.height;
     uint8_t* layer = ws.layers[cmd.targetLayer];
     if (operatorReadsScratch[cmd.operatorId]) parallelCopy(ws.scratch, layer, pixels * 4);
     operatorTable[cmd.operatorId](ws, ws.scratch, cmd);
-    combineIntoLayer(layer, ws.scratch, pixels, cmd.blendMode, step.writeFlags);
+    combineIntoLayer(layer, ws.scratch, pixels, cmd.blendMode, writeFlags);
 }
 
-void runReset(void* context) { resetLayers(*static_cast<LayerWorkspace*>(context)); }
+void captureCommandReports(std::vector<CommandReport>* reports, int command, int operatorId,
+                           size_t offset) {
+    context.captured = reports;
+    context.command = command;
+    context.operatorId = operatorId;
+    context.commandOffset = offset;
+}
+
+void replayCommandReports(ProjectStream& s, int record, size_t recordOffset,
+                          const std::vector<CommandReport>& reports) {
+    if (reports.empty() || !s.diag) return;
+    ProjectStream at = s;  // the diagnostics name the record as its reading did
+    at.pos = recordOffset;
+    streamBeginRecord(at, "texture", record);
+    for (const CommandReport& r : reports) {
+        if (r.error) streamError(s, r.message);
+        else streamWarn(s, r.message);
+    }
+}
+
+namespace {
 
 // Reads the parameters of a command whose operator id, target and flags are
 // already in cmd, into params. False when the command cannot be run.
@@ -160,14 +170,14 @@ struct CommandRead {
 };
 
 // Reads the section record by record and command by command, checking and
-// reporting as it goes: record(size) when a record starts, command(read)
-// for every command read. The reader runs it once; when pictures are
-// prepared ahead it runs first on a copy of the stream that reports nothing.
+// reporting as it goes: record(size, offset) when a record starts,
+// command(read) for every command read.
 template <class Record, class Command>
 int walkTextureSection(ProjectStream& s, const Record& record, const Command& command) {
     const int textureCount = readU8(s);
     bool readable = true;
     for (int i = 0; i < textureCount && readable; ++i) {
+        const size_t recordOffset = s.pos;
         streamBeginRecord(s, "texture", i);
         if (!streamHas(s, 3)) break;
         int exponent = readU8(s);
@@ -175,7 +185,7 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
             streamError(s, "size exponent " + std::to_string(exponent) + " is above 5; using 5");
             exponent = maxSizeExponent;
         }
-        record(textureSizeFor(exponent));
+        record(textureSizeFor(exponent), recordOffset);
         const int commandCount = readU8(s);
         const int textureId = readU8(s);
 
@@ -236,56 +246,69 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
 void readTextureSection(ProjectStream& s, TextureNode** listHead) {
     streamBeginSection(s, "texture");
     *listHead = nullptr;
-    LayerWorkspace& ws = workspace;
-    TextureUploads uploads;
-    beginTextureUploads(uploads);
-
-    // With threads to spare, the Text and JpegImage commands are found first
-    // and worked out on the picture lane while the others run.
-    PictureQueue pictures;
-    if (uploads.deferred) {
-        ProjectStream scan = s;
-        scan.diag = nullptr;
-        context.stream = nullptr;  // the scan reports nothing
-        int size = 0;
-        walkTextureSection(
-            scan, [&](int recordSize) { size = recordSize; },
-            [&](const CommandRead& c) {
-                if (c.usable && (c.cmd.operatorId == TextOperator ||
-                                 c.cmd.operatorId == JpegImageOperator))
-                    addPicture(pictures, c.offset, c.cmd, size);
-            });
-        startPreparingPictures(pictures);
-    }
-
+    context = SectionContext{};
     context.stream = &s;
-    const int textureCount = walkTextureSection(
-        s,
-        [&](int size) {
-            ws.width = ws.height = size;
-            runWhileUploading(uploads, -1, runReset, &ws);
-        },
-        [&](const CommandRead& c) {
-            TextureCommand& cmd = c.cmd;
-            const int target = cmd.targetLayer;
-            if (c.usable && cmd.operatorId == MakeTextureOperator) {
-                TextureNode* node = makeTexture(ws, target, c.textureId, c.params[0],
-                                                c.params[1] != 0, listHead);
-                if (node->pixels) queueTextureUpload(uploads, node, node->pixels, -1);
-                else queueTextureUpload(uploads, node, ws.layers[target], target);
-            } else if (c.usable) {
-                const bool picture =
-                    cmd.operatorId == TextOperator || cmd.operatorId == JpegImageOperator;
-                if (picture) cmd.prepared = takePreparedPicture(pictures, c.offset);
-                CommandStep step{&ws, &cmd, c.flags & writeChannelsRGBA};
-                runWhileUploading(uploads, target, runCommand, &step);
-                if (cmd.prepared) releasePreparedPicture(pictures);
-            }
-            reportLoadProgress(textureSectionProgress(c.record, c.index, c.textureCount,
-                                                      c.commandCount));
-        });
-    stopPreparingPictures(pictures);
-    finishTextureUploads(uploads);
+    int textureCount = 0;
+    if (textureThreads() == 1) {
+        // One thread: every command runs as it is read, every texture is
+        // uploaded as it is made.
+        LayerWorkspace& ws = workspace;
+        textureCount = walkTextureSection(
+            s,
+            [&](int size, size_t) {
+                ws.width = ws.height = size;
+                resetLayers(ws);
+            },
+            [&](const CommandRead& c) {
+                const TextureCommand& cmd = c.cmd;
+                const int target = cmd.targetLayer;
+                if (c.usable && cmd.operatorId == MakeTextureOperator) {
+                    TextureNode* node = newTextureNode(c.textureId, c.params[0], ws.width, listHead);
+                    if (c.params[1] != 0) {
+                        const size_t bytes = size_t(ws.width) * ws.width * 4;
+                        node->pixels = new uint8_t[bytes];
+                        std::memcpy(node->pixels, ws.layers[target], bytes);
+                    }
+                    uploadTexture(*node, ws.layers[target]);
+                } else if (c.usable) {
+                    runTextureCommand(ws, cmd, c.flags & writeChannelsRGBA);
+                }
+                reportLoadProgress(textureSectionProgress(c.record, c.index, c.textureCount,
+                                                          c.commandCount));
+            });
+    } else {
+        // More: the section is read and checked first, then its recipes run
+        // side by side, with the pictures worked out ahead.
+        SectionPlan plan;
+        PictureQueue pictures;
+        plan.textureCount = walkTextureSection(
+            s,
+            [&](int size, size_t offset) {
+                PlannedRecipe& recipe = plan.recipes.emplace_back();
+                recipe.size = size;
+                recipe.offset = offset;
+            },
+            [&](const CommandRead& c) {
+                PlannedRecipe& recipe = plan.recipes.back();
+                recipe.textureId = c.textureId;
+                recipe.commandCount = c.commandCount;
+                PlannedCommand& planned = recipe.commands.emplace_back();
+                planned.cmd = c.cmd;
+                std::memcpy(planned.params, c.params, sizeof planned.params);
+                planned.flags = c.flags;
+                planned.offset = c.offset;
+                planned.usable = c.usable;
+                const int op = c.cmd.operatorId;
+                if (c.usable && (op == TextOperator || op == JpegImageOperator))
+                    addPicture(pictures, c.offset, c.cmd, recipe.size);
+            });
+        for (PlannedRecipe& recipe : plan.recipes)
+            for (PlannedCommand& planned : recipe.commands) planned.cmd.params = planned.params;
+        textureCount = plan.textureCount;
+        startPreparingPictures(pictures);
+        runRecipesSideBySide(s, plan, pictures, listHead);
+        stopPreparingPictures(pictures);
+    }
     context = SectionContext{};
     streamEndSection(s, textureCount);
 }

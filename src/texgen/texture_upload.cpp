@@ -3,103 +3,27 @@
 #include "platform/gl.h"
 #include "texgen/parallel.h"
 #include "texgen/texture.h"
-#include "texgen/workspace.h"
-
-#include <cstring>
 
 namespace {
 
-// Copies aside and textures waiting at most; beyond that the uploads are
-// done at once.
-constexpr size_t maxCopies = 8;
-constexpr size_t maxPending = 24;
-
-size_t capacityBytes() { return size_t(workspaceCapacity) * workspaceCapacity * 4; }
-
-uint8_t* takeBuffer(TextureUploads& q, std::vector<uint8_t*>& free, size_t bytes) {
-    if (free.empty()) {
-        q.storage.emplace_back(new uint8_t[bytes]);
-        return q.storage.back().get();
-    }
-    uint8_t* buffer = free.back();
-    free.pop_back();
-    return buffer;
-}
-
-void setTextureFilters() {
+void bindWithFilters(const TextureNode& node) {
+    glBindTexture(GL_TEXTURE_2D, node.glName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
-// Uploads the oldest pending texture and frees its buffers.
-void uploadNext(TextureUploads& q) {
-    const PendingUpload u = q.pending.front();
-    q.pending.pop_front();
-    glBindTexture(GL_TEXTURE_2D, u.node->glName);
-    setTextureFilters();
-    uploadMipmapChain(u.pixels, u.node->size, u.chain);
-    q.freeChains.push_back(u.chain);
-    if (u.copy) {
-        q.freeCopies.push_back(u.copy);
-        --q.copiesOut;
-    }
-}
-
-void uploadAll(TextureUploads& q) {
-    while (!q.pending.empty()) uploadNext(q);
-}
-
-// Copies aside the pending pixels that still live in a Layer the next step
-// writes (changedLayer, or every Layer when it is -1).
-void protectPending(TextureUploads& q, int changedLayer) {
-    for (PendingUpload& u : q.pending) {
-        if (u.layer < 0 || (changedLayer >= 0 && u.layer != changedLayer)) continue;
-        if (q.copiesOut == maxCopies) {
-            uploadAll(q);
-            return;
-        }
-        u.copy = takeBuffer(q, q.freeCopies, capacityBytes());
-        ++q.copiesOut;
-        parallelCopy(u.copy, u.pixels, size_t(u.node->size) * u.node->size * 4);
-        u.pixels = u.copy;
-        u.layer = -1;
-    }
-}
-
 }  // namespace
 
-void beginTextureUploads(TextureUploads& uploads) {
-    uploads = TextureUploads{};
-    uploads.deferred = textureThreads() > 1;
+void uploadTexture(const TextureNode& node, const uint8_t* pixels) {
+    bindWithFilters(node);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, node.size, node.size, GL_RGBA, GL_UNSIGNED_BYTE,
+                      pixels);
 }
 
-void queueTextureUpload(TextureUploads& q, TextureNode* node, const uint8_t* pixels, int layer) {
-    if (!q.deferred) {
-        glBindTexture(GL_TEXTURE_2D, node->glName);
-        setTextureFilters();
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, node->size, node->size, GL_RGBA,
-                          GL_UNSIGNED_BYTE, pixels);
-        return;
-    }
-    if (q.pending.size() >= maxPending) uploadAll(q);
-    uint8_t* chain = takeBuffer(q, q.freeChains, mipmapChainBytes(workspaceCapacity));
-    buildMipmapChain(pixels, node->size, chain);
-    q.pending.push_back({node, pixels, layer, nullptr, chain});
+void uploadTextureLevels(const TextureNode& node, const uint8_t* pixels, const uint8_t* chain) {
+    bindWithFilters(node);
+    uploadMipmapChain(pixels, node.size, chain);
 }
-
-void runWhileUploading(TextureUploads& q, int changedLayer, void (*step)(void*), void* context) {
-    if (q.pending.empty()) {
-        step(context);
-        return;
-    }
-    protectPending(q, changedLayer);
-    startHelperTask(CommandLane, step, context);
-    // Uploads until the step is done; the rest waits for the next step.
-    while (!q.pending.empty() && !helperTaskDone(CommandLane)) uploadNext(q);
-    finishHelperTask(CommandLane);
-}
-
-void finishTextureUploads(TextureUploads& q) { uploadAll(q); }
 
 size_t mipmapChainBytes(int size) {
     size_t bytes = 0;

@@ -1,0 +1,178 @@
+#include "texgen/texture_recipes.h"
+
+#include "anim/random.h"
+#include "platform/platform.h"
+#include "project/project.h"
+#include "shell/shell.h"
+#include "texgen/parallel.h"
+#include "texgen/picture_prepare.h"
+#include "texgen/texture.h"
+#include "texgen/texture_section.h"
+#include "texgen/texture_upload.h"
+#include "texgen/workspace.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// What running one command left for the GL thread.
+struct Outcome {
+    std::vector<CommandReport> reports;
+    uint8_t* pixels = nullptr;  // MakeTexture: the Layer as exported, size x size
+    std::unique_ptr<uint8_t[]> chain;  // and its mipmap levels
+    GeneratorNote note;
+    bool done = false;
+};
+
+struct SideBySide {
+    SectionPlan* plan;
+    PictureQueue* pictures;
+    std::vector<std::vector<Outcome>> outcomes;  // per recipe, per command
+    int largestSize = 0;
+    std::atomic<int> nextRecipe{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+struct Lane {
+    SideBySide* run;
+    int index;
+};
+
+// A workspace of its own for every lane but the first, which uses the
+// process-wide one.
+struct LaneWorkspace {
+    LayerWorkspace ws;
+    std::vector<std::unique_ptr<uint8_t[]>> buffers;
+
+    LaneWorkspace(int lane, int size) {
+        if (lane == 0) {
+            ws = workspace;
+            return;
+        }
+        const size_t bytes = size_t(size) * size * 4;
+        for (uint8_t*& layer : ws.layers) layer = buffers.emplace_back(new uint8_t[bytes]).get();
+        ws.scratch = buffers.emplace_back(new uint8_t[bytes]).get();
+    }
+};
+
+void runCommandOf(SideBySide& run, LayerWorkspace& ws, const PlannedCommand& planned,
+                  Outcome& out) {
+    TextureCommand cmd = planned.cmd;
+    const int op = cmd.operatorId;
+    if (op == MakeTextureOperator) {
+        const size_t bytes = size_t(ws.width) * ws.width * 4;
+        out.pixels = new uint8_t[bytes];
+        parallelCopy(out.pixels, ws.layers[cmd.targetLayer], bytes);
+        out.chain.reset(new uint8_t[mipmapChainBytes(ws.width)]);
+        buildMipmapChain(out.pixels, ws.width, out.chain.get());
+        return;
+    }
+    const bool picture = op == TextOperator || op == JpegImageOperator;
+    if (picture) cmd.prepared = takePreparedPicture(*run.pictures, planned.offset);
+    runTextureCommand(ws, cmd, planned.flags & writeChannelsRGBA);
+    if (cmd.prepared) releasePreparedPicture(*run.pictures, planned.offset);
+}
+
+// A recipe lane: takes the next recipe in section order until none is left.
+void runLane(void* context) {
+    const Lane& lane = *static_cast<Lane*>(context);
+    SideBySide& run = *lane.run;
+    LaneWorkspace own(lane.index, run.largestSize);
+    LayerWorkspace& ws = own.ws;
+    for (;;) {
+        const int r = run.nextRecipe.fetch_add(1);
+        if (r >= int(run.plan->recipes.size()) || run.stop) return;
+        const PlannedRecipe& recipe = run.plan->recipes[size_t(r)];
+        ws.width = ws.height = recipe.size;
+        resetLayers(ws);
+        for (size_t j = 0; j < recipe.commands.size() && !run.stop; ++j) {
+            const PlannedCommand& planned = recipe.commands[j];
+            Outcome& out = run.outcomes[size_t(r)][j];
+            threadGeneratorNote() = {};
+            captureCommandReports(&out.reports, int(j), planned.cmd.operatorId, planned.offset);
+            if (planned.usable) runCommandOf(run, ws, planned, out);
+            captureCommandReports(nullptr, -1, 0, 0);
+            out.note = threadGeneratorNote();
+            {
+                std::lock_guard<std::mutex> lock(run.mutex);
+                out.done = true;
+            }
+            run.changed.notify_all();
+        }
+    }
+}
+
+// The loading display draws from the generator too: it takes its turn.
+// Escape there ends the process, so the lanes are stopped first.
+void reportProgress(SideBySide& run, int lanes, float progress) {
+    if (!loadState.loadingDisplayOn) {
+        reportLoadProgress(progress);  // returns at once
+        return;
+    }
+    if (shell.input.keyDown[VK_ESCAPE_]) {
+        run.stop = true;
+        for (int k = 0; k < lanes; ++k) finishHelperTask(FirstRecipeLane + k);
+        stopPreparingPictures(*run.pictures);
+    }
+    lockGenerator();
+    reportLoadProgress(progress);
+    unlockGenerator();
+    if (run.stop) std::exit(0);  // what the display does on Escape
+}
+
+}  // namespace
+
+void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pictures,
+                          TextureNode** listHead) {
+    SideBySide run;
+    run.plan = &plan;
+    run.pictures = &pictures;
+    for (const PlannedRecipe& recipe : plan.recipes) {
+        run.outcomes.emplace_back(recipe.commands.size());
+        run.largestSize = std::max(run.largestSize, recipe.size);
+    }
+    const int lanes = std::min(recipeLaneCount, int(plan.recipes.size()));
+    Lane laneContexts[recipeLaneCount];
+    for (int k = 0; k < lanes; ++k) {
+        laneContexts[k] = {&run, k};
+        startHelperTask(FirstRecipeLane + k, runLane, &laneContexts[k]);
+    }
+
+    // The results in section order, as one thread would have made them.
+    GeneratorNote last;
+    for (size_t r = 0; r < plan.recipes.size(); ++r) {
+        const PlannedRecipe& recipe = plan.recipes[r];
+        for (size_t j = 0; j < recipe.commands.size(); ++j) {
+            Outcome& out = run.outcomes[r][j];
+            {
+                std::unique_lock<std::mutex> lock(run.mutex);
+                run.changed.wait(lock, [&] { return out.done; });
+            }
+            replayCommandReports(s, int(r), recipe.offset, out.reports);
+            const PlannedCommand& planned = recipe.commands[j];
+            if (planned.usable && planned.cmd.operatorId == MakeTextureOperator) {
+                TextureNode* node = newTextureNode(recipe.textureId, planned.params[0], recipe.size,
+                                                   listHead);
+                uploadTextureLevels(*node, out.pixels, out.chain.get());
+                out.chain.reset();
+                if (planned.params[1] != 0) node->pixels = out.pixels;
+                else delete[] out.pixels;
+                out.pixels = nullptr;
+            }
+            if (out.note.drew) last = out.note;
+            reportProgress(run, lanes,
+                           textureSectionProgress(int(r), int(j), plan.textureCount,
+                                                  recipe.commandCount));
+        }
+    }
+    for (int k = 0; k < lanes; ++k) finishHelperTask(FirstRecipeLane + k);
+    if (last.drew) randomState.state = last.state;
+    if (!plan.recipes.empty()) workspace.width = workspace.height = plan.recipes.back().size;
+}

@@ -1,0 +1,69 @@
+// The texture recipes of a section run side by side.
+//
+// Recipes depend on each other only through the shared generator, and every
+// operator that draws from it seeds it first. So with threads to spare the
+// section is read first (checked and reported as always), then the recipe
+// lanes run the recipes, each in a workspace of its own, while the GL
+// thread takes their results in section order: it creates and links the
+// texture nodes, uploads, reports the operators' problems and the loading
+// progress, exactly in the order one thread would. Blocks of draws from the
+// generator take turns (GeneratorUse); afterwards the generator is left as
+// the last drawing command in section order left it.
+#pragma once
+
+#include "project/stream.h"
+#include "texgen/operators.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TextureNode;
+struct PictureQueue;
+
+struct PlannedCommand {
+    TextureCommand cmd;  // cmd.params points at params
+    uint8_t params[32];
+    int flags;
+    size_t offset;  // where the command starts in the image
+    bool usable;    // the reader found it runnable
+};
+
+struct PlannedRecipe {
+    int size = 0, textureId = 0;
+    int commandCount = 0;  // as the record states (a damaged record holds fewer)
+    size_t offset = 0;     // where the record starts
+    std::vector<PlannedCommand> commands;
+};
+
+struct SectionPlan {
+    int textureCount = 0;
+    std::vector<PlannedRecipe> recipes;
+};
+
+// A problem an operator reported while its command ran.
+struct CommandReport {
+    bool error;
+    std::string message;
+};
+
+// Runs the plan's recipes side by side and links their textures into
+// *listHead in section order.
+void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pictures,
+                          TextureNode** listHead);
+
+// Shared with the section reader (texture_section.cpp).
+void resetLayers(LayerWorkspace& ws);
+// The target Layer into the scratch image when the operator reads it, the
+// operator, the combine.
+void runTextureCommand(LayerWorkspace& ws, const TextureCommand& cmd, int writeFlags);
+// A new node at the head of the list, with its GL name.
+TextureNode* newTextureNode(int textureId, int subId, int size, TextureNode** listHead);
+// Operator problems of the command this thread runs go to reports (until
+// called with null).
+void captureCommandReports(std::vector<CommandReport>* reports, int command, int operatorId,
+                           size_t offset);
+// Hands reports on to the stream's diagnostics as of record `record`.
+void replayCommandReports(ProjectStream& s, int record, size_t recordOffset,
+                          const std::vector<CommandReport>& reports);
