@@ -35,6 +35,7 @@ struct SideBySide {
     std::vector<std::vector<Outcome>> outcomes;  // per recipe, per command
     int largestSize = 0;
     std::atomic<int> nextRecipe{0};
+    int recipesTaken = 0;  // recipes whose results the GL thread has taken
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable changed;
@@ -89,6 +90,12 @@ void runLane(void* context) {
     for (;;) {
         const int r = run.nextRecipe.fetch_add(1);
         if (r >= int(run.plan->recipes.size()) || run.stop) return;
+        {
+            // Results wait for the GL thread in section order: a lane runs
+            // at most a few recipes ahead of it, so that they do not pile up.
+            std::unique_lock<std::mutex> lock(run.mutex);
+            run.changed.wait(lock, [&] { return r < run.recipesTaken + 2 * recipeLaneCount || run.stop; });
+        }
         const PlannedRecipe& recipe = run.plan->recipes[size_t(r)];
         ws.width = ws.height = recipe.size;
         resetLayers(ws);
@@ -117,7 +124,11 @@ void reportProgress(SideBySide& run, int lanes, float progress) {
         return;
     }
     if (shell.input.keyDown[VK_ESCAPE_]) {
-        run.stop = true;
+        {
+            std::lock_guard<std::mutex> lock(run.mutex);
+            run.stop = true;
+        }
+        run.changed.notify_all();
         for (int k = 0; k < lanes; ++k) finishHelperTask(FirstRecipeLane + k);
         stopPreparingPictures(*run.pictures);
     }
@@ -171,6 +182,11 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
                            textureSectionProgress(int(r), int(j), plan.textureCount,
                                                   recipe.commandCount));
         }
+        {
+            std::lock_guard<std::mutex> lock(run.mutex);
+            ++run.recipesTaken;
+        }
+        run.changed.notify_all();
     }
     for (int k = 0; k < lanes; ++k) finishHelperTask(FirstRecipeLane + k);
     if (last.drew) randomState.state = last.state;
