@@ -98,14 +98,38 @@ struct Hsv {
     double h, s, v;
 };
 
-Hsv rgbToHsv(float r, float g, float b) {
-    const double max = std::max({r, g, b}), min = std::min({r, g, b});
-    Hsv out{-1, max != 0 ? (max - min) / max : 0, max};
+// The quotients rgbToHsv divides out, for byte inputs: (max - min) / max
+// by max and min, and n / delta for n in -255..255 by delta, each the very
+// double the division gives. Worked out once, on first use.
+struct HsvQuotients {
+    double saturation[256][256];
+    double hue[511][256];
+};
+
+const HsvQuotients& hsvQuotients() {
+    static const HsvQuotients* table = [] {
+        HsvQuotients* t = new HsvQuotients;
+        for (int max = 0; max < 256; ++max)
+            for (int min = 0; min < 256; ++min)
+                t->saturation[max][min] = max != 0 ? (double(max) - min) / max : 0;
+        for (int n = -255; n <= 255; ++n)
+            for (int delta = 1; delta < 256; ++delta) t->hue[n + 255][delta] = double(n) / delta;
+        return t;
+    }();
+    return *table;
+}
+
+// (h, s, v) of a colour with channels 0..255: s = (max - min) / max, h in
+// degrees from the channel that is largest (tested R, G, B in that order),
+// -1 when s is 0.
+Hsv rgbToHsv(const HsvQuotients& q, int r, int g, int b) {
+    const int max = std::max({r, g, b}), min = std::min({r, g, b});
+    Hsv out{-1, q.saturation[max][min], double(max)};
     if (out.s == 0) return out;
-    const double delta = max - min;
-    if (r == max) out.h = (g - b) / delta;
-    else if (g == max) out.h = 2 + (b - r) / delta;
-    else out.h = 4 + (r - g) / delta;
+    const int delta = max - min;
+    if (r == max) out.h = q.hue[g - b + 255][delta];
+    else if (g == max) out.h = 2 + q.hue[b - r + 255][delta];
+    else out.h = 4 + q.hue[r - g + 255][delta];
     out.h *= 60;
     while (out.h < 0) out.h += 360;
     while (out.h >= 360) out.h -= 360;
@@ -119,25 +143,26 @@ uint8_t toColourByte(double c) {
 
 // The packed pixel (r, g, b, 0).
 uint32_t hsvToRgb(double h, double s, double v) {
+    // A hue from rgbToHsv plus a shift of at most 360 degrees needs at most
+    // two turns back, done with selects: from pixel to pixel the tests go
+    // either way. The loops take care of anything further out.
+    h = h < 0 ? h + 360 : h;
+    h = h >= 360 ? h - 360 : h;
+    h = h >= 360 ? h - 360 : h;
     while (h < 0) h += 360;
     while (h >= 360) h -= 360;
-    double r = v, g = v, b = v;
-    if (s != 0) {
-        const double x = h / 60;
-        const int i = std::min(int(std::floor(x)), 5);
-        const double f = x - i;
-        const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-        switch (i) {
-        case 0: r = v, g = t, b = p; break;
-        case 1: r = q, g = v, b = p; break;
-        case 2: r = p, g = v, b = t; break;
-        case 3: r = p, g = q, b = v; break;
-        case 4: r = t, g = p, b = v; break;
-        default: r = v, g = p, b = q; break;
-        }
-    }
-    return uint32_t(toColourByte(r)) | uint32_t(toColourByte(g)) << 8 |
-           uint32_t(toColourByte(b)) << 16;
+    // x is not negative, so truncation is the floor. With s = 0 every one of
+    // v, p, q and t is v, which is the grey the saturation-free case gives.
+    const double x = h / 60;
+    const int i = std::min(int(x), 5);
+    const double f = x - i;
+    const double vpqt[4] = {v, v * (1 - s), v * (1 - s * f), v * (1 - s * (1 - f))};
+    // (r, g, b) by sector: (v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q).
+    static constexpr uint8_t pick[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3},
+                                           {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
+    return uint32_t(toColourByte(vpqt[pick[i][0]])) |
+           uint32_t(toColourByte(vpqt[pick[i][1]])) << 8 |
+           uint32_t(toColourByte(vpqt[pick[i][2]])) << 16;
 }
 
 }  // namespace
@@ -204,6 +229,7 @@ void lightenOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) 
 void hueSaturationOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const double shift = cmd.params[0] * 1.4117647058823528;
     const int keep = 255 - cmd.params[1];
+    const HsvQuotients& quotients = hsvQuotients();
     parallelRows(ws.height, ws.width, [&](int first, int end) {
         // The result depends on R, G and B alone, and recipes often recolour
         // images of few colours (a ColourMap's palette): a small cache of
@@ -215,7 +241,7 @@ void hueSaturationOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&
             const uint32_t rgb = loadPixel(scratch, i) & 0xFFFFFFu;
             const uint32_t slot = (rgb ^ (rgb >> 12)) & (cacheSize - 1);
             if (keys[slot] != rgb) {
-                const Hsv c = rgbToHsv(p[0], p[1], p[2]);
+                const Hsv c = rgbToHsv(quotients, p[0], p[1], p[2]);
                 keys[slot] = rgb;
                 values[slot] = hsvToRgb(c.h + shift, keep * c.s * 0.00392156862745098, c.v);
             }

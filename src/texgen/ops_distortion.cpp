@@ -7,7 +7,6 @@
 #include "texgen/parallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -108,21 +107,22 @@ void twirlOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
         return Rotation{std::cos(theta), std::sin(theta)};
     };
     const int inside = hw * hw;
-    // Marks the squared distances of |dx| <= hw, |dy| <= hh that fall
-    // inside, then works out the marked ones.
-    std::vector<uint8_t> occurs(inside, 0);
-    parallelRows(hh + 1, hw + 1, [&](int first, int end) {
-        for (int ady = first; ady < end; ++ady)
-            for (int adx = 0; adx <= hw; ++adx) {
-                const int dist2 = adx * adx + ady * ady;
-                if (dist2 >= inside) break;
-                std::atomic_ref<uint8_t>(occurs[dist2]).store(1, std::memory_order_relaxed);
-            }
-    });
+    // Each band of squared distances works out those of its own that occur
+    // as dx^2 + dy^2 (below hw^2 both offsets are below hw).
     std::unique_ptr<Rotation[]> table(new Rotation[inside]);
     parallelFor(inside, 4096, [&](int begin, int end) {
-        for (int dist2 = begin; dist2 < end; ++dist2)
-            if (occurs[dist2]) table[dist2] = rotationAt(dist2);
+        std::vector<uint8_t> done(size_t(end - begin), 0);
+        for (int ady = 0; ady * ady < end; ++ady) {
+            const int rest = std::max(0, begin - ady * ady);
+            int adx = int(std::sqrt(double(rest)));
+            while (adx * adx < rest) ++adx;
+            while (adx > 0 && (adx - 1) * (adx - 1) >= rest) --adx;
+            for (int dist2 = adx * adx + ady * ady; dist2 < end; ++adx, dist2 = adx * adx + ady * ady)
+                if (!done[size_t(dist2 - begin)]) {
+                    done[size_t(dist2 - begin)] = 1;
+                    table[size_t(dist2)] = rotationAt(dist2);
+                }
+        }
     });
     const Rotation outside = rotationAt(inside);
     // The rotation by |dx| and |dy|, row by row, so that a row of the image
