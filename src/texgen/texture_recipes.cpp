@@ -123,7 +123,7 @@ void reportProgress(SideBySide& run, int lanes, float progress) {
         reportLoadProgress(progress);  // returns at once
         return;
     }
-    if (shell.input.keyDown[VK_ESCAPE_]) {
+    if (keyHeldOrPressed(shell.input, VK_ESCAPE_)) {
         {
             std::lock_guard<std::mutex> lock(run.mutex);
             run.stop = true;
