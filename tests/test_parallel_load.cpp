@@ -4,6 +4,7 @@
 #include "anim/random.h"
 #include "platform/gl.h"
 #include "project/project.h"
+#include "shell/shell.h"
 #include "support/gl_context.h"
 #include "support/perf_fixtures.h"
 #include "texgen/operators.h"
@@ -269,6 +270,25 @@ TEST(ParallelLoad, MainProjectMatchesOneThread) {
     const std::vector<uint8_t> image = mainProjectBytes();
     const LoadResult one = loadWith(1, image);
     expectSameLoad(one, loadWith(0, image), "all threads");
+}
+
+// Escape during the main load ends the process at the next progress
+// report, with the recipe lanes stopped first.
+TEST(ParallelLoad, EscapeDuringASideBySideLoadEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            useOffscreenContext(64, 64);
+            setTextureThreads(0);
+            const std::vector<uint8_t> image = largeTextureProject();
+            loadState.loadingDisplayOn = true;
+            shell.input.keyPressed[VK_ESCAPE_] = true;
+            ProjectStream s = makeStream(image.data(), image.size());
+            ProjectLists lists;
+            loadProject(s, lists);
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ParallelLoad, LoadingShowMatchesOneThread) {
