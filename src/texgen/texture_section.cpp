@@ -278,7 +278,7 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
             });
     } else {
         // More: the section is read and checked first, then its recipes run
-        // side by side, with the pictures worked out ahead.
+        // side by side, with the text rasterised ahead.
         SectionPlan plan;
         PictureQueue pictures;
         plan.textureCount = walkTextureSection(
@@ -298,8 +298,10 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 planned.flags = c.flags;
                 planned.offset = c.offset;
                 planned.usable = c.usable;
-                const int op = c.cmd.operatorId;
-                if (c.usable && (op == TextOperator || op == JpegImageOperator))
+                // Text goes through one rasteriser, which takes one string at a
+                // time: the picture lane draws it ahead. Pictures decode on the
+                // recipe's own lane.
+                if (c.usable && c.cmd.operatorId == TextOperator)
                     addPicture(pictures, c.offset, c.cmd, recipe.size);
             });
         for (PlannedRecipe& recipe : plan.recipes)
