@@ -53,18 +53,27 @@ struct Job {
     std::atomic<int> count{0}, band{1};
 };
 
-struct Pool {
-    // Jobs alternate between two slots; `claim` holds the generation of the
-    // open job in its high half and the next unclaimed item in its low half,
-    // so a band can only be claimed from the job it belongs to.
+// Loops of different threads (recipes run side by side) share the workers:
+// each submitter takes a slot of its own. In a slot, jobs alternate between
+// two records; `claim` holds the generation of the slot's open job in its
+// high half and the next unclaimed item in its low half, so a band can only
+// be claimed from the job it belongs to.
+struct Slot {
     Job jobs[2];
     std::atomic<uint64_t> claim{0};
     std::atomic<int> remaining{0};  // bands of the open job not finished
+};
+constexpr int slotCount = 1 + recipeLaneCount;
+
+struct Pool {
+    Slot slots[slotCount];
+    std::atomic<unsigned> slotsInUse{0};  // bit per slot
+    std::atomic<uint32_t> activity{0};    // changes whenever a job opens
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
 
-    // One submitter at a time (the section reader or its helper task).
-    std::mutex submit;
+    // Starting and stopping the threads excludes everything else.
+    std::mutex control;
 
     // The helper threads, each with its one task.
     std::mutex mutex;
@@ -86,41 +95,51 @@ Pool& pool() {
 // Set while a thread runs a band: loops inside a band run on that thread.
 thread_local bool inBand = false;
 
-// Claims and runs bands of the job whose generation `seen` holds, until
-// none is left or another job has replaced it.
-void takeBands(Pool& p, uint64_t seen) {
+// Claims and runs bands of the slot's job whose generation `seen` holds,
+// until none is left or another job has replaced it. False when there was
+// nothing to claim.
+bool takeBands(Slot& slot, uint64_t seen) {
     const uint64_t generation = seen >> 32;
-    const Job& job = p.jobs[generation & 1];
+    const Job& job = slot.jobs[generation & 1];
     uint64_t state = seen;
+    bool took = false;
     for (;;) {
-        if (state >> 32 != generation) return;
+        if (state >> 32 != generation) return took;
         const int begin = int(uint32_t(state));
         const int count = job.count.load(std::memory_order_relaxed);
         const int band = job.band.load(std::memory_order_relaxed);
-        if (begin >= count) return;
-        if (!p.claim.compare_exchange_weak(state, state + uint64_t(band), std::memory_order_acquire,
-                                           std::memory_order_relaxed))
+        if (begin >= count) return took;
+        if (!slot.claim.compare_exchange_weak(state, state + uint64_t(band),
+                                              std::memory_order_acquire, std::memory_order_relaxed))
             continue;  // state now holds the current value
         // The claim succeeded, so the job is still open and unchanged.
+        took = true;
         inBand = true;
         job.body.load(std::memory_order_relaxed)(job.context.load(std::memory_order_relaxed), begin,
                                                  std::min(count, begin + band));
         inBand = false;
-        if (p.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) p.remaining.notify_all();
-        state = p.claim.load(std::memory_order_acquire);
+        if (slot.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) slot.remaining.notify_all();
+        state = slot.claim.load(std::memory_order_acquire);
     }
 }
 
 void workerLoop(Pool* p) {
-    uint64_t seen = p->claim.load(std::memory_order_acquire);
-    for (;;) {
-        // A new job changes the generation.
-        auto fresh = [&] { return (p->claim.load(std::memory_order_acquire) >> 32) != (seen >> 32); };
-        if (!spinUntil([&] { return fresh() || p->stop.load(std::memory_order_relaxed); }))
-            p->claim.wait(seen, std::memory_order_acquire);
+    for (int first = 0;; first = (first + 1) % slotCount) {
+        // Reads the activity count before looking, so that a job opened
+        // while it looks wakes it again.
+        const uint32_t seen = p->activity.load(std::memory_order_acquire);
+        bool took = false;
+        for (int k = 0; k < slotCount; ++k) {
+            Slot& slot = p->slots[(first + k) % slotCount];
+            took = takeBands(slot, slot.claim.load(std::memory_order_acquire)) || took;
+        }
+        if (took) continue;
+        auto fresh = [&] {
+            return p->activity.load(std::memory_order_acquire) != seen ||
+                   p->stop.load(std::memory_order_relaxed);
+        };
+        if (!spinUntil(fresh)) p->activity.wait(seen, std::memory_order_acquire);
         if (p->stop.load(std::memory_order_acquire)) return;
-        seen = p->claim.load(std::memory_order_acquire);
-        takeBands(*p, seen);
     }
 }
 
@@ -144,9 +163,8 @@ void stopThreads(Pool& p) {
         std::lock_guard<std::mutex> lock(p.mutex);
         p.stop = true;
     }
-    // Wakes the sleeping workers: the claim word changes generation.
-    p.claim.fetch_add(uint64_t(1) << 32, std::memory_order_acq_rel);
-    p.claim.notify_all();
+    p.activity.fetch_add(1, std::memory_order_acq_rel);
+    p.activity.notify_all();
     for (Pool::Helper& h : p.helpers) h.wake.notify_all();
     for (std::thread& t : p.workers) t.join();
     p.workers.clear();
@@ -179,7 +197,7 @@ int coreCount() {
 
 void setTextureThreads(int count) {
     Pool& p = pool();
-    std::lock_guard<std::mutex> guard(p.submit);
+    std::lock_guard<std::mutex> guard(p.control);
     if (count <= 0) count = coreCount();
     if (parallelState.threadCount == count) return;
     stopThreads(p);
@@ -189,7 +207,7 @@ void setTextureThreads(int count) {
 int textureThreads() {
     if (parallelState.threadCount == 0) {
         Pool& p = pool();
-        std::lock_guard<std::mutex> guard(p.submit);
+        std::lock_guard<std::mutex> guard(p.control);
         if (parallelState.threadCount == 0) startThreads(p, coreCount());
     }
     return parallelState.threadCount;
@@ -204,26 +222,41 @@ void parallelBands(int count, int minBand, BandFunction body, void* context) {
         return;
     }
     Pool& p = pool();
-    std::lock_guard<std::mutex> guard(p.submit);
+    // A free slot; with every slot taken (more submitters than lanes) the
+    // loop runs here.
+    int k = 0;
+    for (unsigned used = p.slotsInUse.load(std::memory_order_relaxed);;) {
+        while (k < slotCount && (used >> k) & 1) ++k;
+        if (k == slotCount) {
+            body(context, 0, count);
+            return;
+        }
+        if (p.slotsInUse.compare_exchange_weak(used, used | (1u << k), std::memory_order_acquire))
+            break;
+        k = 0;
+    }
+    Slot& slot = p.slots[k];
     const int band =
         std::max(minBand, (count + threads * bandsPerThread - 1) / (threads * bandsPerThread));
-    // The previous job is finished: every band done, so no worker uses the
-    // slot this one takes (the one before the previous job's).
-    const uint64_t generation = (p.claim.load(std::memory_order_relaxed) >> 32) + 1;
-    Job& job = p.jobs[generation & 1];
+    // The slot's previous job is finished: every band done, so no worker
+    // uses the record this one takes (the one before the previous job's).
+    const uint64_t generation = (slot.claim.load(std::memory_order_relaxed) >> 32) + 1;
+    Job& job = slot.jobs[generation & 1];
     job.body.store(body, std::memory_order_relaxed);
     job.context.store(context, std::memory_order_relaxed);
     job.count.store(count, std::memory_order_relaxed);
     job.band.store(band, std::memory_order_relaxed);
-    p.remaining.store((count + band - 1) / band, std::memory_order_relaxed);
+    slot.remaining.store((count + band - 1) / band, std::memory_order_relaxed);
     const uint64_t opened = generation << 32;
-    p.claim.store(opened, std::memory_order_release);
-    p.claim.notify_all();
-    takeBands(p, opened);
-    if (!spinUntil([&] { return p.remaining.load(std::memory_order_acquire) == 0; }))
-        for (int left = p.remaining.load(std::memory_order_acquire); left != 0;
-             left = p.remaining.load(std::memory_order_acquire))
-            p.remaining.wait(left, std::memory_order_acquire);
+    slot.claim.store(opened, std::memory_order_release);
+    p.activity.fetch_add(1, std::memory_order_acq_rel);
+    p.activity.notify_all();
+    takeBands(slot, opened);
+    if (!spinUntil([&] { return slot.remaining.load(std::memory_order_acquire) == 0; }))
+        for (int left = slot.remaining.load(std::memory_order_acquire); left != 0;
+             left = slot.remaining.load(std::memory_order_acquire))
+            slot.remaining.wait(left, std::memory_order_acquire);
+    p.slotsInUse.fetch_and(~(1u << k), std::memory_order_release);
 }
 
 void parallelCopy(void* destination, const void* source, size_t bytes) {

@@ -70,7 +70,7 @@ void parallelCopy(void* destination, const void* source, size_t bytes);
 // the recipe lanes run texture recipes side by side while the thread that
 // owns the GL context uploads what they make.
 enum HelperLane : int { PictureLane = 0, FirstRecipeLane = 1 };
-constexpr int recipeLaneCount = 3;
+constexpr int recipeLaneCount = 4;
 constexpr int helperLaneCount = 1 + recipeLaneCount;
 
 // Runs task(context) on the lane's thread (on the caller when the thread

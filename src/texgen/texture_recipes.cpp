@@ -23,6 +23,7 @@ namespace {
 // What running one command left for the GL thread.
 struct Outcome {
     std::vector<CommandReport> reports;
+    TextureNode* node = nullptr;  // MakeTexture: made, linked and named beforehand
     uint8_t* pixels = nullptr;  // MakeTexture: the Layer as exported, size x size
     std::unique_ptr<uint8_t[]> chain;  // and its mipmap levels
     GeneratorNote note;
@@ -36,6 +37,7 @@ struct SideBySide {
     int largestSize = 0;
     std::atomic<int> nextRecipe{0};
     int recipesTaken = 0;  // recipes whose results the GL thread has taken
+    std::vector<Outcome*> exported;  // made textures waiting for their upload
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable changed;
@@ -73,6 +75,7 @@ void runCommandOf(SideBySide& run, LayerWorkspace& ws, const PlannedCommand& pla
         parallelCopy(out.pixels, ws.layers[cmd.targetLayer], bytes);
         out.chain.reset(new uint8_t[mipmapChainBytes(ws.width)]);
         buildMipmapChain(out.pixels, ws.width, out.chain.get());
+        if (planned.params[1] != 0) out.node->pixels = out.pixels;  // keepPixels
         return;
     }
     const bool picture = op == TextOperator || op == JpegImageOperator;
@@ -110,6 +113,7 @@ void runLane(void* context) {
             {
                 std::lock_guard<std::mutex> lock(run.mutex);
                 out.done = true;
+                if (out.pixels) run.exported.push_back(&out);
             }
             run.changed.notify_all();
         }
@@ -145,9 +149,19 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
     SideBySide run;
     run.plan = &plan;
     run.pictures = &pictures;
+    // Every node is made, named and linked first, in section order, so that
+    // the textures can be uploaded as they come.
+    size_t textures = 0;
     for (const PlannedRecipe& recipe : plan.recipes) {
-        run.outcomes.emplace_back(recipe.commands.size());
+        std::vector<Outcome>& outcomes = run.outcomes.emplace_back(recipe.commands.size());
         run.largestSize = std::max(run.largestSize, recipe.size);
+        for (size_t j = 0; j < recipe.commands.size(); ++j) {
+            const PlannedCommand& planned = recipe.commands[j];
+            if (!planned.usable || planned.cmd.operatorId != MakeTextureOperator) continue;
+            outcomes[j].node =
+                newTextureNode(recipe.textureId, planned.params[0], recipe.size, listHead);
+            ++textures;
+        }
     }
     const int lanes = std::min(recipeLaneCount, int(plan.recipes.size()));
     Lane laneContexts[recipeLaneCount];
@@ -156,37 +170,50 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
         startHelperTask(FirstRecipeLane + k, runLane, &laneContexts[k]);
     }
 
-    // The results in section order, as one thread would have made them.
+    // Uploads as the textures come; the operators' problems, the generator
+    // state and the progress in section order, as one thread has them.
     GeneratorNote last;
-    for (size_t r = 0; r < plan.recipes.size(); ++r) {
-        const PlannedRecipe& recipe = plan.recipes[r];
-        for (size_t j = 0; j < recipe.commands.size(); ++j) {
-            Outcome& out = run.outcomes[r][j];
-            {
-                std::unique_lock<std::mutex> lock(run.mutex);
-                run.changed.wait(lock, [&] { return out.done; });
-            }
-            replayCommandReports(s, int(r), recipe.offset, out.reports);
-            const PlannedCommand& planned = recipe.commands[j];
-            if (planned.usable && planned.cmd.operatorId == MakeTextureOperator) {
-                TextureNode* node = newTextureNode(recipe.textureId, planned.params[0], recipe.size,
-                                                   listHead);
-                uploadTextureLevels(*node, out.pixels, out.chain.get());
-                out.chain.reset();
-                if (planned.params[1] != 0) node->pixels = out.pixels;
-                else delete[] out.pixels;
-                out.pixels = nullptr;
-            }
-            if (out.note.drew) last = out.note;
-            reportProgress(run, lanes,
-                           textureSectionProgress(int(r), int(j), plan.textureCount,
-                                                  recipe.commandCount));
-        }
+    size_t r = 0, j = 0, uploaded = 0;
+    std::vector<Outcome*> exported;
+    while (r < plan.recipes.size() || uploaded < textures) {
         {
-            std::lock_guard<std::mutex> lock(run.mutex);
-            ++run.recipesTaken;
+            std::unique_lock<std::mutex> lock(run.mutex);
+            run.changed.wait(lock, [&] {
+                return !run.exported.empty() ||
+                       (r < plan.recipes.size() &&
+                        (j == plan.recipes[r].commands.size() || run.outcomes[r][j].done));
+            });
+            exported.swap(run.exported);
         }
-        run.changed.notify_all();
+        for (Outcome* out : exported) {
+            uploadTextureLevels(*out->node, out->pixels, out->chain.get());
+            out->chain.reset();
+            if (!out->node->pixels) delete[] out->pixels;  // kept pixels stay with the node
+            out->pixels = nullptr;
+            ++uploaded;
+        }
+        exported.clear();
+        for (; r < plan.recipes.size(); ++r, j = 0) {
+            const PlannedRecipe& recipe = plan.recipes[r];
+            for (; j < recipe.commands.size(); ++j) {
+                Outcome& out = run.outcomes[r][j];
+                {
+                    std::lock_guard<std::mutex> lock(run.mutex);
+                    if (!out.done) break;
+                }
+                replayCommandReports(s, int(r), recipe.offset, out.reports);
+                if (out.note.drew) last = out.note;
+                reportProgress(run, lanes,
+                               textureSectionProgress(int(r), int(j), plan.textureCount,
+                                                      recipe.commandCount));
+            }
+            if (j < recipe.commands.size()) break;
+            {
+                std::lock_guard<std::mutex> lock(run.mutex);
+                ++run.recipesTaken;
+            }
+            run.changed.notify_all();
+        }
     }
     for (int k = 0; k < lanes; ++k) finishHelperTask(FirstRecipeLane + k);
     if (last.drew) randomState.state = last.state;
