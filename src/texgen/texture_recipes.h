@@ -2,13 +2,13 @@
 //
 // Recipes depend on each other only through the shared generator, and every
 // operator that draws from it seeds it first. So with threads to spare the
-// section is read first (checked and reported as always), then the recipe
-// lanes run the recipes, each in a workspace of its own, while the GL
-// thread takes their results in section order: it creates and links the
-// texture nodes, uploads, reports the operators' problems and the loading
-// progress, exactly in the order one thread would. Blocks of draws from the
-// generator take turns (GeneratorUse); afterwards the generator is left as
-// the last drawing command in section order left it.
+// section is read first (checked and reported as always) and every texture
+// node made, named and linked in section order; then the recipe lanes run
+// the recipes, each in a workspace of its own, while the GL thread uploads
+// the textures as they come and hands on the operators' problems and the
+// loading progress in section order, as one thread would. Blocks of draws
+// from the generator take turns (GeneratorUse); afterwards the generator is
+// left as the last drawing command in section order left it.
 #pragma once
 
 #include "project/stream.h"
