@@ -8,13 +8,11 @@ set -u
 player=$1
 support=$(cd "$(dirname "$0")/support" && pwd)
 shots=${SCREENSHOT_DIR:-${TMPDIR:-/tmp}}
-command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 1; }
+. "$(dirname "$0")/support/xvfb.sh"
 
 run_case() {
     local how=$1
-    # A server number of its own: parallel runs that all start the free-number
-    # search at the same place can collide.
-    xvfb-run -a -n $((100 + $$ % 800)) -s '-screen 0 1024x768x24' bash -c '
+    with_xvfb bash -c '
         player=$1; how=$2; support=$3; shots=$4
         . "$support/setup_dialog.sh"
         err=$(mktemp)
@@ -25,7 +23,7 @@ run_case() {
             echo "$how: $*"; sed "s/^/  stderr: /" "$err"
             kill $pid 2>/dev/null; sleep 1; kill -9 $pid 2>/dev/null; exit 1
         }
-        dialog=$(dialog_window)
+        dialog=$(dialog_window $pid)
         [ -n "$dialog" ] || fail "no setup dialog"
 
         case $how in
@@ -104,8 +102,9 @@ for how in look quit-button close keyboard go-windowed go-fullscreen no-audio; d
     run_case $how || exit 1
 done
 
-# No display at all: a clear message and a failure exit, not a crash.
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$player" 2>&1); code=$?
+# No display at all: a clear message and a failure exit, neither a crash nor
+# a dialog on a driver that shows nothing.
+out=$(timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$player" 2>&1); code=$?
 [ $code -ne 0 ] || { echo "no-display: exit code 0"; exit 1; }
 echo "$out" | grep -q "Cannot show the setup dialog" || { echo "no-display: $out"; exit 1; }
 echo "no-display: ok"

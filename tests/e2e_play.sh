@@ -4,7 +4,7 @@
 # reload) and exits 0 on Escape and on a window close request.
 set -u
 tool=$2
-command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 1; }
+. "$(dirname "$0")/support/xvfb.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,15 +21,15 @@ expect_code 2 @main --size 10
 expect_code 2 @main --loop
 expect_code 1 "$work/missing.prj"
 expect_code 1 @nothing
-# No display: a message and exit 1.
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$tool" play @main --no-music 2>&1); code=$?
+# No display: a message and exit 1, not a window that shows nothing.
+out=$(timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$tool" play @main --no-music 2>&1); code=$?
 [ $code -eq 1 ] || { echo "no display: exit $code: $out"; exit 1; }
 echo "no display: ok"
 "$tool" export "$work" >/dev/null || { echo "export failed"; exit 1; }
 
 run_case() {
     local how=$1
-    xvfb-run -a -n $((100 + ($$ + 7) % 800)) -s '-screen 0 1024x768x24' bash -c '
+    with_xvfb bash -c '
         tool=$1; how=$2; support=$3; image=$4
         "$tool" play "$image" --from 20 --no-music --size 640x360 & pid=$!
         win=""

@@ -3,17 +3,15 @@
 # window, draws frames, and exits 0 on Escape and on a window close request.
 set -u
 player=$1
-command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 1; }
+. "$(dirname "$0")/support/xvfb.sh"
 
 run_case() {
     local how=$1
-    # A server number of its own: parallel runs that all start the free-number
-    # search at the same place can collide.
-    xvfb-run -a -n $((100 + $$ % 800)) -s '-screen 0 1024x768x24' bash -c '
+    with_xvfb bash -c '
         player=$1; how=$2; support=$3
         . "$support/setup_dialog.sh"
         "$player" & pid=$!
-        dialog=$(dialog_window)
+        dialog=$(dialog_window $pid)
         [ -n "$dialog" ] || { echo "no setup dialog"; kill $pid; exit 1; }
         dialog_go_windowed "$dialog"
         win=$(show_window)

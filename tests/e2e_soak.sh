@@ -17,7 +17,7 @@ set -u
 player=$1
 tool=$2
 support=$(cd "$(dirname "$0")/support" && pwd)
-command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 1; }
+. "$(dirname "$0")/support/xvfb.sh"
 
 # The show's length in seconds (the start of its EndShow event), and the
 # show time by which every effect type has started once, plus 5 s.
@@ -30,7 +30,7 @@ log=${SOAK_LOG:-$(mktemp)}
 slack_kb=${SOAK_SLACK_KB:-16384}
 tail_kb=${SOAK_TAIL_KB:-4096}
 
-xvfb-run -a -n $((100 + $$ % 800)) -s '-screen 0 1024x768x24' bash -c '
+with_xvfb bash -c '
     player=$1; support=$2; log=$3
     . "$support/setup_dialog.sh"
     err=$(mktemp)
@@ -39,7 +39,7 @@ xvfb-run -a -n $((100 + $$ % 800)) -s '-screen 0 1024x768x24' bash -c '
         echo "$*"; sed "s/^/  stderr: /" "$err"
         kill $pid 2>/dev/null; sleep 1; kill -9 $pid 2>/dev/null; exit 1
     }
-    dialog=$(dialog_window)
+    dialog=$(dialog_window $pid)
     [ -n "$dialog" ] || fail "no setup dialog"
     dialog_go_windowed "$dialog"
     win=$(show_window)

@@ -136,10 +136,7 @@ std::string dialogFontFile(const char* faceName) {
 
 bool dialogOpen(const char* title, int width, int height, const char* faceName, int pointSize,
                 std::string* error) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = sdlError("cannot open the display");
-        return false;
-    }
+    if (!ensureVideo(error)) return false;
 
     dialog.imgui = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();

@@ -1,6 +1,8 @@
 // Private state of the platform layer, shared by its source files only.
 #pragma once
 
+#include <string>
+
 struct SDL_Window;
 
 struct PlatformState {
@@ -24,3 +26,7 @@ struct PlatformState {
 extern PlatformState platform;
 
 void* eglProcAddress(const char* name);
+
+// Starts SDL's video on a display server that shows windows; false (with the
+// reason) when there is none.
+bool ensureVideo(std::string* error);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 PlatformState platform;
 
@@ -75,10 +76,20 @@ static void restoreDisplayAtExit() {
         platformDestroyWindow();
 }
 
-static bool ensureVideo(std::string* error) {
+bool ensureVideo(std::string* error) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = std::string("cannot initialise video: ") + SDL_GetError();
+        if (error) *error = std::string("cannot open the display: ") + SDL_GetError();
+        return false;
+    }
+    // With no display server to reach, SDL falls back to drivers that draw
+    // nowhere: a dialog there would wait for input no one can give.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (error)
+            *error = std::string("cannot open the display: no display server answered (SDL fell "
+                                 "back to its \"") + driver + "\" video driver; is DISPLAY set?)";
         return false;
     }
     return true;

@@ -1,12 +1,14 @@
 # Drives the player's setup dialog under X, for the end-to-end tests.
 # Source it; the functions need xdotool.
 
-# Prints the dialog's window id once it is open (waits up to 10 s).
+# dialog_window PID: prints the dialog's window id once it is open (waits up
+# to 30 s, less if the player PID ends first: then it prints nothing).
 dialog_window() {
     local win=""
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         win=$(xdotool search --name "^Brimlight setup$" 2>/dev/null | head -1)
         [ -n "$win" ] && break
+        kill -0 "$1" 2>/dev/null || break
         sleep 0.1
     done
     [ -n "$win" ] && sleep 0.3  # its first frame drawn

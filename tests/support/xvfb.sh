@@ -1,0 +1,25 @@
+# Runs a command on an X server of its own (Xvfb, 1024 x 768, 24 bits), for
+# the end-to-end tests. The server picks a free display number itself and
+# tells it (-displayfd), so tests started at once never share a display.
+# Source it, then: with_xvfb COMMAND [ARG...]; returns the command's status.
+with_xvfb() {
+    command -v Xvfb >/dev/null || { echo "Xvfb missing"; return 1; }
+    local dir xpid number="" rc
+    dir=$(mktemp -d)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+    xpid=$!
+    for _ in $(seq 1 300); do
+        number=$(head -1 "$dir/display")
+        [ -n "$number" ] && break
+        kill -0 $xpid 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$number" ]; then
+        echo "Xvfb did not start:"; sed 's/^/  Xvfb: /' "$dir/log"
+        kill $xpid 2>/dev/null; rm -rf "$dir"; return 1
+    fi
+    DISPLAY=:$number "$@"; rc=$?
+    kill $xpid 2>/dev/null; wait $xpid 2>/dev/null
+    rm -rf "$dir"
+    return $rc
+}
