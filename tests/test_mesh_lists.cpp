@@ -353,19 +353,8 @@ TEST(DisplayLists, RenderedSceneShowsItsObjects) {
     ASSERT_TRUE(glIsList(scenes[0].depthPassList));
     ASSERT_TRUE(glIsList(scenes[0].blendPassList));
 
-    glViewport(0, 0, W, H);
-    glClearColor(0.08f, 0.08f, 0.1f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45, double(W) / H, 0.1, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(0, 0, 6, 0, 0, 0, 0, 1, 0);
-    const float light[4] = {0.4f, 0.7f, 1.0f, 0};
-    glLightfv(GL_LIGHT0, GL_POSITION, light);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
+    const float clear[3] = {0.08f, 0.08f, 0.1f}, light[3] = {0.4f, 0.7f, 1.0f};
+    setUpLitView(W, H, 45, 6, clear, light);
     glDepthMask(GL_TRUE);
     glCallList(scenes[0].depthPassList);
     glDepthMask(GL_FALSE);

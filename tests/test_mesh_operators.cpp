@@ -743,19 +743,8 @@ TEST(SceneOperators, RenderedOperatorResults) {
         if (o.type == ObjectType::Cube || o.type == ObjectType::Sphere) o.shadeOverride = 2;
     Loaded r = load({scene}, bumps);
 
-    glViewport(0, 0, W, H);
-    glClearColor(0.05f, 0.05f, 0.07f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40, double(W) / H, 0.1, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(0, 0, 5.5, 0, 0, 0, 0, 1, 0);
-    const float light[4] = {0.5f, 0.8f, 1.0f, 0};
-    glLightfv(GL_LIGHT0, GL_POSITION, light);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
+    const float clear[3] = {0.05f, 0.05f, 0.07f}, light[3] = {0.5f, 0.8f, 1.0f};
+    setUpLitView(W, H, 40, 5.5, clear, light);
     glCallList(r.scenes[0].depthPassList);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);

@@ -7,6 +7,7 @@
 #include "platform/gl.h"
 #include "project/project.h"
 #include "support/gl_context.h"
+#include "support/texgen_literal_generators.h"
 #include "texgen/combine.h"
 #include "texgen/operators.h"
 #include "texgen/texture.h"
@@ -76,44 +77,6 @@ std::vector<int> greyValues(const Pixels& image) {
         v[i] = image[4 * i];
     }
     return v;
-}
-
-// The noise field read literally: direct cubic per pixel, t as a float,
-// the polynomial in double.
-std::vector<int> referenceNoiseField(long long cells, int seed, int w, int mask, bool variantB) {
-    std::vector<int> buf(size_t(w) * w, -1);
-    if (cells > w) {
-        if (variantB) return std::vector<int>(size_t(w) * w, 0);
-        cells = w;
-    }
-    const int step = int(w / cells);
-    seedRandom(uint32_t(seed));
-    for (int gy = 0; gy < cells; ++gy)
-        for (int gx = 0; gx < cells; ++gx) buf[size_t(gy * step) * w + gx * step] = (nextRandom() & 255) & mask;
-    if (step <= 1) return buf;
-    auto cubic = [](int p0, int p1, int p2, int p3, float tf) {
-        const double t = tf, P = p3 - p2 - p0 + p1, Q = 2 * p0 - 2 * p1 + p2 - p3;
-        double v = std::nearbyint(p1 + (p2 - p0) * t + Q * t * t + P * t * t * t);
-        return int(std::fmin(255, std::fmax(0, v)));
-    };
-    for (int gy = 0; gy < cells; ++gy) {
-        const int y = gy * step;
-        auto v = [&](int k) { return buf[size_t(y) * w + (k & (w - 1))]; };
-        for (int x = 0; x < w; ++x) {
-            const int x0 = x & ~(step - 1), f = x % step;
-            buf[size_t(y) * w + x] =
-                cubic(v(x0 - step), v(x0), v(x0 + step), v(x0 + 2 * step), float(f) / float(step));
-        }
-    }
-    for (int y = 0; y < w; ++y) {
-        const int y0 = y & ~(step - 1), f = y % step;
-        auto R = [&](int k) { return k & (w - 1); };
-        for (int x = 0; x < w; ++x)
-            buf[size_t(y) * w + x] = cubic(buf[size_t(R(y0 - step)) * w + x], buf[size_t(R(y0)) * w + x],
-                                           buf[size_t(R(y0 + step)) * w + x],
-                                           buf[size_t(R(y0 + 2 * step)) * w + x], float(f) / float(step));
-    }
-    return buf;
 }
 
 // Largest step between horizontal or vertical neighbours inside the image,
@@ -284,7 +247,7 @@ TEST(Generators, NoiseMatchesTheFieldDefinition) {
     } cases[] = {{32, 0, 1}, {32, 2, 7}, {64, 3, 200}, {256, 4, 42}, {128, 7, 3}, {1024, 1, 5}};
     for (const Case& c : cases) {
         std::vector<int> v = greyValues(runGenerator(c.size, TextureOp::Noise, {uint8_t(c.k), uint8_t(c.seed)}));
-        EXPECT_EQ(v, referenceNoiseField(1LL << c.k, c.seed, c.size, 255, false))
+        EXPECT_EQ(v, literal::noiseField(1LL << c.k, c.seed, c.size, 255, false))
             << c.size << " k=" << c.k;
         EdgeSteps e = edgeSteps(v, c.size);
         EXPECT_LE(e.acrossWrap, e.inside) << "tiles, k=" << c.k;
@@ -309,7 +272,7 @@ TEST(Generators, NoiseOctavesWeightsEveryOctave) {
         std::vector<int> expected(size_t(c.size) * c.size, 0);
         const int share = 255 / (c.last - c.first + 1);
         for (int k = c.first; k <= c.last; ++k) {
-            std::vector<int> buf = referenceNoiseField(1LL << k, k + c.offset, c.size, 255, false);
+            std::vector<int> buf = literal::noiseField(1LL << k, k + c.offset, c.size, 255, false);
             double position = double(k - c.first) / double(c.last - c.first);
             int w = int(std::nearbyint(2 * share * (0.5 + (c.balance - 128) * 0.007874015718698502 *
                                                               (position - 0.5))));
@@ -325,7 +288,7 @@ TEST(Generators, NoiseOctavesWeightsEveryOctave) {
     for (int x : greyValues(runGenerator(32, TextureOp::NoiseOctaves, {5, 4, 128, 0}))) ASSERT_EQ(x, 0);
     // first == last: the single octave gets the whole weight, 255 / 256.
     std::vector<int> single = greyValues(runGenerator(32, TextureOp::NoiseOctaves, {3, 3, 0, 2}));
-    std::vector<int> field = referenceNoiseField(8, 5, 32, 255, false);
+    std::vector<int> field = literal::noiseField(8, 5, 32, 255, false);
     for (size_t i = 0; i < field.size(); ++i) ASSERT_EQ(single[i], (field[i] * 255) >> 8);
 }
 
@@ -333,7 +296,7 @@ TEST(Generators, FractalNoise) {
     for (int size : {32, 64, 256}) {
         std::vector<int> expected(size_t(size) * size, 0);
         for (int o = 1; o <= 6; ++o) {
-            std::vector<int> buf = referenceNoiseField(1LL << o, 77, size, (1 << (8 - o)) - 1, true);
+            std::vector<int> buf = literal::noiseField(1LL << o, 77, size, (1 << (8 - o)) - 1, true);
             for (size_t i = 0; i < buf.size(); ++i) expected[i] = (expected[i] + buf[i]) & 255;
         }
         Pixels first = runGenerator(size, TextureOp::FractalNoise, {77});

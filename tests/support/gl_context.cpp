@@ -35,3 +35,20 @@ std::vector<uint8_t> readFramebuffer(int width, int height) {
         std::copy_n(pixels.data() + (height - 1 - y) * row, row, flipped.data() + y * row);
     return flipped;
 }
+
+void setUpLitView(int width, int height, double fovY, double distance, const float clear[3],
+                  const float lightDirection[3]) {
+    glViewport(0, 0, width, height);
+    glClearColor(clear[0], clear[1], clear[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fovY, double(width) / height, 0.1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0, 0, distance, 0, 0, 0, 0, 1, 0);
+    const float light[4] = {lightDirection[0], lightDirection[1], lightDirection[2], 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, light);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}

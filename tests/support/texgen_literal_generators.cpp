@@ -20,9 +20,16 @@ int cubic(int p0, int p1, int p2, int p3, float tf) {
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
+void writeGrey(uint8_t* scratch, const Field& v) {
+    for (size_t i = 0; i < v.size(); ++i)
+        for (int c = 0; c < 4; ++c) scratch[4 * i + c] = uint8_t(v[i]);
+}
+
+}  // namespace
+
 // The value-noise field, pass by pass and pixel by pixel.
-Field noiseField(long long cells, uint32_t seed, int w, int mask, bool variantB) {
-    Field buf(size_t(w) * w, 0);
+std::vector<int> noiseField(long long cells, uint32_t seed, int w, int mask, bool variantB) {
+    std::vector<int> buf(size_t(w) * w, 0);
     if (cells > w) {
         if (variantB) return buf;
         cells = w;
@@ -52,12 +59,6 @@ Field noiseField(long long cells, uint32_t seed, int w, int mask, bool variantB)
     return buf;
 }
 
-void writeGrey(uint8_t* scratch, const Field& v) {
-    for (size_t i = 0; i < v.size(); ++i)
-        for (int c = 0; c < 4; ++c) scratch[4 * i + c] = uint8_t(v[i]);
-}
-
-}  // namespace
 
 void noise(LayerWorkspace& ws, uint8_t* scratch, const uint8_t* p) {
     writeGrey(scratch, noiseField(1ll << (p[0] % 32), p[1], ws.width, 255, false));

@@ -7,8 +7,14 @@
 #include "texgen/workspace.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace literal {
+
+// The value-noise field (grey values, w x w) for the given cell count, seed
+// and value mask; variantB is the fractal form, empty when the cells are
+// finer than the pixels.
+std::vector<int> noiseField(long long cells, uint32_t seed, int w, int mask, bool variantB);
 
 void noise(LayerWorkspace& ws, uint8_t* scratch, const uint8_t* params);
 void noiseOctaves(LayerWorkspace& ws, uint8_t* scratch, const uint8_t* params);
