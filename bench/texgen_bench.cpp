@@ -1,6 +1,7 @@
 #include "texgen_bench.h"
 
 #include "anim/random.h"
+#include "texgen/parallel.h"
 
 #include <cstring>
 
@@ -31,8 +32,10 @@ void runTexgenOperator(benchmark::State& state, int operatorId, std::vector<uint
     cmd.params = params.data();
     const size_t bytes = size_t(size) * size * 4;
     for (auto _ : state) {
+        // On the pool, as the section reader copies: the workers are still
+        // looking for work when the operator starts, as they are in a load.
         state.PauseTiming();
-        std::memcpy(workspace.scratch, workspace.layers[0], bytes);
+        parallelCopy(workspace.scratch, workspace.layers[0], bytes);
         state.ResumeTiming();
         operatorTable[operatorId](workspace, workspace.scratch, cmd);
         benchmark::DoNotOptimize(workspace.scratch);

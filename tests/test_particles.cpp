@@ -156,7 +156,9 @@ TEST(ParticleSimulation, StepsRunOnA25msGridAndInterpolateBetween) {
         EXPECT_FLOAT_EQ(p.position.y, before.y + 0.5f * float(c.steps));
         EXPECT_FLOAT_EQ(p.position.x, before.x);
         EXPECT_FLOAT_EQ(p.renderPosition.y, p.previousPosition.y + 0.5f * c.f);
-        if (c.steps == 1 && c.f == 0.0f) EXPECT_EQ(p.renderPosition.y, before.y);
+        if (c.steps == 1 && c.f == 0.0f) {
+            EXPECT_EQ(p.renderPosition.y, before.y);
+        }
     }
 }
 

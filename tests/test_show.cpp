@@ -74,7 +74,7 @@ TEST(ShowTimeline, SpansAndTrackOrder) {
     ShowBuilder show("");
     show.world("empty");
     show.fadeOut(bars(2), black);                       // track fade
-    show.render(bars(0, 2), "empty", {.camera = 3});    // track world
+    show.render(bars(0, 2), "empty", View{.camera = 3, .clip = ""});  // track world
     show.clear(bars(0, 4), rgba(1, 2, 3));              // track clear
     show.flash(bar(1), 40);                              // track fade, after the fade out
     show.endShow(BeatGrid::showEnd);
@@ -213,7 +213,7 @@ TEST(ShowBuilderErrors, RejectedDeclarations) {
         auto& s = show.scene("deformed");
         s.textureDeform(s.sphere(8, 8), "flat", {});
     }, "a TextureDeform on a texture without kept pixels");
-    expectRejected([&] { show.isosurface(bars(0), {.speedA = 5}); }, "a tunnel that cannot be set up");
+    expectRejected([&] { show.isosurface(bars(0), Tunnel{.speedA = 5, .texture = ""}); }, "a tunnel that cannot be set up");
     expectRejected([&] { w.world("w"); }, "a World showing itself");
     expectRejected([&] { w.camera(0).eye(pathOf({{0.5f, {0, 0, 0}}, {0.5f, {1, 1, 1}}})); },
                    "key times that do not rise");

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -439,6 +440,55 @@ TEST(ColourOperators, HueSaturation) {
         for (size_t i = 0; i < 64; ++i) storePixel(in.data(), i, c.in);
         Pixels out = runOperator(8, TextureOp::HueSaturation, {uint8_t(c.hue), uint8_t(c.desaturation)}, in);
         EXPECT_EQ(loadPixel(out.data(), 9), c.expected) << std::hex << c.in << " " << c.hue;
+    }
+}
+
+// Every RGB colour against the conversions read literally (loops, branches
+// and divisions as written), for a few shifts and desaturations.
+TEST(ColourOperators, HueSaturationMatchesTheLiteralConversionsOnEveryColour) {
+    auto literal = [](double r, double g, double b, int hueShift, int desaturation) {
+        const double max = std::max({r, g, b}), min = std::min({r, g, b});
+        double h = -1, s = max != 0 ? (max - min) / max : 0;
+        const double v = max;
+        if (s != 0) {
+            const double delta = max - min;
+            if (r == max) h = (g - b) / delta;
+            else if (g == max) h = 2 + (b - r) / delta;
+            else h = 4 + (r - g) / delta;
+            h *= 60;
+            while (h < 0) h += 360;
+            while (h >= 360) h -= 360;
+        }
+        h += hueShift * 1.4117647058823528;
+        s = (255 - desaturation) * s * 0.00392156862745098;
+        while (h < 0) h += 360;
+        while (h >= 360) h -= 360;
+        double out[3] = {v, v, v};
+        if (s != 0) {
+            const double x = h / 60, i = std::floor(x), f = x - i;
+            const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+            const double table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+            std::copy_n(table[int(i)], 3, out);
+        }
+        uint32_t packed = 0;
+        for (int c = 0; c < 3; ++c)
+            packed |= uint32_t(std::min(255L, std::max(0L, std::lrint(out[c])))) << (8 * c);
+        return packed;
+    };
+    for (auto [hue, desaturation] : {std::pair{0, 0}, std::pair{40, 100}, std::pair{255, 254}}) {
+        for (uint32_t block = 0; block < 16; ++block) {
+            Pixels in(size_t(1024) * 1024 * 4);
+            for (uint32_t i = 0; i < 1024 * 1024; ++i) storePixel(in.data(), i, (block << 20 | i) | 0xFF000000u);
+            const Pixels out = runOperator(1024, TextureOp::HueSaturation,
+                                           {uint8_t(hue), uint8_t(desaturation)}, in);
+            for (uint32_t i = 0; i < 1024 * 1024; ++i) {
+                const uint32_t c = block << 20 | i;
+                const uint32_t want = literal(c & 255, c >> 8 & 255, c >> 16, hue, desaturation);
+                ASSERT_EQ(loadPixel(out.data(), i), want)
+                    << "colour " << std::hex << c << " shift " << std::dec << hue << " desaturation "
+                    << desaturation;
+            }
+        }
     }
 }
 

@@ -108,7 +108,7 @@ struct HsvQuotients {
 
 const HsvQuotients& hsvQuotients() {
     static const HsvQuotients* table = [] {
-        HsvQuotients* t = new HsvQuotients;
+        HsvQuotients* t = new HsvQuotients();  // zeros: delta 0 divides nothing
         for (int max = 0; max < 256; ++max)
             for (int min = 0; min < 256; ++min)
                 t->saturation[max][min] = max != 0 ? (double(max) - min) / max : 0;
@@ -124,16 +124,17 @@ const HsvQuotients& hsvQuotients() {
 // -1 when s is 0.
 Hsv rgbToHsv(const HsvQuotients& q, int r, int g, int b) {
     const int max = std::max({r, g, b}), min = std::min({r, g, b});
-    Hsv out{-1, q.saturation[max][min], double(max)};
-    if (out.s == 0) return out;
-    const int delta = max - min;
-    if (r == max) out.h = q.hue[g - b + 255][delta];
-    else if (g == max) out.h = 2 + q.hue[b - r + 255][delta];
-    else out.h = 4 + q.hue[r - g + 255][delta];
-    out.h *= 60;
-    while (out.h < 0) out.h += 360;
-    while (out.h >= 360) out.h -= 360;
-    return out;
+    const double s = q.saturation[max][min];
+    // The channel tests as selects: on images of many colours their
+    // branches would be mispredicted half the time. With s = 0, delta is 0
+    // and its quotients are 0; the hue is then replaced by -1.
+    const bool rMax = r == max, gMax = !rMax && g == max;
+    const int n = rMax ? g - b : gMax ? b - r : r - g;
+    const double base = rMax ? 0 : gMax ? 2 : 4;
+    double h = (base + q.hue[n + 255][max - min]) * 60;
+    // h lies in -60 .. 300: one turn at most.
+    h = h < 0 ? h + 360 : h;
+    return {s == 0 ? -1 : h, s, double(max)};
 }
 
 uint8_t toColourByte(double c) {
