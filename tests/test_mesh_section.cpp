@@ -8,6 +8,7 @@
 #include "mesh/scene_section.h"
 #include "support/gl_context.h"
 #include "texgen/texture.h"
+#include "support/temp_path.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -553,8 +554,8 @@ TEST(MeshesCommand, WritesEveryObject) {
     SceneRecord second{9, false, {primitiveObject(ObjectType::Sphere, 4, 4, 5)}};
     ProjectImage image;
     writeSceneSection(image.scenes, {first, second});
-    const std::string dir = testing::TempDir() + "/meshes-out";
-    const std::string path = testing::TempDir() + "/meshes.prj";
+    const std::string dir = tempPath("meshes-out");
+    const std::string path = tempPath("meshes.prj");
     writeFile(path, assembleProject(image));
     std::remove((dir + "/scene-0-object-0.json").c_str());
     const std::string command = std::string(TOOL_PATH) + " meshes " + path + " " + dir;
@@ -572,7 +573,7 @@ TEST(MeshesCommand, WritesEveryObject) {
         "print(struct.unpack('<I', struct.pack('<f', v['base'][0]))[0], v['uv'][0], f['v'], f['e'],"
         " f['shade'], e['lo'], e['hi'], e['face0'], e['face1'], e['visible'],"
         " struct.unpack('<I', struct.pack('<f', f['uvBase'][1][0]))[0])\n";
-    const std::string scriptPath = testing::TempDir() + "/read_meshes.py";
+    const std::string scriptPath = tempPath("read_meshes.py");
     std::ofstream(scriptPath) << script;
     FILE* pipe = popen(("python3 " + scriptPath + " " + dir).c_str(), "r");
     ASSERT_NE(pipe, nullptr);

@@ -16,6 +16,7 @@
 #include "tool/tool.h"
 #include "world/particles.h"
 #include "world/world.h"
+#include "support/temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -284,7 +285,7 @@ TEST(FastForwardPlanTest, ResetsImmortalParticlesTunnelAndLastFrames) {
 constexpr int W = 96, H = 72;
 
 std::string writeProject(const std::string& name, const ProjectImage& image) {
-    const std::string path = testing::TempDir() + "/" + name;
+    const std::string path = tempPath(name);
     writeFile(path, assembleProject(image));
     return path;
 }

@@ -8,6 +8,7 @@
 #include "support/gl_context.h"
 #include "texgen/texture.h"
 #include "timeline/event.h"
+#include "support/temp_path.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -294,7 +295,7 @@ TEST(ToolValidate, TruncatedImagesNameTheSection) {
     r.params = clearBuffersParams(1, 2, 3, 4, true, true);
     writeEventSection(image.events, {r, r});
     std::vector<uint8_t> bytes = assembleProject(image);
-    const std::string path = testing::TempDir() + "/truncated.prj";
+    const std::string path = tempPath("truncated.prj");
     std::string out;
     writeFile(path, bytes);
     EXPECT_EQ(runTool("validate " + path, &out), 0) << out;
@@ -330,7 +331,7 @@ TEST(ToolCommands, UsageAndEmbeddedImages) {
     EXPECT_EQ(runTool("validate @loading", &out), 0) << out;
     EXPECT_EQ(runTool("events @main", &out), 0) << out;
     EXPECT_NE(out.find("EndShow"), std::string::npos);
-    const std::string dir = testing::TempDir() + "/export";
+    const std::string dir = tempPath("export");
     EXPECT_EQ(runTool("export " + dir, &out), 0) << out;
     std::ifstream main(dir + "/main.prj", std::ios::binary | std::ios::ate);
     EXPECT_GT(main.tellg(), 0);

@@ -2,6 +2,7 @@
 #include "author/event_writer.h"
 #include "author/project_writer.h"
 #include "timeline/event.h"
+#include "support/temp_path.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -37,27 +38,27 @@ static std::string statelessProject() {
     }
     ProjectImage image;
     writeEventSection(image.events, events);
-    std::string path = testing::TempDir() + "/stateless.prj";
+    std::string path = tempPath("stateless.prj");
     writeFile(path, assembleProject(image));
     return path;
 }
 
 TEST(RenderTool, SameClockSameFrameAtAnyFrameRate) {
     const std::string project = statelessProject();
-    const std::string a = testing::TempDir() + "/a.png", b = testing::TempDir() + "/b.png";
+    const std::string a = tempPath("a.png"), b = tempPath("b.png");
     std::string out;
     ASSERT_EQ(runTool("render " + project + " --time 1.5 --fps 60 --size 64x48 -o " + a, &out), 0) << out;
     ASSERT_EQ(runTool("render " + project + " --time 1.5 --fps 24 --size 64x48 -o " + b, &out), 0) << out;
     EXPECT_FALSE(slurp(a).empty());
     EXPECT_EQ(slurp(a), slurp(b));
-    const std::string c = testing::TempDir() + "/c.png";
+    const std::string c = tempPath("c.png");
     ASSERT_EQ(runTool("render " + project + " --time 1.0 --fps 60 --size 64x48 -o " + c, &out), 0);
     EXPECT_NE(slurp(a), slurp(c));
 }
 
 TEST(RenderTool, RangeWritesEveryFrame) {
     const std::string project = statelessProject();
-    const std::string dir = testing::TempDir() + "/range";
+    const std::string dir = tempPath("range");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::string out;
@@ -94,12 +95,12 @@ TEST(RenderTool, BadArgumentsAndMissingFfmpeg) {
         EXPECT_NE(out.find("usage: brimlight-tool render"), std::string::npos) << args;
     }
     EXPECT_EQ(runTool("render /nonexistent.prj --time 1 -o f.png", &out), 1);
-    const std::string video = testing::TempDir() + "/v.mp4";
+    const std::string video = tempPath("v.mp4");
     EXPECT_EQ(runTool("render " + project + " --time 1 --size 32x32 -o " + video, &out,
                       "PATH=/nonexistent"),
               1);
     EXPECT_NE(out.find("ffmpeg is not installed"), std::string::npos) << out;
-    const std::string png = testing::TempDir() + "/still.png";
+    const std::string png = tempPath("still.png");
     EXPECT_EQ(runTool("render " + project + " --time 1 --size 32x32 -o " + png, &out,
                       "PATH=/nonexistent"),
               0)
@@ -108,7 +109,7 @@ TEST(RenderTool, BadArgumentsAndMissingFfmpeg) {
 
 TEST(RenderTool, VideoAndBench) {
     const std::string project = statelessProject();
-    const std::string video = testing::TempDir() + "/clip.mp4";
+    const std::string video = tempPath("clip.mp4");
     std::string out;
     ASSERT_EQ(runTool("render " + project + " --from 0 --to 1 --fps 25 --size 64x48 -o " + video, &out), 0) << out;
     EXPECT_GT(std::filesystem::file_size(video), 100u);

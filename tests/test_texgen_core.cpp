@@ -12,6 +12,7 @@
 #include "texgen/operators.h"
 #include "texgen/texture.h"
 #include "texgen/texture_section.h"
+#include "support/temp_path.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -708,7 +709,7 @@ int runTool(const std::string& arguments) {
 }  // namespace
 
 TEST(TexturesTool, WritesTheUploadedPixels) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "brim-texgen-core-tool";
+    const std::filesystem::path dir = std::filesystem::path(tempPath("textures-tool"));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
 

@@ -3,6 +3,7 @@
 #include "author/project_writer.h"
 #include "author/world_writer.h"
 #include "world/world.h"
+#include "support/temp_path.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -54,7 +55,7 @@ std::vector<float> numbersAfter(const std::string& json, const std::string& key,
 std::string writeImage(const std::string& name, const std::vector<WorldRecord>& worlds) {
     ProjectImage image;
     writeWorldSection(image.worlds, worlds);
-    const std::string path = testing::TempDir() + name;
+    const std::string path = tempPath(name);
     writeFile(path, assembleProject(image));
     return path;
 }
@@ -136,7 +137,7 @@ TEST(ToolWorld, ExitCodes) {
     ProjectImage damaged;
     writeWorldSection(damaged.worlds, {sampleWorld()});
     damaged.worlds.bytes.resize(damaged.worlds.bytes.size() / 2);
-    const std::string broken = testing::TempDir() + "tool_world_broken.prj";
+    const std::string broken = tempPath("tool_world_broken.prj");
     std::vector<uint8_t> bytes = assembleProject(damaged);
     writeFile(broken, bytes);
     struct Case {
@@ -155,7 +156,7 @@ TEST(ToolWorld, ExitCodes) {
         {path + " --world 3 --camera 7 --camera-time 0", 1},
         {path + " --world 3 --clip 1 --time 0", 1},
         {broken + " --world 3", 1},
-        {testing::TempDir() + "no-such-file.prj --world 3", 1},
+        {tempPath("no-such-file.prj") + " --world 3", 1},
         {path + " --world 3", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(tool("world " + c.arguments).code, c.code) << c.arguments;
