@@ -21,8 +21,11 @@ run: build
 	./$(BUILD)/brimlight
 
 # The sanitizer run (see test-asan below) is part of every test run.
+# The end-to-end tests drive real windows under Xvfb with timeouts: they run
+# after the rest, side by side only with each other.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
+	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_'
 	./scripts/test-asan $(ASAN_BUILD) $(JOBS)
 
 bench: build

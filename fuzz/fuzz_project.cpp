@@ -1,7 +1,8 @@
 // libFuzzer entry: every input is loaded as a Project image through the
 // checked stream, exactly as brimlight-tool validate loads an outside file.
-// A load keeps what it allocates for the life of the process (the player
-// never frees a Project), so run with -detect_leaks=0.
+// Each load is released again, as the preview's reload releases a damaged
+// one; the particle buffers a load replaces are not, so run with
+// -detect_leaks=0.
 #include "tool/tool.h"
 
 #include <cstdio>
@@ -21,5 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProjectLists lists;
     StreamDiagnostics diag;
     loadCheckedProject(bytes, lists, diag);
+    releaseProject(lists);
     return 0;
 }

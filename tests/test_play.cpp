@@ -19,6 +19,7 @@
 #include "support/temp_path.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -429,6 +430,45 @@ TEST(PlayPreview, ReloadShowsTheRebuiltFileAtTheSameClock) {
     std::remove(path.c_str());
     EXPECT_FALSE(reloadPlayer(player));
     EXPECT_NE(player.message.find("cannot open"), std::string::npos) << player.message;
+}
+
+// Bytes of heap in use, as the C library counts them.
+size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// A reload gives the previous load's memory back (every section's heap, the
+// particle buffers, textures and display lists), also after a damaged file:
+// reloading the main show again and again keeps the heap where the first
+// reload left it. (Without the release each reload kept 60-120 MB.)
+TEST(PlayPreview, ReloadsGiveThePreviousLoadBack) {
+    const EmbeddedImage main = embeddedMainProject();
+    const std::string path = tempPath("play-main.prj");
+    writeFile(path, std::vector<uint8_t>(main.data, main.data + main.size));
+    Player player;
+    openPaused(player, path);
+    seekPlayer(player, 4000);
+    drawPlayerFrame(player, false);
+    ASSERT_TRUE(reloadPlayer(player)) << player.message;
+    drawPlayerFrame(player, false);
+    const size_t first = heapInUse();
+
+    std::vector<uint8_t> damaged(main.data, main.data + main.size);
+    damaged.resize(damaged.size() - 5);
+    for (int k = 0; k < 3; ++k) {
+        writeFile(path, damaged);
+        EXPECT_FALSE(reloadPlayer(player));
+        writeFile(path, std::vector<uint8_t>(main.data, main.data + main.size));
+        ASSERT_TRUE(reloadPlayer(player)) << player.message;
+        drawPlayerFrame(player, false);
+    }
+    EXPECT_EQ(player.shownClock, 4000);
+#if !defined(__SANITIZE_ADDRESS__)  // its allocator keeps freed blocks aside
+    const size_t last = heapInUse();
+    EXPECT_LT(last, first + (size_t(8) << 20)) << "heap after the first reload " << first
+                                               << " bytes, after three more " << last;
+#endif
 }
 
 TEST(PlayPreview, OverlayListsTheActiveEvents) {

@@ -42,6 +42,8 @@ StreamDiagnostics loadChecked(const uint8_t* data, size_t size) {
     ProjectStream stream = makeStream(data, size, &diag);
     ProjectLists lists;
     loadProject(stream, lists);
+    // A damaged load is released as completely as a whole one.
+    releaseProject(lists);
     return diag;
 }
 

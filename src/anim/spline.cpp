@@ -214,3 +214,9 @@ Quaternion evaluateRotation(const SplineTrack& w, const SplineTrack& x, const Sp
     const Quaternion n1 = quaternionSlerp(m12, m23, s);
     return quaternionNormalize(quaternionSlerp(n0, n1, s));
 }
+
+void releaseTrack(SplineTrack& track) {
+    if (track.keys != emptyTrackKey) delete[] track.keys;
+    track.keys = emptyTrackKey;
+    track.keyCount = 0;
+}

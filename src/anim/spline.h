@@ -42,6 +42,8 @@ SplineTrack readTrack(ProjectStream& stream);
 SplineTrack readByteTrack(ProjectStream& stream);
 
 void prepareTangents(SplineTrack& track);
+// Frees the track's keys (the shared empty key stays) and empties it.
+void releaseTrack(SplineTrack& track);
 // Overwrites the tangent slots of the four tracks with quaternion control
 // points (incoming in tangentA, outgoing in tangentB).
 void prepareRotation(SplineTrack& w, SplineTrack& x, SplineTrack& y, SplineTrack& z);

@@ -33,6 +33,19 @@ static void appendToEdgeList(MeshVertex& vertex, int32_t edge) {
     vertex.edgeList[vertex.edgeCount++] = edge;
 }
 
+void releaseMesh(SceneObject& object) {
+    for (int i = 0; i < object.vertexCapacity; ++i) std::free(object.vertices[i].edgeList);
+    std::free(object.vertices);
+    std::free(object.faces);
+    std::free(object.edges);
+    object.vertices = nullptr;
+    object.faces = nullptr;
+    object.edges = nullptr;
+    object.vertexCount = object.vertexCapacity = 0;
+    object.faceCount = object.faceCapacity = 0;
+    object.edgeCount = object.edgeCapacity = 0;
+}
+
 void addVertex(SceneObject& object, float x, float y, float z, float u, float v) {
     growIfFull(object.vertices, object.vertexCount, object.vertexCapacity);
     MeshVertex& vertex = object.vertices[object.vertexCount];

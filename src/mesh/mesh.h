@@ -27,6 +27,11 @@ void addShadedFaceUV(SceneObject& object, int a, int b, int c, uint8_t shade, fl
 void addFaceUV(SceneObject& object, int a, int b, int c, float ua, float va, float ub, float vb,
                float uc, float vc, uint8_t vis01, uint8_t vis02, uint8_t vis12);
 
+// Frees the object's vertex, face and edge arrays and every vertex's edge
+// list, up to the arrays' capacity (a rebuilt mesh leaves lists beyond its
+// count), and empties the mesh.
+void releaseMesh(SceneObject& object);
+
 // Face normals from the working positions (negated with flipNormals), and
 // vertex normals from their area-weighted sums.
 void recomputeNormals(SceneObject& object);

@@ -2,8 +2,9 @@
 //
 // Every mesh is an indexed triangle mesh with explicit edge records. The
 // arrays grow by 2n + 20 records (zero-filled) and are referred to by index
-// only, since a growth moves them. Nothing here is ever freed: Scenes live
-// until the process ends.
+// only, since a growth moves them. The player never frees any of it (Scenes
+// live until the process ends); the preview's reload releases a whole
+// Project (releaseProject).
 #pragma once
 
 #include "anim/math.h"

@@ -435,3 +435,27 @@ int readSceneSection(ProjectStream& stream, Scene** scenes, TextureNode* texture
     streamEndSection(stream, sceneCount);
     return sceneCount;
 }
+
+void releaseSelectionLists(SelectionList* lists, int listCount) {
+    for (int i = 0; i < listCount; ++i) delete[] lists[i].steps;
+    delete[] lists;
+}
+
+void releaseSceneSection(Scene* scenes, int sceneCount) {
+    for (int i = 0; i < sceneCount; ++i) {
+        Scene& scene = scenes[i];
+        if (scene.depthPassList) glDeleteLists(scene.depthPassList, 1);
+        if (scene.blendPassList) glDeleteLists(scene.blendPassList, 1);
+        // The array has one zeroed object past the count.
+        for (int j = 0; j <= scene.objectCount; ++j) {
+            SceneObject& object = scene.objects[j];
+            releaseMesh(object);
+            delete[] object.childIds;
+            delete[] object.children;
+            delete object.supershape;
+        }
+        delete[] scene.objects;
+        delete[] scene.renderItems;
+    }
+    delete[] scenes;
+}

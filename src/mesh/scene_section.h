@@ -22,6 +22,11 @@ int readSelectionListSection(ProjectStream& stream, SelectionList** lists);
 int readSceneSection(ProjectStream& stream, Scene** scenes, TextureNode* textures,
                      SelectionList* lists, int listCount);
 
+// Free what the two readers allocated (display lists included); the arrays
+// themselves go too.
+void releaseSelectionLists(SelectionList* lists, int listCount);
+void releaseSceneSection(Scene* scenes, int sceneCount);
+
 // The mesh block of a RawMesh record into object: vertices with their stored
 // normals, faces with their own coordinates when the block has them. Faces
 // naming missing vertices are skipped and reported.

@@ -116,3 +116,8 @@ int readEventSection(ProjectStream& s, Event** events, World* worlds, Scene*,
     streamEndSection(s, kept);
     return kept;
 }
+
+void releaseEventSection(Event* events, int eventCount) {
+    for (int i = 0; i < eventCount; ++i) delete[] events[i].params;
+    delete[] events;
+}

@@ -31,6 +31,22 @@ int loadProject(ProjectStream& stream, ProjectLists& lists) {
     return lists.eventCount;
 }
 
+void releaseProject(ProjectLists& lists) {
+    releaseEventSection(lists.events, lists.eventCount);
+    releaseWorldSection(lists.worlds, lists.worldCount);
+    releaseSceneSection(lists.scenes, lists.sceneCount);
+    releaseSelectionLists(lists.selectionLists, lists.selectionListCount);
+    releaseTextureSection(lists.textures);
+    lists = ProjectLists{};
+}
+
+void releaseParticleBuffers(const LoadState& state) {
+    delete[] state.particleIndexBuffer;
+    delete[] state.particleVertexBuffer;
+    delete[] state.particleDepths;
+    delete[] state.particleDepthTree;
+}
+
 void setupParticleBuffers() {
     const int n = loadState.maxParticleCount;
     // The buffers of an earlier load are replaced, not released: the loading

@@ -66,5 +66,15 @@ int loadProject(ProjectStream& stream, ProjectLists& lists);
 void reportLoadProgress(float progress);
 void setupParticleBuffers();
 
+// Frees a whole Project that loadProject read: every section's memory, its
+// textures and display lists. Nothing may use it afterwards; lists is
+// emptied. The player never needs this (Projects live as long as it runs);
+// the preview's reload does.
+void releaseProject(ProjectLists& lists);
+// Frees the particle buffers that state points at (a copy of loadState from
+// before a later load replaced them).
+void releaseParticleBuffers(const LoadState& state);
+
+void releaseEventSection(Event* events, int eventCount);
 int readEventSection(ProjectStream& stream, Event** events, World* worlds, Scene* scenes,
                      TextureNode* textures, int worldCount);

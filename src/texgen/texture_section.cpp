@@ -314,3 +314,13 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
     context = SectionContext{};
     streamEndSection(s, textureCount);
 }
+
+void releaseTextureSection(TextureNode* head) {
+    while (head) {
+        TextureNode* next = head->next;
+        if (head->glName) glDeleteTextures(1, &head->glName);
+        delete[] head->pixels;
+        delete head;
+        head = next;
+    }
+}

@@ -8,5 +8,7 @@ struct TextureNode;
 // into *listHead (which is reset first).
 void readTextureSection(ProjectStream& stream, TextureNode** listHead);
 
+// Deletes the list's GL textures and frees its nodes and kept pixels.
+void releaseTextureSection(TextureNode* head);
 // The loading progress reported after command j of texture record i.
 float textureSectionProgress(int i, int j, int textureCount, int commandCount);

@@ -48,6 +48,7 @@ struct ClipTracks {
     SplineTrack *colourR, *colourG, *colourB, *colourA;
     SplineTrack* sizeTrack;
     SplineTrack* rateTrack;
+    SplineTrack* trackBlock;  // the 18 tracks every slot points into
 };
 
 enum WorldObjectType : int32_t {
@@ -71,6 +72,7 @@ struct EmitterBlock {
     float rate;
     float emitAccumulator;
     Particle* particles;  // maxParticles, zeroed at load
+    Vector3* trailRings;  // the block the particles' trails point into, or null
     int32_t maxParticles;
     int32_t lastStepTime;  // milliseconds of the next step to simulate
     uint8_t billboards;

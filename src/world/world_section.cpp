@@ -120,6 +120,7 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
     if (b->trails && b->maxParticles > 0) {
         // One zeroed block holds the trail rings of all particles.
         Vector3* rings = new Vector3[size_t(b->maxParticles) * particleTrailLength]();
+        b->trailRings = rings;
         for (int i = 0; i < b->maxParticles; ++i) b->particles[i].trail = rings + i * particleTrailLength;
     }
     o.srcBlend = blendFactor(s, sourceBlendFactors, sourceBlendCount,
@@ -147,6 +148,7 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
 void readClip(ProjectStream& s, ClipTracks& clip, bool emitter) {
     // The clip's tracks live in one block; the slots point into it.
     SplineTrack* t = new SplineTrack[18]();
+    clip.trackBlock = t;
     if (emitter) {
         clip.rateTrack = &t[16];
         clip.sizeTrack = &t[17];
@@ -367,4 +369,38 @@ int readWorldSection(ProjectStream& s, World** worlds, Scene* scenes, int sceneC
     *worlds = array;
     streamEndSection(s, count);
     return count;
+}
+
+void releaseWorldSection(World* worlds, int worldCount) {
+    for (int i = 0; i < worldCount; ++i) {
+        World& world = worlds[i];
+        for (int j = 0; j < world.objectCount; ++j) {
+            WorldObject& o = world.objects[j];
+            if (EmitterBlock* b = emitterBlock(o)) {
+                delete[] b->particles;
+                delete[] b->trailRings;
+                delete b;
+            } else if (FieldBlock* f = fieldBlock(o)) {
+                delete f;
+            }
+            for (int c = 0; c < o.clipCount; ++c) {
+                ClipTracks& clip = o.clips[c];
+                if (!clip.trackBlock) continue;
+                for (int t = 0; t < 18; ++t) releaseTrack(clip.trackBlock[t]);
+                delete[] clip.trackBlock;
+            }
+            delete[] o.clips;
+        }
+        for (int j = 0; j < world.cameraCount; ++j) {
+            CameraTracks& camera = world.cameras[j];
+            for (SplineTrack* t : {&camera.eyeX, &camera.eyeY, &camera.eyeZ, &camera.targetX,
+                                   &camera.targetY, &camera.targetZ, &camera.fieldOfView,
+                                   &camera.roll})
+                releaseTrack(*t);
+        }
+        delete[] world.objects;
+        delete[] world.cameras;
+        delete[] world.clipIds;
+    }
+    delete[] worlds;
 }

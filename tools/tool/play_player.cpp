@@ -65,17 +65,6 @@ int32_t previousBar(int32_t clock) {
 }
 int32_t nextBar(int32_t clock) { return BeatGrid::bar(barAt(clock) + 1); }
 
-// Unloaded Projects keep their memory (nothing in the engine frees a
-// Project); their textures and display lists at least go back to GL.
-void releaseGlObjects(const ProjectLists& lists) {
-    for (TextureNode* node = lists.textures; node; node = node->next)
-        if (node->glName) glDeleteTextures(1, &node->glName);
-    for (int i = 0; i < lists.sceneCount; ++i) {
-        glDeleteLists(lists.scenes[i].depthPassList, 1);
-        glDeleteLists(lists.scenes[i].blendPassList, 1);
-    }
-}
-
 // Whether the driver can skip rasterising (the frames a seek plays unseen).
 bool rasterDiscardWorks() {
     while (glGetError() != GL_NO_ERROR) {
@@ -275,12 +264,18 @@ bool reloadPlayer(Player& p) {
     if (!loaded) {
         // The old show plays on, with its own particle buffers; the seek
         // rebuilds the tunnel that the damaged Project prepared over it.
+        releaseProject(fresh);
+        if (loadState.particleVertexBuffer != before.particleVertexBuffer)
+            releaseParticleBuffers(loadState);
         loadState = before;
         p.message = "reload failed, still showing the previous load: " + diag.error;
         seekPlayer(p, at);
         return false;
     }
-    releaseGlObjects(*p.session.playing);
+    // Nothing refers to the previous load any more: the saved state is taken
+    // again below, and the fresh load made particle buffers of its own.
+    releaseProject(*p.session.playing);
+    releaseParticleBuffers(before);
     *p.session.playing = fresh;
     captureShowState(p.start, p.session);
     p.end = showEndClock(*p.session.playing);
