@@ -194,8 +194,11 @@ void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
                 column[bytes + c] = column[c];
             }
             uint8_t* dst = out.get() + size_t(y) * bytes;
+            // column[b + 4] - column[b - 4], indexed from the buffer's start.
+            const int16_t* left = columns.data();
+            const int16_t* right = columns.data() + 8;
             for (size_t b = 0; b < bytes; ++b) {
-                const int16_t g = int16_t(column[b + 4] - column[b - 4]);
+                const int16_t g = int16_t(right[b] - left[b]);
                 dst[b] = uint8_t((g < -127 ? -127 : g > 127 ? 127 : g) + 128);
             }
         }
