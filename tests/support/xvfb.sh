@@ -6,7 +6,7 @@ with_xvfb() {
     command -v Xvfb >/dev/null || { echo "Xvfb missing"; return 1; }
     local dir xpid number="" rc
     dir=$(mktemp -d)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/log" 2>&1 &
     xpid=$!
     for _ in $(seq 1 300); do
         number=$(head -1 "$dir/display")
