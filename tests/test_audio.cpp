@@ -2,6 +2,7 @@
 // shows what reached the device, and the dummy driver, which plays in real
 // time) with MP3s encoded here by libmp3lame.
 #include "platform/audio.h"
+#include "support/temp_path.h"
 
 #include <gtest/gtest.h>
 #include <lame/lame.h>
@@ -17,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
@@ -113,9 +113,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // The disk driver at about ten times real time, writing into a file.
 std::string useDiskDriver(const char* name) {
-    // Per process: test runs of other build trees may share the directory.
-    std::string path =
-        testing::TempDir() + "audio-" + name + "-" + std::to_string(getpid()) + ".raw";
+    std::string path = tempPath(std::string("audio-") + name + ".raw");
     std::remove(path.c_str());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);

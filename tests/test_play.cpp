@@ -444,8 +444,9 @@ size_t heapInUse() {
 // reload left it. (Without the release each reload kept 60-120 MB.)
 TEST(PlayPreview, ReloadsGiveThePreviousLoadBack) {
     const EmbeddedImage main = embeddedMainProject();
+    const std::vector<uint8_t> whole(main.data, main.data + main.size);
     const std::string path = tempPath("play-main.prj");
-    writeFile(path, std::vector<uint8_t>(main.data, main.data + main.size));
+    writeFile(path, whole);
     Player player;
     openPaused(player, path);
     seekPlayer(player, 4000);
@@ -454,12 +455,11 @@ TEST(PlayPreview, ReloadsGiveThePreviousLoadBack) {
     drawPlayerFrame(player, false);
     const size_t first = heapInUse();
 
-    std::vector<uint8_t> damaged(main.data, main.data + main.size);
-    damaged.resize(damaged.size() - 5);
+    const std::vector<uint8_t> damaged(whole.begin(), whole.end() - 5);
     for (int k = 0; k < 3; ++k) {
         writeFile(path, damaged);
         EXPECT_FALSE(reloadPlayer(player));
-        writeFile(path, std::vector<uint8_t>(main.data, main.data + main.size));
+        writeFile(path, whole);
         ASSERT_TRUE(reloadPlayer(player)) << player.message;
         drawPlayerFrame(player, false);
     }
@@ -467,7 +467,7 @@ TEST(PlayPreview, ReloadsGiveThePreviousLoadBack) {
 #if !defined(__SANITIZE_ADDRESS__)  // its allocator keeps freed blocks aside
     const size_t last = heapInUse();
     EXPECT_LT(last, first + (size_t(8) << 20)) << "heap after the first reload " << first
-                                               << " bytes, after three more " << last;
+                                               << " bytes, after three damaged and three whole ones more " << last;
 #endif
 }
 

@@ -37,6 +37,9 @@ struct CameraTracks {
     SplineTrack roll;         // 1/255 turn units
 };
 
+// The tracks of one clip: 16 for every object, 2 more for emitters.
+constexpr int clipTrackCount = 18;
+
 // One clip's tracks of one object. rateTrack and sizeTrack exist for
 // emitters only (null otherwise); every other slot is always filled.
 struct ClipTracks {
@@ -48,7 +51,7 @@ struct ClipTracks {
     SplineTrack *colourR, *colourG, *colourB, *colourA;
     SplineTrack* sizeTrack;
     SplineTrack* rateTrack;
-    SplineTrack* trackBlock;  // the 18 tracks every slot points into
+    SplineTrack* trackBlock;  // the clipTrackCount tracks every slot points into
 };
 
 enum WorldObjectType : int32_t {

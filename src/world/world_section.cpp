@@ -147,7 +147,7 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
 
 void readClip(ProjectStream& s, ClipTracks& clip, bool emitter) {
     // The clip's tracks live in one block; the slots point into it.
-    SplineTrack* t = new SplineTrack[18]();
+    SplineTrack* t = new SplineTrack[clipTrackCount]();
     clip.trackBlock = t;
     if (emitter) {
         clip.rateTrack = &t[16];
@@ -386,7 +386,7 @@ void releaseWorldSection(World* worlds, int worldCount) {
             for (int c = 0; c < o.clipCount; ++c) {
                 ClipTracks& clip = o.clips[c];
                 if (!clip.trackBlock) continue;
-                for (int t = 0; t < 18; ++t) releaseTrack(clip.trackBlock[t]);
+                for (int t = 0; t < clipTrackCount; ++t) releaseTrack(clip.trackBlock[t]);
                 delete[] clip.trackBlock;
             }
             delete[] o.clips;

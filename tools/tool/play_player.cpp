@@ -264,9 +264,9 @@ bool reloadPlayer(Player& p) {
     if (!loaded) {
         // The old show plays on, with its own particle buffers; the seek
         // rebuilds the tunnel that the damaged Project prepared over it.
+        // Every load makes particle buffers of its own.
         releaseProject(fresh);
-        if (loadState.particleVertexBuffer != before.particleVertexBuffer)
-            releaseParticleBuffers(loadState);
+        releaseParticleBuffers(loadState);
         loadState = before;
         p.message = "reload failed, still showing the previous load: " + diag.error;
         seekPlayer(p, at);
