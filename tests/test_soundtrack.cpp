@@ -248,7 +248,10 @@ TEST(SoundtrackScore, SectionsHaveTheirOwnProgressions) {
     EXPECT_GE(substantial, 3);
     // The finale's progression is heard nowhere before it.
     const std::vector<int> finale = cellAt(finaleBar);
-    for (int first = 0; first < finaleBar; first += 4) EXPECT_NE(cellAt(first), finale) << first;
+    int heardBefore = -1;
+    for (int first = 0; first < finaleBar && heardBefore < 0; first += 4)
+        if (cellAt(first) == finale) heardBefore = first;
+    EXPECT_EQ(heardBefore, -1) << "the finale's chords already at bar " << heardBefore;
 }
 
 TEST(SoundtrackMix, CalmSectionsSitBelowTheDropsAndEachDropHits) {
