@@ -47,15 +47,15 @@ Band createBand(Song& song) {
 
     p = Patch{};
     p.tone = 0.022f;
-    b.closedHat = &makeTrack(song, "closed hat", Hat, p, -5.0f, 0.25f, 0.04f, 0.0f, 0.0f);
+    b.closedHat = &makeTrack(song, "closed hat", Hat, p, -4.0f, 0.25f, 0.04f, 0.0f, 0.0f);
 
     p = Patch{};
     p.tone = 0.085f;
-    b.openHat = &makeTrack(song, "open hat", Hat, p, -9.5f, -0.2f, 0.08f, 0.0f, 0.1f);
+    b.openHat = &makeTrack(song, "open hat", Hat, p, -8.5f, -0.2f, 0.08f, 0.0f, 0.1f);
 
     p = Patch{};
     p.tone = 0.011f;
-    b.shaker = &makeTrack(song, "shaker", Hat, p, -9.5f, -0.45f, 0.05f, 0.0f, 0.0f);
+    b.shaker = &makeTrack(song, "shaker", Hat, p, -8.5f, -0.45f, 0.05f, 0.0f, 0.0f);
 
     p = Patch{};
     p.decay = 0.85f;
