@@ -304,7 +304,8 @@ TEST(SoundtrackMix, TheLastHitRingsOutBeforeTheShowEnds) {
     // The hit is loud, nothing after it comes close, and the show ends on
     // near silence.
     EXPECT_GT(peakOf(m, hit, hit + sampleRate / 10), 0.5);
-    EXPECT_LT(peakOf(m, hit + sampleRate, end), 0.25);
+    EXPECT_LT(peakOf(m, hit + sampleRate / 4, end), 0.5);
+    EXPECT_LT(peakOf(m, hit + sampleRate, end), 0.1);
     EXPECT_LT(rmsDb(m, end - sampleRate / 10, end), -30.0);
     // The coda is quiet but there, and the file's last second is silent.
     EXPECT_LT(rmsDb(m, barStart(showEndBar), barStart(showEndBar + 8)), -30.0);

@@ -259,12 +259,11 @@ void ending(Band& b) {
     addHit(*b.kick, bar, 0, 1.0f, 33);
     Chord c = chordAt(bar);
     for (int t : c.tones) {
-        addNote(*b.tailPad, bar, 0, 4, float(t), 0.9f);
+        addNote(*b.tailPad, bar, 0, 2, float(t), 0.9f);
         addNote(*b.stab, bar, 0, 1.2, float(t + 12), 0.6f);
     }
-    addNote(*b.subPad, bar, 0, 4, float(c.bass + 12), 0.8f);
-    addNote(*b.lead, bar, 0, 6, 83, 1.0f);
-    addNote(*b.leadOctave, bar, 0, 6, 95, 1.0f);
+    addNote(*b.lead, bar, 0, 3, 83, 0.8f);
+    addNote(*b.leadOctave, bar, 0, 3, 95, 0.8f);
     // The coda, after the show: keys fall slowly through the chord, echoing
     // away.
     const int fall[10] = {78, 74, 71, 66, 74, 71, 66, 62, 66, 59};
@@ -307,7 +306,8 @@ Song composeSong() {
         {bridgeBar - step, 0.0},         {bridgeBar, -5.0},
         {bridgeBar + 4, -5.0},           {finaleBar - 0.25, -2.0},
         {finaleBar - step, -2.0},        {finaleBar, 1.0},
-        {lastHitBar + 0.25, 1.0},        {lastHitBar + 0.6, -8.0},
+        {lastHitBar + 0.08, 1.0},        {lastHitBar + 0.3, -6.0},
+        {lastHitBar + 0.6, -12.0},
         {showEndBar - 0.05, -22.0},      {showEndBar + 0.02, -12.0},
         {showEndBar + 4, -14.0},
         {barCount - 2, -60.0},           {barCount - 1.5, -200.0},
