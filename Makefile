@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench video clean
+.PHONY: all deps configure build run test bench video measure-soundtrack clean
 
 all: build
 
@@ -33,6 +33,10 @@ bench: build
 
 video: build
 	./$(BUILD)/brimlight-tool render @main --size 1280x720 --aspect 16:9 --fps 60 -o $(BUILD)/quarvel08.mp4
+
+# Loudness, true peak, section levels and pictures of the built soundtrack.
+measure-soundtrack: build
+	./scripts/measure-soundtrack $(BUILD)/show/soundtrack.mp3 $(BUILD)/measure
 
 clean:
 	rm -rf $(BUILD)

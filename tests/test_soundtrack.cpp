@@ -1,12 +1,14 @@
 // The soundtrack: deterministic rendering, the MP3 encoder wrapper, the
-// embedded image, and a clean mix (no full-scale samples, no clicks,
-// balanced sections).
+// embedded image, the harmony of the score, and a clean mix (no full-scale
+// samples, no clicks, dynamics between the sections, an open top end, an
+// ending that has rung out when the show ends).
 #include "data/embedded.h"
 #include "music/beat_grid.h"
 #include "music/dsp.h"
 #include "music/effects.h"
 #include "music/instruments.h"
 #include "music/mp3_encoder.h"
+#include "music/parts.h"
 #include "music/render.h"
 #include "music/score.h"
 
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -165,7 +168,7 @@ int64_t barStart(int bar) { return int64_t(bar) * barSamples + originSamples; }
 TEST(SoundtrackGrid, HundredthsAndSamplesAgree) {
     for (int n = 0; n <= barCount * 4; ++n)
         ASSERT_EQ(int64_t(beat(n)) * sampleRate / 100, originSamples + n * beatSamples) << n;
-    EXPECT_EQ(bar(finalHitBar), 18519);
+    EXPECT_EQ(bar(showEndBar), 18519);
     EXPECT_EQ(at(2, 1, 2), bar(2) + beatHundredths + 2 * sixteenthHundredths);
 }
 
@@ -223,32 +226,90 @@ TEST(SoundtrackMix, NoSampleReachesFullScale) {
     EXPECT_GT(peak, 0.5);  // and it is not quiet either
 }
 
-TEST(SoundtrackMix, SectionsAreBalancedAndTheTailFadesOut) {
+TEST(SoundtrackScore, SectionsHaveTheirOwnProgressions) {
+    // Four-bar cells of chords (roots and voicings) up to the last hit.
+    auto cellAt = [](int first) {
+        std::vector<int> cell;
+        for (int bar = first; bar < first + 4; ++bar) {
+            Chord c = chordAt(bar);
+            cell.push_back(c.bass);
+            cell.insert(cell.end(), std::begin(c.tones), std::end(c.tones));
+        }
+        return cell;
+    };
+    std::map<std::vector<int>, int> bars;
+    for (int first = 0; first + 4 <= lastHitBar; first += 4) bars[cellAt(first)] += 4;
+    int most = 0, substantial = 0;
+    for (const auto& [cell, count] : bars) {
+        most = std::max(most, count);
+        if (count >= 8) ++substantial;
+    }
+    EXPECT_LE(2 * most, lastHitBar) << "one progression on more than half of the bars";
+    EXPECT_GE(substantial, 3);
+    // The finale's progression is heard nowhere before it.
+    const std::vector<int> finale = cellAt(finaleBar);
+    int heardBefore = -1;
+    for (int first = 0; first < finaleBar && heardBefore < 0; first += 4)
+        if (cellAt(first) == finale) heardBefore = first;
+    EXPECT_EQ(heardBefore, -1) << "the finale's chords already at bar " << heardBefore;
+}
+
+TEST(SoundtrackMix, CalmSectionsSitBelowTheDropsAndEachDropHits) {
     const StereoBuffer& m = master();
-    struct Section {
+    auto rms = [&](int first, int last) { return rmsDb(m, barStart(first), barStart(last)); };
+    const double drops = 10.0 * std::log10(
+        (std::pow(10.0, rms(dropBar, grooveBar) / 10) + std::pow(10.0, rms(drop2Bar, bridgeBar) / 10)) / 2);
+    struct Calm {
         const char* name;
         int first, last;
-        double lowDb, highDb;
     };
-    // The full sections sit within a few dB of each other; the calm ones
-    // are somewhat quieter, the first half of the intro quieter still.
-    const Section sections[] = {
-        {"intro", 0, 8, -20, -14},          {"intro build", 8, 16, -15, -10},
-        {"drop", dropBar, grooveBar, -14, -10}, {"groove", grooveBar, breakdownBar, -14, -10},
-        {"breakdown", breakdownBar, buildBar, -16, -11}, {"build", buildBar, drop2Bar, -16, -11},
-        {"second drop", drop2Bar, bridgeBar, -14, -10}, {"bridge", bridgeBar, finaleBar, -16, -11},
-        {"finale", finaleBar, fillBar, -14, -10},
-    };
-    for (const Section& s : sections) {
-        double rms = rmsDb(m, barStart(s.first), barStart(s.last));
-        EXPECT_GE(rms, s.lowDb) << s.name;
-        EXPECT_LE(rms, s.highDb) << s.name;
+    for (const Calm& c : {Calm{"intro", introBar, dropBar}, Calm{"breakdown", breakdownBar, buildBar}}) {
+        EXPECT_LE(rms(c.first, c.last), drops - 4.0) << c.name;
+        EXPECT_GE(rms(c.first, c.last), drops - 6.0) << c.name;
     }
-    double drop = rmsDb(m, barStart(dropBar), barStart(grooveBar));
-    double finale = rmsDb(m, barStart(finaleBar), barStart(fillBar));
-    EXPECT_NEAR(drop, finale, 1.5);
-    // After the last hit the track fades; its last second is silent.
-    EXPECT_LT(rmsDb(m, barStart(finalHitBar + 8), barStart(finalHitBar + 10)), -35);
+    for (int bar : {dropBar, drop2Bar, finaleBar})
+        EXPECT_GE(rms(bar, bar + 1), rms(bar - 1, bar) + 3.0) << "drop at bar " << bar;
+    // The finale is at least as loud as the drops.
+    EXPECT_GE(rms(finaleBar, fillBar), drops - 0.2);
+}
+
+TEST(SoundtrackMix, TheTopEndIsOpenInTheFullSections) {
+    // The share of the band above 8 kHz (three second-order high-passes).
+    const StereoBuffer& m = master();
+    auto airShareDb = [&](int first, int last) {
+        double air = 0, all = 0;
+        for (const std::vector<float>* channel : {&m.left, &m.right}) {
+            Svf f[3];
+            for (Svf& stage : f) stage.set(8000.0, 0.7071);
+            for (int64_t i = barStart(first); i < barStart(last); ++i) {
+                double x = (*channel)[size_t(i)];
+                all += x * x;
+                for (Svf& stage : f) {
+                    stage.process(x);
+                    x = stage.high;
+                }
+                air += x * x;
+            }
+        }
+        return 10.0 * std::log10(air / all);
+    };
+    for (int first : {dropBar, grooveBar, drop2Bar, finaleBar})
+        EXPECT_GE(airShareDb(first, first + 16 > fillBar ? fillBar : first + 16), -26.0) << first;
+}
+
+TEST(SoundtrackMix, TheLastHitRingsOutBeforeTheShowEnds) {
+    const StereoBuffer& m = master();
+    const int64_t hit = barStart(lastHitBar), end = int64_t(showEnd) * sampleRate / 100;
+    EXPECT_GE(end - hit, int64_t(1.5 * sampleRate));
+    // The hit is loud, nothing after it comes close, and the show ends on
+    // near silence.
+    EXPECT_GT(peakOf(m, hit, hit + sampleRate / 10), 0.5);
+    EXPECT_LT(peakOf(m, hit + sampleRate / 4, end), 0.5);
+    EXPECT_LT(peakOf(m, hit + sampleRate, end), 0.1);
+    EXPECT_LT(rmsDb(m, end - sampleRate / 10, end), -30.0);
+    // The coda is quiet but there, and the file's last second is silent.
+    EXPECT_LT(rmsDb(m, barStart(showEndBar), barStart(showEndBar + 8)), -30.0);
+    EXPECT_GT(rmsDb(m, barStart(showEndBar), barStart(showEndBar + 8)), -60.0);
     EXPECT_LT(rmsDb(m, m.frames() - sampleRate, m.frames()), -80);
 }
 

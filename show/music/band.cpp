@@ -47,15 +47,15 @@ Band createBand(Song& song) {
 
     p = Patch{};
     p.tone = 0.022f;
-    b.closedHat = &makeTrack(song, "closed hat", Hat, p, -10.0f, 0.25f, 0.04f, 0.0f, 0.0f);
+    b.closedHat = &makeTrack(song, "closed hat", Hat, p, -4.0f, 0.25f, 0.04f, 0.0f, 0.0f);
 
     p = Patch{};
     p.tone = 0.085f;
-    b.openHat = &makeTrack(song, "open hat", Hat, p, -12.0f, -0.2f, 0.08f, 0.0f, 0.1f);
+    b.openHat = &makeTrack(song, "open hat", Hat, p, -8.5f, -0.2f, 0.08f, 0.0f, 0.1f);
 
     p = Patch{};
     p.tone = 0.011f;
-    b.shaker = &makeTrack(song, "shaker", Hat, p, -15.0f, -0.45f, 0.05f, 0.0f, 0.0f);
+    b.shaker = &makeTrack(song, "shaker", Hat, p, -8.5f, -0.45f, 0.05f, 0.0f, 0.0f);
 
     p = Patch{};
     p.decay = 0.85f;
@@ -73,7 +73,7 @@ Band createBand(Song& song) {
     p.detune = 9;
     p.sub = 0.6f;
     p.drive = 1.2f;
-    b.bass = &makeTrack(song, "bass", Bass, p, -7.0f, 0.0f, 0.0f, 0.0f, 0.45f);
+    b.bass = &makeTrack(song, "bass", Bass, p, -8.0f, 0.0f, 0.0f, 0.0f, 0.45f);
 
     p = Patch{};
     p.attack = 0.3f;
@@ -84,7 +84,7 @@ Band createBand(Song& song) {
     p.resonance = 0.7f;
     p.detune = 6;
     p.sub = 0.7f;
-    b.subPad = &makeTrack(song, "sub", Bass, p, -5.0f, 0.0f, 0.0f, 0.0f, 0.5f);
+    b.subPad = &makeTrack(song, "sub", Bass, p, -6.5f, 0.0f, 0.0f, 0.0f, 0.5f);
 
     p = Patch{};
     p.voices = 7;
@@ -94,7 +94,7 @@ Band createBand(Song& song) {
     p.decay = 1.2f;
     p.sustain = 0.85f;
     p.release = 0.7f;
-    p.cutoff = 2300;
+    p.cutoff = 5200;  // open: the air of the chords
     p.resonance = 0.6f;
     p.highpass = 190;
     b.pad = &makeTrack(song, "pad", Supersaw, p, -13.0f, 0.0f, 0.35f, 0.0f, 0.55f);
@@ -128,8 +128,8 @@ Band createBand(Song& song) {
     p.decay = 0.35f;
     p.sustain = 0.7f;
     p.release = 0.18f;
-    p.cutoff = 2800;
-    p.envAmount = 3200;
+    p.cutoff = 3800;
+    p.envAmount = 4200;
     p.envDecay = 0.16f;
     p.keyTrack = 0.5f;
     p.highpass = 220;
@@ -165,6 +165,12 @@ Band createBand(Song& song) {
     p.detune = 6;
     p.tone = 1.6f;
     b.keys = &makeTrack(song, "keys", Keys, p, -8.0f, 0.0f, 0.4f, 0.18f, 0.0f);
+    // The counter-line: short, bright FM bells high up.
+    p.decay = 0.55f;
+    p.release = 0.25f;
+    p.detune = 10;
+    p.tone = 3.2f;
+    b.bell = &makeTrack(song, "bell", Keys, p, -17.0f, 0.3f, 0.35f, 0.3f, 0.25f);
 
     p = Patch{};
     p.resonance = 1.6f;

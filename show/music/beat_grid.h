@@ -1,8 +1,9 @@
 // The soundtrack's beat grid, shared by the score and the show sources so that
 // events land on beats. Tempo 1500/11 bpm: a sixteenth is exactly 0.11 s
 // (4851 samples at 44.1 kHz), a beat 0.44 s, a bar of four beats 1.76 s.
-// Bar 0 starts 0.39 s into the track, after a short swell, which puts the
-// final hit (bar 105) on the end of the show at 185.19 s.
+// Bar 0 starts 0.39 s into the track, after a short swell. The last hit
+// lands on bar 104, one bar before the end of the show (bar 105, 185.19 s),
+// so that it has rung out when the show ends.
 #pragma once
 
 #include <cstdint>
@@ -48,13 +49,14 @@ constexpr int breakdownBar = 48;  // no drums: pad and keys
 constexpr int buildBar = 56;      // snare roll and riser into the second drop
 constexpr int drop2Bar = 64;      // second drop: hook with arpeggio and octave layer
 constexpr int bridgeBar = 80;     // short break, build and key change
-constexpr int finaleBar = 88;     // a whole tone up, everything
-constexpr int fillBar = 104;      // one bar of drum fill
-constexpr int finalHitBar = 105;  // the last hit; its ring-out is the tail
-constexpr int barCount = 118;     // the tail fades out before bar 118
+constexpr int finaleBar = 88;     // a whole tone up: a new tune over new chords
+constexpr int fillBar = 103;      // one bar of drum fill
+constexpr int lastHitBar = 104;   // the last hit; it rings out over this bar
+constexpr int showEndBar = 105;   // the show ends; a quiet coda follows
+constexpr int barCount = 118;     // the coda fades out before bar 118
 
-constexpr int32_t showEnd = bar(finalHitBar);
-static_assert(showEnd == 18519, "the final hit lands on the end of the show");
+constexpr int32_t showEnd = bar(showEndBar);
+static_assert(showEnd == 18519, "the show ends at 185.19 s");
 
 // Total length of the track.
 constexpr int32_t lengthHundredths = 20740;

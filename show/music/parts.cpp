@@ -10,8 +10,10 @@ using namespace BeatGrid;
 
 namespace {
 
-// A minor: i - VI - III - VII, and for the breakdown VI - VII - v - i.
+// Chords in A minor (the finale transposes them a whole tone up).
 constexpr Chord Am{33, {57, 60, 64, 69}};
+constexpr Chord Dm{26, {57, 62, 65, 69}};
+constexpr Chord D{26, {57, 62, 66, 69}};
 constexpr Chord F{29, {57, 60, 65, 69}};
 constexpr Chord C{36, {55, 60, 64, 67}};
 constexpr Chord G{31, {55, 59, 62, 67}};
@@ -34,15 +36,24 @@ float humanise(const Track& track, double bar, double step, float amount) {
 }  // namespace
 
 Chord chordAt(int bar) {
-    static const Chord main[4] = {Am, F, C, G};
-    static const Chord breakdown[4] = {F, G, Em, Am};
-    static const Chord bridge[4] = {F, G, Asus, A};
-    if (bar >= finalHitBar) return transposed(Am, 2);
-    if (bar >= fillBar) return transposed(G, 2);
-    if (bar >= finaleBar) return transposed(main[bar % 4], 2);
-    if (bar >= bridgeBar + 4) return bridge[bar % 4];
-    if (bar >= breakdownBar && bar < buildBar) return breakdown[bar % 4];
-    return main[bar % 4];
+    static const Chord verse[4] = {Am, F, C, G};       // i - VI - III - VII
+    static const Chord groove[4] = {Am, Dm, C, G};     // i - iv - III - VII
+    static const Chord breakdown[4] = {F, G, Em, Am};  // VI - VII - v - i
+    static const Chord rise[4] = {Dm, Em, F, G};       // iv - v - VI - VII
+    static const Chord turn[4] = {F, G, Asus, A};      // into the key change
+    static const Chord anthem[4] = {Am, C, G, D};      // i - III - VII - IV
+    static const Chord cadence[4] = {F, G, F, G};      // VI - VII, to the last hit
+    const int i = bar % 4;
+    if (bar >= lastHitBar) return transposed(Am, 2);
+    if (bar >= finaleBar + 12) return transposed(cadence[i], 2);
+    if (bar >= finaleBar) return transposed(anthem[i], 2);
+    if (bar >= bridgeBar + 4) return turn[i];
+    if (bar >= bridgeBar) return rise[i];
+    if (bar >= drop2Bar + 8) return groove[i];  // the hook's return, reharmonised
+    if (bar >= buildBar) return verse[i];
+    if (bar >= breakdownBar) return breakdown[i];
+    if (bar >= grooveBar) return groove[i];
+    return verse[i];
 }
 
 int64_t gridSample(double bar, double step) { return barSample(bar + step / 16.0); }
@@ -153,6 +164,18 @@ void arpeggio(Track& arp, int first, int last, float velocity, int lastBarSteps)
         int steps = bar == last - 1 ? lastBarSteps : 16;
         for (int s = 0; s < steps; ++s)
             addNote(arp, bar, s, 0.8, float(tones[order[s]]), velocity * accent[s % 4]);
+    }
+}
+
+void bellLine(Track& bell, int first, int last, float velocity) {
+    // 3-3-2 eighths over the upper chord tones, two octaves up.
+    static const int steps[6] = {0, 3, 6, 8, 11, 14};
+    static const int order[6] = {3, 2, 1, 3, 2, 3};
+    for (int bar = first; bar < last; ++bar) {
+        Chord c = chordAt(bar);
+        for (int k = 0; k < 6; ++k)
+            addNote(bell, bar, steps[k], 2.5, float(c.tones[order[k]] + 24),
+                    velocity * (k == 0 || k == 3 ? 1.0f : 0.8f));
     }
 }
 

@@ -12,7 +12,8 @@ struct Chord {
     int tones[4];  // voicing for pads and keys, around middle C
 };
 
-// The chord of a bar, already transposed (the finale is a whole tone up).
+// The chord of a bar, already transposed (the finale is a whole tone up):
+// each section has its own progression.
 Chord chordAt(int bar);
 
 // A melody note: start step and length in sixteenths, MIDI pitch.
@@ -24,7 +25,7 @@ struct MelodyNote {
 // The band: every track of the song, by role.
 struct Band {
     Track *kick, *clap, *snare, *closedHat, *openHat, *shaker, *crash;
-    Track *bass, *subPad, *pad, *tailPad, *stab, *lead, *leadOctave, *arp, *keys;
+    Track *bass, *subPad, *pad, *tailPad, *stab, *lead, *leadOctave, *arp, *keys, *bell;
     Track *riser, *impact, *swell;
 };
 Band createBand(Song& song);
@@ -54,6 +55,8 @@ void subNotes(Track& sub, int first, int last, float velocity);
 void offbeatStabs(Band& band, int first, int last, float velocity);
 // Sixteenths over the chord; the last bar may stop early.
 void arpeggio(Track& arp, int first, int last, float velocity, int lastBarSteps = 16);
+// A bell counter-line over the chords (the second drop and the finale).
+void bellLine(Track& bell, int first, int last, float velocity);
 void keysChords(Track& keys, int first, int last, float velocity);
 // A melody written in steps from the start of its first bar, transposed.
 void melody(Track& track, int firstBar, std::span<const MelodyNote> notes, int transpose,

@@ -4,7 +4,10 @@
 #include "music/dsp.h"
 #include "music/parts.h"
 
+#include <cmath>
 #include <initializer_list>
+#include <span>
+#include <vector>
 
 using namespace BeatGrid;
 
@@ -44,8 +47,32 @@ const MelodyNote calmRising[] = {
 // The bridge's long notes into the key change.
 const MelodyNote ascent[] = {
     {0, 15.5f, 81}, {16, 15.5f, 83}, {32, 15.5f, 86}, {48, 11.8f, 85}};
+// The finale's own tune over i - III - VII - IV (written in A minor), its
+// answer reaching up to the ninth, and the long notes of the cadence.
+const MelodyNote anthem[] = {
+    {0, 5.7f, 81},  {6, 1.8f, 83},  {8, 3.7f, 84},  {12, 3.7f, 83},
+    {16, 5.7f, 84}, {22, 1.8f, 83}, {24, 3.7f, 79}, {28, 3.7f, 76},
+    {32, 5.7f, 79}, {38, 1.8f, 81}, {40, 3.7f, 83}, {44, 3.7f, 86},
+    {48, 7.7f, 86}, {56, 3.7f, 81}, {60, 3.7f, 78}};
+const MelodyNote anthemAnswer[] = {
+    {0, 5.7f, 81},  {6, 1.8f, 83},  {8, 3.7f, 84},  {12, 3.7f, 88},
+    {16, 5.7f, 88}, {22, 1.8f, 86}, {24, 3.7f, 84}, {28, 3.7f, 79},
+    {32, 5.7f, 83}, {38, 1.8f, 84}, {40, 3.7f, 86}, {44, 3.7f, 91},
+    {48, 11.7f, 88}, {60, 3.7f, 86}};
+const MelodyNote cadenceLine[] = {{0, 15.5f, 84}, {16, 15.5f, 86}, {32, 15.5f, 89}};
 // The fill bar, over A major, up to the last hit.
 const MelodyNote lastRun[] = {{0, 7.5f, 81}, {8, 3.7f, 85}, {12, 3.8f, 88}};
+
+// The same notes with every note off the beat pushed a sixteenth early.
+std::vector<MelodyNote> pushed(std::span<const MelodyNote> notes) {
+    std::vector<MelodyNote> out(notes.begin(), notes.end());
+    for (MelodyNote& n : out)
+        if (std::fmod(n.step, 4.0f) != 0.0f) {
+            n.step -= 1.0f;
+            n.length += 1.0f;
+        }
+    return out;
+}
 
 void leadPhrases(Band& b, int first, int last, int transpose, bool octave) {
     for (int bar = first; bar < last; bar += 8) {
@@ -92,8 +119,8 @@ void firstDrop(Band& b) {
     impactAt(b, dropBar);
     fourOnTheFloor(b, 16, 32);
     claps(b, 16, 32);
-    offbeatHats(*b.closedHat, 16, 32, 0.9f);
-    sixteenthHats(*b.shaker, 16, 32, 0.8f);
+    offbeatHats(*b.closedHat, 16, 32, 1.0f);
+    sixteenthHats(*b.shaker, 16, 32, 0.95f);
     rollingBass(b, 16, 32);
     padChords(*b.pad, 16, 32, 0.6f);
     leadPhrases(b, 16, 32, 0, false);
@@ -128,11 +155,11 @@ void breakdownAndBuild(Band& b) {
     melody(*b.keys, 48, calm, 0, 0.8f);
     melody(*b.keys, 52, calmRising, 0, 0.85f);
 
-    // Build: the hook returns through a closed filter, snare roll and riser,
-    // then one silent beat before the drop.
+    // Build: the hook returns an octave down through a closed filter, snare
+    // roll and riser, then one silent beat before the drop.
     addRamp(b.pad->cutoff, 56, 0.5f, 64, 1.2f);
-    melody(*b.lead, 56, hook, 0, 0.9f);
-    melody(*b.lead, 60, answerIntoGap, 0, 1.0f);
+    melody(*b.lead, 56, hook, -12, 0.9f);
+    melody(*b.lead, 60, answerIntoGap, -12, 1.0f);
     addRamp(b.lead->cutoff, 56, 0.1f, 63.75, 1.0f);
     addRamp(b.lead->level, 56, 0.5f, 63.75, 1.0f);
     arpeggio(*b.arp, 56, 64, 0.6f, 12);
@@ -148,9 +175,18 @@ void secondDrop(Band& b) {
     claps(b, 64, 80);
     offbeatHats(*b.openHat, 64, 80, 0.85f);
     sixteenthHats(*b.closedHat, 64, 80, 0.55f);
-    rollingBass(b, 64, 80);
+    rollingBass(b, 64, 72);
+    gallopBass(b, 72, 80);
     padChords(*b.pad, 64, 80, 0.6f);
-    leadPhrases(b, 64, 80, 0, true);
+    // The hook with its octave layer, then again over i - iv - III - VII with
+    // its rhythm pushed and the bells' counter-line.
+    leadPhrases(b, 64, 72, 0, true);
+    const std::vector<MelodyNote> hookPushed = pushed(hook), answerPushed = pushed(answer);
+    melody(*b.lead, 72, hookPushed, 0, 1.0f);
+    melody(*b.lead, 76, answerPushed, 0, 1.0f);
+    melody(*b.leadOctave, 72, hookPushed, 12, 1.0f);
+    melody(*b.leadOctave, 76, answerPushed, 12, 1.0f);
+    bellLine(*b.bell, 72, 80, 0.8f);
     arpeggio(*b.arp, 64, 80, 0.5f);
     addRamp(b.arp->cutoff, 64, 0.8f, 80, 0.8f);
     fill(b, 71);
@@ -177,18 +213,34 @@ void bridgeSection(Band& b) {
 }
 
 void finale(Band& b) {
+    // A whole tone up: a tune of its own over new chords, the bells and the
+    // stabs around it, the keys doubling it an octave down.
     crashAt(b, finaleBar);
     impactAt(b, finaleBar);
-    fourOnTheFloor(b, 88, 104);
-    claps(b, 88, 104);
-    offbeatHats(*b.openHat, 88, 104, 0.9f);
-    sixteenthHats(*b.closedHat, 88, 104, 0.6f);
-    rollingBass(b, 88, 105);
-    padChords(*b.pad, 88, 105, 0.6f);
-    leadPhrases(b, 88, 104, 2, true);
-    arpeggio(*b.arp, 88, 105, 0.5f);
-    offbeatStabs(b, 96, 104, 0.6f);
+    fourOnTheFloor(b, 88, fillBar);
+    claps(b, 88, fillBar);
+    offbeatHats(*b.openHat, 88, fillBar, 0.9f);
+    sixteenthHats(*b.closedHat, 88, fillBar, 0.6f);
+    rollingBass(b, 88, 96);
+    gallopBass(b, 96, lastHitBar);
+    padChords(*b.pad, 88, lastHitBar, 0.6f);
+    for (int bar = 88; bar < 100; bar += 8) {
+        melody(*b.lead, bar, anthem, 2, 1.0f);
+        melody(*b.leadOctave, bar, anthem, 14, 1.0f);
+        melody(*b.keys, bar, anthem, -10, 0.6f);
+        if (bar + 4 < 100) {
+            melody(*b.lead, bar + 4, anthemAnswer, 2, 1.0f);
+            melody(*b.leadOctave, bar + 4, anthemAnswer, 14, 1.0f);
+            melody(*b.keys, bar + 4, anthemAnswer, -10, 0.6f);
+        }
+    }
+    melody(*b.lead, 100, cadenceLine, 2, 1.0f);
+    melody(*b.leadOctave, 100, cadenceLine, 14, 1.0f);
+    bellLine(*b.bell, 88, fillBar, 0.85f);
+    arpeggio(*b.arp, 88, lastHitBar, 0.5f);
+    offbeatStabs(b, 96, fillBar, 0.6f);
     fill(b, 95);
+    fill(b, 99);
 
     // The fill bar: kicks speed up under a snare crescendo.
     for (int s : {0, 4, 8, 10, 12, 14}) addHit(*b.kick, fillBar, s, 1.0f, 33);
@@ -199,23 +251,24 @@ void finale(Band& b) {
 }
 
 void ending(Band& b) {
-    // The last hit on B minor, as the show ends; then it rings out.
-    const int bar = finalHitBar;
+    // The last hit on B minor, a bar before the show ends: short sounds and a
+    // chord that dies away within the bar, so the show ends on its echo.
+    const int bar = lastHitBar;
     crashAt(b, bar);
     impactAt(b, bar, 0.7f);
     addHit(*b.kick, bar, 0, 1.0f, 33);
     Chord c = chordAt(bar);
     for (int t : c.tones) {
-        addNote(*b.tailPad, bar, 0, 16 * 4, float(t), 0.9f);
+        addNote(*b.tailPad, bar, 0, 2, float(t), 0.9f);
         addNote(*b.stab, bar, 0, 1.2, float(t + 12), 0.6f);
     }
-    addNote(*b.subPad, bar, 0, 16 * 2, float(c.bass + 12), 0.8f);
-    addNote(*b.lead, bar, 0, 14, 83, 1.0f);
-    addNote(*b.leadOctave, bar, 0, 14, 95, 1.0f);
-    // Keys fall slowly through the chord, echoing away.
+    addNote(*b.lead, bar, 0, 3, 83, 0.8f);
+    addNote(*b.leadOctave, bar, 0, 3, 95, 0.8f);
+    // The coda, after the show: keys fall slowly through the chord, echoing
+    // away.
     const int fall[10] = {78, 74, 71, 66, 74, 71, 66, 62, 66, 59};
     for (int i = 0; i < 10; ++i)
-        addNote(*b.keys, bar + 1 + i, 0, 12, float(fall[i]), 0.75f - 0.05f * i);
+        addNote(*b.keys, showEndBar + i, 0, 12, float(fall[i]), 0.75f - 0.05f * i);
 }
 
 }  // namespace
@@ -233,13 +286,35 @@ Song composeSong() {
     finale(band);
     ending(band);
 
-    // The master fades over the tail, to silence before the end; the whole
-    // mix sits 1.5 dB under the band's levels so the limiter only touches
-    // the biggest hits.
-    const float trim = float(dbGain(-1.5));
-    const float fade[7] = {1.0f, 0.85f, 0.62f, 0.4f, 0.22f, 0.09f, 0.0f};
-    for (int i = 0; i < 7; ++i)
-        song.masterLevel.add(gridSample(finalHitBar + 2 * i), trim * fade[i]);
+    // The master: the calm sections sit well below the drops, each drop
+    // comes in with a jump, and after the last hit the level falls with its
+    // ring-out, so the show ends on near silence; the coda fades to nothing.
+    // Levels are dB against the drops; a change at a downbeat takes a
+    // quarter of a sixteenth.
+    struct Level {
+        double bar;
+        double db;
+    };
+    const double step = 1.0 / 64.0;
+    const Level levels[] = {
+        {0, -6.5},                       {8 - step, -6.5},
+        {8, -3.5},                       {dropBar - step, -3.5},
+        {dropBar, 0.0},
+        {breakdownBar - step, 0.0},      {breakdownBar, -3.5},
+        {buildBar, -3.5},                {drop2Bar - 0.25, -1.5},
+        {drop2Bar - step, -1.5},         {drop2Bar, 0.0},
+        {bridgeBar - step, 0.0},         {bridgeBar, -5.0},
+        {bridgeBar + 4, -5.0},           {finaleBar - 0.25, -2.0},
+        {finaleBar - step, -2.0},        {finaleBar, 1.0},
+        {lastHitBar + 0.08, 1.0},        {lastHitBar + 0.3, -6.0},
+        {lastHitBar + 0.6, -12.0},
+        {showEndBar - 0.05, -22.0},      {showEndBar + 0.02, -12.0},
+        {showEndBar + 4, -14.0},
+        {barCount - 2, -60.0},           {barCount - 1.5, -200.0},
+    };
+    const double trim = -1.5;  // the whole mix, so the limiter only touches the biggest hits
+    for (const Level& l : levels)
+        song.masterLevel.add(gridSample(l.bar), l.db <= -200 ? 0.0f : float(dbGain(l.db + trim)));
     finishSong(song);
     return song;
 }
