@@ -44,6 +44,12 @@ const std::vector<Sheet>& sheets() {
          {.font = FontVerdana, .height = lineHeight, .bold = true},
          {"CODE", "ORLA VANTE", "MUSIC", "TOMS REDGRAVE", "GRAPHICS", "IDA MORWEN",
           "SEE YOU IN VELLMARK", "22 - 24 . 08 . 2008"}},
+        // How to reach the party: beside the poster, and on the end card.
+        {"contact",
+         {.font = FontVerdana, .height = smallHeight, .bold = true},
+         {"REGISTER ONLINE", Party::web, Party::mail, "PAY 15 EURO AT THE DOOR", "BOOK BY 1 AUGUST"},
+         1024},
+        {"contactHead", {.font = FontImpact, .height = headlineHeight, .spacing = 1}, {"HOW TO JOIN"}, 1024},
     };
     return all;
 }
@@ -100,12 +106,18 @@ void planetMaterials(ShowBuilder& show) {
         .noiseOctaves(3, 2, 7, 150, 11)
         .contrast(3, 255)
         .maskedMix(0, 2, 3, channelR)
-        // Clouds: the upper half of a smooth noise, stretched to white.
-        .noise(4, 3, 21)
+        // Clouds: the upper half of a detailed octave noise, grey to white
+        // and embossed so they have form, laid over at two thirds.
+        .noiseOctaves(4, 2, 6, 140, 21)
         .contrast(4, 0, subtractRGB)
         .copyLayer(4, 4, addRGB)
-        .copyLayer(4, 4, addRGB)
-        .lighten(0, 4, replaceRGB)
+        .copyLayer(3, 4)
+        .emboss(3)
+        .mixLayer(4, 3, 70, replaceRGB)
+        .colourMap(4, rgba(0, 0, 0), rgba(235, 240, 250))
+        .copyLayer(1, 0)
+        .lighten(1, 4, replaceRGB)
+        .mixLayer(0, 1, 170, replaceRGB)
         .exportAs(0, "planet/surface")
         // The moon: craters from cell distances, embossed.
         .cellDistance(5, 24, 30, 5)
@@ -139,7 +151,7 @@ void cityMaterials(ShowBuilder& show) {
         .scatterShapes(1, 257, 40, 255, false, 2, 5, 3)
         .pixelate(1, 8, 16)
         .copyLayer(0, 1, multiplyRGB)
-        .colourMap(0, rgba(40, 50, 90), rgba(255, 235, 160))
+        .colourMap(0, rgba(30, 32, 52), rgba(255, 225, 140))
         .exportAs(0, "city/windows")
         // Street tiles: rounded tiles, embossed and tinted.
         .roundRect(1, 8, 8, 112, 112, 120)
@@ -231,6 +243,23 @@ void surfaces(ShowBuilder& show) {
         .exportAs(4, "deform", true);
 }
 
+// The finale's sunrise sky, behind its World, and its sea (256).
+void finaleSurfaces(ShowBuilder& show) {
+    show.recipe("finale", 256)
+        .cornerGradient(0, rgba(30, 10, 70), rgba(50, 20, 100), rgba(250, 120, 80), rgba(200, 70, 110))
+        .noiseOctaves(1, 1, 4, 120, 5)
+        .mixLayer(0, 1, 30, replaceRGB)
+        .exportAs(0, "finale/sky")
+        // The city's dusk: deep blue above, a violet glow at the horizon.
+        .cornerGradient(4, rgba(10, 14, 50), rgba(16, 20, 60), rgba(120, 60, 120), rgba(90, 50, 120))
+        .exportAs(4, "city/dusk")
+        .sinePlasma(2, 6, 2)
+        .sinePlasma(3, 3, 9)
+        .mixLayer(2, 3, 128)
+        .colourMap(2, rgba(10, 30, 70), rgba(255, 170, 90))
+        .exportAs(2, "finale/sea");
+}
+
 }  // namespace
 
 void textures(ShowBuilder& show) {
@@ -239,6 +268,7 @@ void textures(ShowBuilder& show) {
     cityMaterials(show);
     pictures(show);
     surfaces(show);
+    finaleSurfaces(show);
     textSheets(show);
 }
 
