@@ -106,18 +106,21 @@ void planetMaterials(ShowBuilder& show) {
         .noiseOctaves(3, 2, 7, 150, 11)
         .contrast(3, 255)
         .maskedMix(0, 2, 3, channelR)
-        // Clouds: the upper half of a detailed octave noise, grey to white
-        // and embossed so they have form, laid over at two thirds.
-        .noiseOctaves(4, 2, 6, 140, 21)
+        // Clouds: smooth blobs frayed by finer octaves, their upper half
+        // stretched, embossed so they have form, laid over at four fifths.
+        .noise(4, 3, 21)
+        .noiseOctaves(3, 3, 7, 150, 40)
+        .mixLayer(4, 3, 110)
         .contrast(4, 0, subtractRGB)
+        .copyLayer(4, 4, addRGB)
         .copyLayer(4, 4, addRGB)
         .copyLayer(3, 4)
         .emboss(3)
-        .mixLayer(4, 3, 70, replaceRGB)
-        .colourMap(4, rgba(0, 0, 0), rgba(235, 240, 250))
+        .mixLayer(4, 3, 60, replaceRGB)
+        .colourMap(4, rgba(0, 0, 0), rgba(240, 244, 255))
         .copyLayer(1, 0)
         .lighten(1, 4, replaceRGB)
-        .mixLayer(0, 1, 170, replaceRGB)
+        .mixLayer(0, 1, 205, replaceRGB)
         .exportAs(0, "planet/surface")
         // The moon: craters from cell distances, embossed.
         .cellDistance(5, 24, 30, 5)
@@ -256,7 +259,7 @@ void finaleSurfaces(ShowBuilder& show) {
         .sinePlasma(2, 6, 2)
         .sinePlasma(3, 3, 9)
         .mixLayer(2, 3, 128)
-        .colourMap(2, rgba(10, 30, 70), rgba(255, 170, 90))
+        .colourMap(2, rgba(12, 20, 70), rgba(110, 170, 240))
         .exportAs(2, "finale/sea");
 }
 

@@ -39,18 +39,20 @@ void title(ShowBuilder& show, Span s, int fromSize, int toSize, int cy) {
 // Where the title sits under the logo's ring, and the columns of the
 // poster and the contact card beside it.
 constexpr int titleY = 420;
-constexpr int posterX = 225, contactX = 600;
+// The contact lines are shown smaller than the others, to fit one column.
+constexpr int contactQuad = 490;
+constexpr int posterX = 212, contactX = 600;
 
 // How to join: a headline and the lines under it, centred on cx from top.
 void contactCard(ShowBuilder& show, Span s, int cx, int top) {
     Card c;
     c.fadeIn = 40;
     c.fadeOut = 35;
-    c.rect = rectAround(cx, top, lineQuad, lineQuad);
+    c.rect = rectAround(cx, top, 540, 540);
     show.textCard(s, "contactHead/0", c);
-    const int rows[5] = {top + 78, top + 124, top + 170, top + 238, top + 284};
+    const int rows[5] = {top + 68, top + 108, top + 148, top + 208, top + 248};
     for (int k = 0; k < 5; ++k) {
-        c.rect = rectAround(cx, rows[k], lineQuad, lineQuad);
+        c.rect = rectAround(cx, rows[k], contactQuad, contactQuad);
         c.colour = k == 1 || k == 2 ? rgba(255, 225, 140) : white;
         show.textCard(s, "contact/" + std::to_string(k), c);
     }
@@ -291,13 +293,13 @@ void breakdown(ShowBuilder& show) {
     dim.from = dim.to;
     show.flat(between(bar(52) + 60, bar(56)), dim);
     Quad poster;
-    poster.rect = rectAround(posterX, canvasCentreY, 400, 400);
-    poster.toRect = rectAround(posterX, canvasCentreY, 420, 420);
+    poster.rect = rectAround(posterX, canvasCentreY, 370, 370);
+    poster.toRect = rectAround(posterX, canvasCentreY, 384, 384);
     show.image(lasting(bar(52), 40), "pic/poster",
                {clearWhite, white, alphaOver, poster.rect, poster.rect, Layer::picture});
     show.image(between(bar(52) + 40, bar(56)), "pic/poster",
                {white, white, alphaOver, poster.rect, poster.toRect, Layer::picture});
-    contactCard(show, bars(52, 4), contactX, 150);
+    contactCard(show, bars(52, 4), contactX, 165);
     show.fadeOut(beats(55, 2, 2));
 }
 
@@ -447,7 +449,7 @@ void finale(ShowBuilder& show) {
 void endCard(ShowBuilder& show) {
     show.play(between(bar(102), bar(showEndBar)), "logo", cam(1, {0, 1}, {0.5f, 1}));
     Feedback in;
-    in.from = rgba(255, 255, 255, 140);
+    in.from = rgba(255, 255, 255, 70);
     in.to = rgba(255, 255, 255, 0);
     in.blend = glowAdd;
     in.slot = 2;

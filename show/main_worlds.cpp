@@ -40,7 +40,7 @@ void space(ShowBuilder& show) {
 
     // Camera 0: the long approach of the opening; 1: round the planet.
     w.camera(0)
-        .eye(pathOf({{0, {1, 4, 25}}, {0.6f, {6, 3, 17}}, {1, {9, 2.2f, 12.5f}}}))
+        .eye(pathOf({{0, {1, 4, 21}}, {0.6f, {5, 2.6f, 13}}, {1, {7, 1.8f, 9.5f}}}))
         .target(pathOf({{0, {0, 0, 0}}, {1, {0, 0.5f, 0}}}))
         .fieldOfView(keys({{0, 40}, {1, 50}}, HermiteInterpolation));
     w.camera(1)
@@ -139,8 +139,8 @@ void city(ShowBuilder& show) {
         .target(still({0, 1, 0}));
     // 3: for the bridge, low along the quay and up over the park.
     w.camera(3)
-        .eye(pathOf({{0, {-20, 2.2f, 8}}, {0.5f, {-4, 3, 9.5f}}, {1, {9, 9, 4}}}))
-        .target(pathOf({{0, {-6, 2.5f, 3}}, {0.5f, {4, 3, 2}}, {1, {0, 0.5f, -4}}}))
+        .eye(pathOf({{0, {-23, 2.5f, 12}}, {0.5f, {-12, 4, 21}}, {1, {4, 7, 23}}}))
+        .target(pathOf({{0, {0, 3.5f, 0}}, {1, {0, 2, 0}}}))
         .roll(keys({{0, 0}, {1, -8}}, LinearInterpolation));
 }
 
@@ -297,15 +297,18 @@ void storm(ShowBuilder& show) {
 void finaleWorld(ShowBuilder& show) {
     auto& w = show.world("finale");
     w.fog(rgba(120, 50, 90), 30, 95);
-    w.directionalLight({-0.6f, 0.35f, -0.7f}, {rgba(255, 190, 120), rgba(70, 45, 80)});
-    w.directionalLight({0.5f, 0.8f, 0.6f}, {rgba(150, 150, 200), black});
+    // The low sun behind the camera's first approach, a cool light from
+    // above, and a rim from the far side.
+    w.directionalLight({0.6f, 0.45f, 0.7f}, {rgba(255, 200, 140), rgba(80, 60, 90)});
+    w.directionalLight({-0.2f, 1, -0.1f}, {rgba(140, 150, 210), black});
+    w.directionalLight({-0.6f, 0.3f, -0.8f}, {rgba(255, 120, 170), black});
     w.pointLight({0, 3, 0}, {rgba(255, 80, 220), black}, 1, 0.04f, 0);
     w.pointLight({8, 6, 8}, {rgba(60, 230, 255), black}, 1, 0.03f, 0);
     w.emitter(SphereEmitter, starfield(500)).billboards("glow").blend(meshGlow).scale(150);
     w.scene("sea").at(0, -3, 0);
 
     auto centre = w.group().at(0, 2.5f, 0);
-    w.scene("star").parent(centre).scale(0.9f).in("main").spin({{0.2f, 1, 0.1f}, {{0, 0}, {1, 900}}});
+    w.scene("star").parent(centre).scale(1.4f).in("main").spin({{0.2f, 1, 0.1f}, {{0, 0}, {1, 900}}});
     const Vector3 axes[3] = {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
     const float sizes[3] = {6.5f, 5.2f, 4};
     const float turns[3] = {540, -720, 900};
