@@ -270,7 +270,7 @@ TEST(EmbeddedShows, Validate) {
     EXPECT_EQ(endShows, 1);
 }
 
-// The loading show: one world render from 0 to 1000 on World 0, one 256
+// The loading show: one world render from 0 to 1000 on World 0, one 512
 // texture recipe, its pictures decodable baseline JPEGs.
 TEST(EmbeddedShows, LoadingShowShape) {
     Loaded l;
@@ -286,7 +286,7 @@ TEST(EmbeddedShows, LoadingShowShape) {
     EXPECT_EQ(l.lists.worldCount, 1);
     int textures = 0;
     for (const TextureNode* t = l.lists.textures; t; t = t->next, ++textures) {
-        EXPECT_EQ(t->size, 256);
+        EXPECT_EQ(t->size, 512);
         EXPECT_EQ(t->textureId, 0);
     }
     EXPECT_GE(textures, 3);
