@@ -329,8 +329,8 @@ void build(ShowBuilder& show) {
     ready.fadeOut = 0;
     show.textCard(between(bar(60), silentBeat), "call/4", ready);
     Feedback echo;
-    echo.from = rgba(255, 255, 255, 15);
-    echo.to = rgba(255, 255, 255, 60);
+    echo.from = rgba(255, 255, 255, 10);
+    echo.to = rgba(255, 255, 255, 35);
     echo.blend = glowAdd;
     echo.count = 4;
     echo.amount = 24;
