@@ -674,7 +674,7 @@ TEST(WorldSection, MalformedValuesAreReported) {
              w.objects[2].id = 1;
              w.objects[2].parentId = 2;
          },
-         "used twice", false},
+         "parent chain never ends", true},
         {"camera capacity below the count", [](WorldRecord& w) { w.cameraCapacity = 0; },
          "camera capacity", false},
         {"spot cut-off beyond 90", [](WorldRecord& w) { w.lights[1].spotCutoff = 120; },

@@ -1,5 +1,6 @@
 #include "project/stream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -125,4 +126,23 @@ void streamError(ProjectStream& s, const std::string& message) {
 void streamWarn(ProjectStream& s, const std::string& message) {
     if (!s.diag) return;
     s.diag->warnings.push_back(where(s) + ": " + message);
+}
+
+const char* loadBudgetName(int budget) {
+    static const char* const names[loadBudgetCount] = {
+        "texture work (pixel operations)", "mesh refinement work (vertices and faces)",
+        "isosurface preparations", "memory (bytes)"};
+    return budget >= 0 && budget < loadBudgetCount ? names[budget] : "?";
+}
+
+bool streamSpend(ProjectStream& s, LoadBudget budget, int64_t amount, const char* what) {
+    if (!s.diag) return true;
+    int64_t& used = s.diag->budgetUsed[budget];
+    if (used > loadBudgetLimit[budget]) return false;
+    used += std::min(amount, loadBudgetLimit[budget] + 1);
+    if (used <= loadBudgetLimit[budget]) return true;
+    streamError(s, std::string(what) + " takes the load over its budget of " +
+                           std::to_string(loadBudgetLimit[budget]) + " for " +
+                           loadBudgetName(budget));
+    return false;
 }

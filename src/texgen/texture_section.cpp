@@ -12,6 +12,7 @@
 #include "texgen/texture_recipes.h"
 #include "texgen/texture_upload.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -159,6 +160,29 @@ float textureSectionProgress(int i, int j, int textureCount, int commandCount) {
 
 namespace {
 
+// An upper bound on the pixel operations a command takes on a size x size
+// workspace: the copy in and the combine out, plus what the operator does
+// per pixel for each of its passes, samples, octaves, points or shapes.
+int64_t commandPixelWork(const TextureCommand& cmd, const uint8_t* p, int size) {
+    const int64_t pixels = int64_t(size) * size;
+    int64_t passes = 1;
+    switch (cmd.operatorId) {
+    case TextureOp::Blur: passes = p[0]; break;
+    case TextureOp::DirectionalBlur: passes = p[2]; break;
+    case TextureOp::NoiseOctaves: passes = p[0] <= p[1] ? 2 * (p[1] - p[0] + 1) : 1; break;
+    case TextureOp::FractalNoise: passes = 6; break;
+    case TextureOp::CellDistance: passes = 1 + p[0]; break;
+    case TextureOp::CellMosaic: passes = 1 + 2 * p[0]; break;
+    case TextureOp::ScatterShapes: {
+        const int64_t count = p[0] | (p[1] << 8);
+        const int64_t side = p[4] ? 2 * int64_t(p[6]) + 1 : ((int64_t(size) * p[6]) >> 8) + 1;
+        return 2 * pixels + count * (std::min(pixels, side * side) + 64);
+    }
+    default: break;
+    }
+    return (2 + std::max<int64_t>(passes, 1)) * pixels;
+}
+
 // What the walk over the section hands on for each command.
 struct CommandRead {
     int record, index, commandCount, textureCount, textureId;
@@ -185,7 +209,8 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
             streamError(s, "size exponent " + std::to_string(exponent) + " is above 5; using 5");
             exponent = maxSizeExponent;
         }
-        record(textureSizeFor(exponent), recordOffset);
+        const int size = textureSizeFor(exponent);
+        record(size, recordOffset);
         const int commandCount = readU8(s);
         const int textureId = readU8(s);
 
@@ -233,6 +258,16 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
                 reportCommand(true, "blend mode " + std::to_string(cmd.blendMode) +
                                         " is not 0..3; command skipped");
                 usable = false;
+            }
+            if (usable && s.diag) {  // a checked load: within its budgets
+                char what[96];
+                std::snprintf(what, sizeof what, "command %d (%s) at byte %zu", j,
+                              operatorName(op), context.commandOffset);
+                usable = streamSpend(s, BudgetTexturePixels, commandPixelWork(cmd, params, size),
+                                     what);
+                const int64_t bytes = int64_t(size) * size * 4;
+                if (usable && op == MakeTextureOperator)
+                    usable = streamSpend(s, BudgetMemory, params[1] ? 2 * bytes : bytes, what);
             }
             command(CommandRead{i, j, commandCount, textureCount, textureId,
                                 context.commandOffset, cmd, params, flags, usable});
