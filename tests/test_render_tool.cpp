@@ -117,3 +117,46 @@ TEST(RenderTool, VideoAndBench) {
     EXPECT_NE(out.find("median"), std::string::npos);
     EXPECT_NE(out.find("p99"), std::string::npos);
 }
+
+// Hostile command lines: each fails with its exit code and a message that
+// names the problem, writes nothing and takes no more than the load.
+TEST(ToolCommandLine, HostileArgumentsFailWithAMessage) {
+    const std::string project = statelessProject();  // ends at 2.99 s
+    const std::string dir = tempPath("hostile-out");
+    std::filesystem::create_directories(dir);
+    struct Case {
+        std::string args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"validate " + dir, 1, "is a directory"},
+        {"events " + dir, 1, "is a directory"},
+        {"validate /dev/zero", 1, "larger than"},
+        {"validate " + project + " --bogus", 2, "unknown option --bogus"},
+        {"validate --bogus " + project, 2, "unknown option --bogus"},
+        {"world " + project + " --world 0 --world 1", 2, "--world is given twice"},
+        {"render " + project + " --time 1 --time 2 -o " + dir + "/a.png", 2, "given twice"},
+        {"render " + project + " --time 1 -o " + dir + "/a.jpg", 2, "must end in .png or .mp4"},
+        {"render " + project + " --time 1 -o " + dir + "/a.xyz", 2, "must end in .png or .mp4"},
+        {"render " + project + " --time 1 --size 4294968096x600 -o " + dir + "/a.png", 2,
+         "--size wants"},
+        {"render " + project + " --time 1 --size 800x99999999999 -o " + dir + "/a.png", 2,
+         "--size wants"},
+        {"render " + project + " --time 1e15 -o " + dir + "/a.png", 1, "past the end"},
+        {"render " + project + " --time 1e30 -o " + dir + "/a.png", 1, "past the end"},
+        {"render " + project + " --time 4 -o " + dir + "/a.png", 1, "past the end"},
+        {"render " + project + " --from 4 --to 5 -o " + dir + "/f-%d.png", 1, "past the end"},
+        {"render " + project + " --from 1 --to 5 -o " + dir + "/f-%d.png", 1, "past the end"},
+    };
+    std::string out;
+    for (const Case& c : cases) {
+        EXPECT_EQ(runTool(c.args, &out), c.code) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << "\n" << out;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    // The last frame of the show still renders.
+    EXPECT_EQ(runTool("render " + project + " --time 2.99 --size 32x32 -o " + dir + "/end.png", &out),
+              0)
+        << out;
+}

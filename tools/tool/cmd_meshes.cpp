@@ -119,7 +119,7 @@ std::string objectJson(const Scene& scene, const SceneObject& o) {
 int commandMeshes(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 2 ||
+    if (!parseArgs(argc, argv, {}, {}, args, &error) || args.positional.size() != 2 ||
         !args.options.empty()) {
         return reportUsage(error, "usage: brimlight-tool meshes IMAGE OUTDIR\n");
     }

@@ -84,7 +84,7 @@ void printStatistics(const ProjectLists& lists, const StreamDiagnostics& diag) {
 int commandValidate(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 1 ||
+    if (!parseArgs(argc, argv, {}, {}, args, &error) || args.positional.size() != 1 ||
         !args.options.empty()) {
         return reportUsage(error, "usage: brimlight-tool validate IMAGE\n");
     }
