@@ -163,3 +163,26 @@ TEST(HostileImages, ValidateRefusesEachWithTheBudgetOrLimitItBreaks) {
         EXPECT_NE(run.output.find(h.message), std::string::npos) << h.name << "\n" << run.output;
     }
 }
+
+// Out of memory is exit 1 with the place, not an abort: the subdivided
+// sphere needs about 650 MB, more than a 900 MB address space leaves.
+TEST(HostileImages, OutOfMemoryIsReportedWithThePlace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#endif
+    const std::string image =
+        std::string(TEST_SOURCE_DIR) + "/fuzz_regressions/hostile-smooth-subdivided-sphere.prj";
+    ToolRun run;
+    const std::string command = "ulimit -v 900000; " + std::string(TOOL_PATH) + " validate '" +
+                                image + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << run.output;
+    EXPECT_NE(run.output.find("out of memory in the scene section, scene 0 object 1"),
+              std::string::npos)
+        << run.output;
+}

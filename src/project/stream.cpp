@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 ProjectStream makeStream(const uint8_t* data, size_t size, StreamDiagnostics* diag) {
     ProjectStream s;
@@ -145,4 +146,35 @@ bool streamSpend(ProjectStream& s, LoadBudget budget, int64_t amount, const char
                            std::to_string(loadBudgetLimit[budget]) + " for " +
                            loadBudgetName(budget));
     return false;
+}
+
+namespace {
+struct OutOfMemoryPlace {
+    const char* program = "brimlight";
+    const StreamDiagnostics* diag = nullptr;
+};
+OutOfMemoryPlace outOfMemoryPlace;
+}  // namespace
+
+void setOutOfMemoryPlace(const char* program, const StreamDiagnostics* diag) {
+    outOfMemoryPlace.program = program;
+    outOfMemoryPlace.diag = diag;
+}
+
+void outOfMemory() {
+    // No allocation from here on: a fixed buffer, write and _exit.
+    static char text[320];
+    const StreamDiagnostics* d = outOfMemoryPlace.diag;
+    int n;
+    if (d && d->record >= 0)
+        n = std::snprintf(text, sizeof text, "%s: out of memory in the %s section, %s %d (at byte %zu)\n",
+                          outOfMemoryPlace.program, d->section, d->recordKind, d->record,
+                          d->recordOffset);
+    else if (d && d->section[0])
+        n = std::snprintf(text, sizeof text, "%s: out of memory in the %s section\n",
+                          outOfMemoryPlace.program, d->section);
+    else
+        n = std::snprintf(text, sizeof text, "%s: out of memory\n", outOfMemoryPlace.program);
+    if (n > 0) (void)!write(2, text, size_t(std::min(n, int(sizeof text) - 1)));
+    _exit(1);
 }

@@ -99,6 +99,13 @@ void streamError(ProjectStream& s, const std::string& message);
 void streamWarn(ProjectStream& s, const std::string& message);
 inline bool streamFailed(const ProjectStream& s) { return s.diag && s.diag->failed; }
 
+// Running out of memory ends the process with exit code 1 and a message
+// naming the place in the image being loaded (when a checked load has said
+// which with setOutOfMemoryPlace), never with an abort.
+[[noreturn]] void outOfMemory();
+// program prefixes the message; diag (may be null) says where the load is.
+void setOutOfMemoryPlace(const char* program, const StreamDiagnostics* diag);
+
 // Spends amount of a budget. False, with an error naming what asked for it,
 // when the load has gone over it (and for every later spend of it); always
 // true without a listener.

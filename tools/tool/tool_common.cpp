@@ -118,7 +118,9 @@ bool startOffscreenEngine(int width, int height, std::string* error) {
 bool loadCheckedProject(const std::vector<uint8_t>& bytes, ProjectLists& lists,
                         StreamDiagnostics& diag) {
     ProjectStream stream = makeStream(bytes.data(), bytes.size(), &diag);
+    setOutOfMemoryPlace("brimlight-tool", &diag);
     loadProject(stream, lists);
+    setOutOfMemoryPlace("brimlight-tool", nullptr);
     if (!diag.failed && stream.pos != stream.size) {
         diag.failed = true;
         diag.error = std::to_string(stream.size - stream.pos) +
