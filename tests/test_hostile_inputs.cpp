@@ -8,6 +8,7 @@
 #include "author/scene_writer.h"
 #include "author/texture_writer.h"
 #include "author/world_writer.h"
+#include "platform/jpeg_decoder.h"
 #include "support/temp_path.h"
 #include "world/isosurface.h"
 #include "world/world.h"
@@ -106,6 +107,17 @@ const std::vector<Hostile>& hostileImages() {
              writeEventSection(image.events, events);
          },
          "isosurface preparations"},
+        {"damaged-jpeg",
+         [](ProjectImage& image) {
+             std::vector<uint8_t> rgba(64 * 64 * 4, 200);
+             for (size_t i = 0; i < rgba.size(); i += 7) rgba[i] = uint8_t(i * 31);
+             std::vector<uint8_t> jpeg = encodeJpeg(rgba.data(), 64, 64, 90);
+             jpeg.resize(jpeg.size() / 2);  // cut inside the entropy-coded data
+             TextureRecipe recipe;
+             recipe.commands = {jpegImageCommand(0, jpeg), makeTextureCommand(0, 0)};
+             writeTextureSection(image.textures, {recipe});
+         },
+         "JPEG data is damaged"},
         {"nested-worlds",
          [](ProjectImage& image) {
              std::vector<WorldRecord> worlds(40);

@@ -130,12 +130,12 @@ bool readParameters(ProjectStream& s, TextureCommand& cmd, uint8_t* params) {
     for (int b = 0; b < 32; ++b) {
         if ((indices.layers >> b) & 1 && params[b] >= layerCount) {
             reportCommand(true, "parameter byte " + std::to_string(b) + " names Layer " +
-                                    std::to_string(params[b]) + " (0..7); using 7");
+                                    std::to_string(params[b]) + ", outside 0..7");
             params[b] = layerCount - 1;
         }
         if ((indices.channels >> b) & 1 && params[b] > 3) {
             reportCommand(true, "parameter byte " + std::to_string(b) + " names channel " +
-                                    std::to_string(params[b]) + " (0..3); using 3");
+                                    std::to_string(params[b]) + ", outside 0..3");
             params[b] = 3;
         }
     }
@@ -151,6 +151,7 @@ TextureNode* findTexture(int textureId, int subId, TextureNode* head) {
 }
 
 void reportOperatorProblem(const char* message) { reportCommand(false, message); }
+void reportOperatorError(const char* message) { reportCommand(true, message); }
 
 float textureSectionProgress(int i, int j, int textureCount, int commandCount) {
     // The counts as floats, the arithmetic in double: 0 up to just under 0.95.
@@ -206,7 +207,7 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
         if (!streamHas(s, 3)) break;
         int exponent = readU8(s);
         if (exponent > maxSizeExponent) {
-            streamError(s, "size exponent " + std::to_string(exponent) + " is above 5; using 5");
+            streamError(s, "size exponent " + std::to_string(exponent) + " is above 5");
             exponent = maxSizeExponent;
         }
         const int size = textureSizeFor(exponent);

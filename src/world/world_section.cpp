@@ -112,7 +112,7 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
     const size_t bytes = size_t(b->maxParticles) * perParticle;
     if (r.particleBytes + bytes > particleByteBudget) {
         streamError(s, "emitter asks for " + str(b->maxParticles) +
-                           " particles, more than one Project may hold; it gets none");
+                           " particles, more than one Project may hold");
         b->maxParticles = 0;
     } else if (!streamSpend(s, BudgetMemory, int64_t(bytes), "the emitter's particles")) {
         b->maxParticles = 0;
