@@ -139,11 +139,12 @@ const char* loadBudgetName(int budget) {
 bool streamSpend(ProjectStream& s, LoadBudget budget, int64_t amount, const char* what) {
     if (!s.diag) return true;
     int64_t& used = s.diag->budgetUsed[budget];
-    if (used > loadBudgetLimit[budget]) return false;
-    used += std::min(amount, loadBudgetLimit[budget] + 1);
-    if (used <= loadBudgetLimit[budget]) return true;
+    const int64_t limit = s.diag->budgetLimit[budget];
+    if (used > limit) return false;
+    used += std::min(amount, limit + 1);
+    if (used <= limit) return true;
     streamError(s, std::string(what) + " takes the load over its budget of " +
-                           std::to_string(loadBudgetLimit[budget]) + " for " +
+                           std::to_string(limit) + " for " +
                            loadBudgetName(budget));
     return false;
 }

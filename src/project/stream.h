@@ -37,6 +37,7 @@ inline constexpr int64_t loadBudgetLimit[loadBudgetCount] = {
     64,                  // the main show prepares 2
     int64_t(512) << 20,  // bytes; the main show takes about 140 MB
 };
+static_assert(loadBudgetCount == 4, "StreamDiagnostics::budgetLimit lists every budget");
 const char* loadBudgetName(int budget);
 
 struct StreamDiagnostics {
@@ -52,8 +53,11 @@ struct StreamDiagnostics {
     std::vector<SectionRange> sections;
     // Texture commands read, by operator id (for validate's statistics).
     std::vector<int> operatorCounts;
-    // What the load has spent of each budget.
+    // What the load has spent of each budget, and what it may (a caller may
+    // lower the limits, as the fuzzer does to keep every run short).
     int64_t budgetUsed[loadBudgetCount] = {};
+    int64_t budgetLimit[loadBudgetCount] = {loadBudgetLimit[0], loadBudgetLimit[1],
+                                            loadBudgetLimit[2], loadBudgetLimit[3]};
 };
 
 struct ProjectStream {

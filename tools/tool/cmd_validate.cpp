@@ -103,7 +103,7 @@ int commandValidate(int argc, char** argv) {
     for (int b = 0; b < loadBudgetCount; ++b)
         std::printf("%s %s %lld of %lld", b ? ";" : "", loadBudgetName(b),
                     static_cast<long long>(diag.budgetUsed[b]),
-                    static_cast<long long>(loadBudgetLimit[b]));
+                    static_cast<long long>(diag.budgetLimit[b]));
     std::printf("\n");
     for (const std::string& w : diag.warnings) std::printf("warning: %s\n", w.c_str());
     if (!ok) return report(exitBadInput, diag.error);
