@@ -24,7 +24,8 @@ for image in "$@"; do
         if [ $k -gt 0 ] && [ $end -gt $begin ]; then
             {
                 for ((j = 0; j < k; ++j)); do printf "${empty[j]}"; done
-                tail -c +$((begin + 1)) "$image" | head -c $((end - begin))
+                # head first: tail reads all it gets, so nothing dies of SIGPIPE.
+                head -c "$end" "$image" | tail -c +$((begin + 1))
                 for ((j = k + 1; j < 5; ++j)); do printf "${empty[j]}"; done
             } >"$out/$name-$section-only.prj"
         fi
