@@ -32,7 +32,7 @@ enum LoadBudget : int {
     loadBudgetCount
 };
 inline constexpr int64_t loadBudgetLimit[loadBudgetCount] = {
-    int64_t(6) << 30,    // about 2 s of texture work; the main show needs under a tenth
+    int64_t(4) << 30,    // about 2 s of texture work; the main show needs a sixth of it
     int64_t(64) << 20,   // about 2 s; the main show needs about 6,000
     64,                  // the main show prepares 2
     int64_t(512) << 20,  // bytes; the main show takes about 140 MB
