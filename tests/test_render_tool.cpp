@@ -5,11 +5,13 @@
 #include "support/temp_path.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 static int runTool(const std::string& args, std::string* output, const std::string& env = "") {
     std::string command = env + " " + std::string(TOOL_PATH) + " " + args + " 2>&1";
@@ -116,4 +118,108 @@ TEST(RenderTool, VideoAndBench) {
     ASSERT_EQ(runTool("render " + project + " --bench --fps 25 --size 64x48", &out), 0) << out;
     EXPECT_NE(out.find("median"), std::string::npos);
     EXPECT_NE(out.find("p99"), std::string::npos);
+}
+
+// Hostile command lines: each fails with its exit code and a message that
+// names the problem, writes nothing and takes no more than the load.
+TEST(ToolCommandLine, HostileArgumentsFailWithAMessage) {
+    const std::string project = statelessProject();  // ends at 2.99 s
+    const std::string dir = tempPath("hostile-out");
+    std::filesystem::create_directories(dir);
+    struct Case {
+        std::string args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"validate " + dir, 1, "is a directory"},
+        {"events " + dir, 1, "is a directory"},
+        {"validate /dev/zero", 1, "larger than"},
+        {"validate " + project + " --bogus", 2, "unknown option --bogus"},
+        {"validate --bogus " + project, 2, "unknown option --bogus"},
+        {"world " + project + " --world 0 --world 1", 2, "--world is given twice"},
+        {"render " + project + " --time 1 --time 2 -o " + dir + "/a.png", 2, "given twice"},
+        {"render " + project + " --time 1 -o " + dir + "/a.jpg", 2, "must end in .png or .mp4"},
+        {"render " + project + " --time 1 -o " + dir + "/a.xyz", 2, "must end in .png or .mp4"},
+        {"render " + project + " --time 1 --size 4294968096x600 -o " + dir + "/a.png", 2,
+         "--size wants"},
+        {"render " + project + " --time 1 --size 800x99999999999 -o " + dir + "/a.png", 2,
+         "--size wants"},
+        {"render " + project + " --time 1e15 -o " + dir + "/a.png", 1, "past the end"},
+        {"render " + project + " --time 1e30 -o " + dir + "/a.png", 1, "past the end"},
+        {"render " + project + " --time 4 -o " + dir + "/a.png", 1, "past the end"},
+        {"render " + project + " --from 4 --to 5 -o " + dir + "/f-%d.png", 1, "past the end"},
+        {"render " + project + " --from 1 --to 5 -o " + dir + "/f-%d.png", 1, "past the end"},
+    };
+    std::string out;
+    for (const Case& c : cases) {
+        EXPECT_EQ(runTool(c.args, &out), c.code) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << "\n" << out;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    // The last frame of the show still renders.
+    EXPECT_EQ(runTool("render " + project + " --time 2.99 --size 32x32 -o " + dir + "/end.png", &out),
+              0)
+        << out;
+}
+
+static std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Outputs appear whole or not at all: a symlink at the destination is
+// replaced (its target untouched), a write that fails leaves no file and
+// names the reason, SIGTERM during a video stops ffmpeg and leaves nothing.
+TEST(ToolOutputs, WrittenWholeOrNotAtAll) {
+    const std::string dir = tempPath("outputs");
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir + "/target") << "keep";
+        std::filesystem::create_symlink("target", dir + "/main.prj");
+        std::string out;
+        ASSERT_EQ(runTool("export " + dir, &out), 0) << out;
+        EXPECT_EQ(slurp(dir + "/target"), "keep");
+        EXPECT_FALSE(std::filesystem::is_symlink(dir + "/main.prj"));
+        EXPECT_EQ(filesIn(dir),
+                  (std::vector<std::string>{"loading.prj", "main.prj", "soundtrack.mp3", "target"}));
+    }
+    {
+        // A file-size limit stands in for a full disk.
+        const std::string full = dir + "/full";
+        std::filesystem::create_directories(full);
+        std::string out;
+        EXPECT_EQ(runTool("export " + full, &out, "ulimit -f 2000; trap '' XFSZ;"), 1) << out;
+        EXPECT_NE(out.find("cannot write " + full + "/soundtrack.mp3: File too large"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(filesIn(full), (std::vector<std::string>{"loading.prj", "main.prj"}));
+        const std::string frames = dir + "/frames";
+        std::filesystem::create_directories(frames);
+        EXPECT_EQ(runTool("render " + statelessProject() + " --time 1 --size 2000x2000 -o " +
+                              frames + "/big.png",
+                          &out, "ulimit -f 4; trap '' XFSZ;"),
+                  1)
+            << out;
+        EXPECT_NE(out.find("cannot write " + frames + "/big.png: File too large"), std::string::npos)
+            << out;
+        EXPECT_TRUE(std::filesystem::is_empty(frames));
+    }
+    {
+        const std::string video = dir + "/video";
+        std::filesystem::create_directories(video);
+        // Long enough that the signal comes mid-render.
+        std::string out;
+        const int code = runTool(
+            "render @main --size 640x360 -o " + video + "/show.mp4 & pid=$!; sleep 4; kill -TERM $pid; "
+            "wait $pid; echo exit $?; pgrep -f '[f]fmpeg .*" + video + "/' >/dev/null && echo ffmpeg left; :",
+            &out, "");
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(out.find("exit 143"), std::string::npos) << out;
+        EXPECT_EQ(out.find("ffmpeg left"), std::string::npos) << out;
+        EXPECT_TRUE(std::filesystem::is_empty(video)) << filesIn(video)[0];
+    }
 }

@@ -5,6 +5,7 @@
 #include "author/project_writer.h"
 #include "author/texture_writer.h"
 #include "platform/gl.h"
+#include "platform/jpeg_decoder.h"
 #include "project/project.h"
 #include "support/gl_context.h"
 #include "support/texgen_literal_generators.h"
@@ -576,7 +577,9 @@ TEST(TextureSection, RecipeBuildsTexturesFromLayers) {
 }
 
 TEST(TextureSection, ParameterBytesConsumed) {
-    const std::vector<uint8_t> notAJpeg = {0xFF, 0xD8, 1, 2, 3, 4, 5};
+    // Undecodable data is an error of the checked load, so the picture is a real one.
+    const std::vector<uint8_t> rgba(8 * 8 * 4, 128);
+    const std::vector<uint8_t> smallJpeg = encodeJpeg(rgba.data(), 8, 8, 90);
     struct Case {
         const char* name;
         TextureCommandRecord command;
@@ -585,7 +588,7 @@ TEST(TextureSection, ParameterBytesConsumed) {
         {"MakeTexture", makeTextureCommand(0, 1), 3 + 2},
         {"Text, empty", textCommand(0, {32, 0, 0, 0, 0, 0, 0}, ""), 3 + 8},
         {"Text", textCommand(0, {32, 0, 0, 1, 1, 2, 0}, "Brim"), 3 + 7 + 5},
-        {"JpegImage", jpegImageCommand(0, notAJpeg), 3 + 4 + notAJpeg.size()},
+        {"JpegImage", jpegImageCommand(0, smallJpeg), 3 + 4 + smallJpeg.size()},
         {"CornerGradient", command(TextureOp::CornerGradient, 0, std::vector<uint8_t>(16, 9)), 3 + 16},
         {"Invert", command(TextureOp::Invert, 0, {}), 3},
     };

@@ -130,11 +130,13 @@ struct Loaded {
     int count = 0;
 };
 
-Loaded load(const std::vector<WorldRecord>& records, Scenes* scenes) {
+// checked: read with diagnostics and expect no error; else read as the
+// player reads its own images.
+Loaded load(const std::vector<WorldRecord>& records, Scenes* scenes, bool checked = true) {
     ByteWriter w;
     writeWorldSection(w, records);
     StreamDiagnostics diag;
-    ProjectStream s = makeStream(w.bytes.data(), w.bytes.size(), &diag);
+    ProjectStream s = makeStream(w.bytes.data(), w.bytes.size(), checked ? &diag : nullptr);
     Loaded out;
     out.count = readWorldSection(s, &out.worlds, scenes ? scenes->list : nullptr, scenes ? 5 : 0,
                                  nullptr);
@@ -411,9 +413,32 @@ TEST_F(WorldRendering, DuplicateIdsInAParentLoopStillFinish) {
     c.parentId = 2;
     w.objects = {a, b, c};
     w.cameras = {lookingCamera(0, {0, 0, 5}, {0, 0, 0})};
-    Loaded l = load({w}, scenes);
+    // The checked load refuses this World; the renderer still ends its frame.
+    Loaded l = load({w}, scenes, false);
     renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// 40 Worlds each showing the next twice would be 2^40 draws: the frame stops
+// at the draw bound instead (the checked load refuses the section).
+TEST_F(WorldRendering, NestedWorldExpansionIsBoundedPerFrame) {
+    std::vector<WorldRecord> worlds(40);
+    for (int k = 0; k < 40; ++k) {
+        worlds[size_t(k)].id = k;
+        worlds[size_t(k)].objects.push_back(sceneObject(100, CubeScene, {0, 0, 0}, 0));
+        for (int i = 0; i < 2 && k + 1 < 40; ++i) {
+            WorldObjectRecord o = sceneObject(i, 0, {0, 0, 0}, 0);
+            o.type = WorldInstance;
+            o.refId = k + 1;
+            worlds[size_t(k)].objects.push_back(o);
+        }
+    }
+    worlds[0].cameras = {lookingCamera(0, {0, 0, 5}, {0, 0, 0})};
+    Loaded l = load(worlds, scenes, false);
+    renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false));
+    // Nesting this deep overflows GL's matrix and attribute stacks, which GL
+    // reports and ignores; what matters is that the frame ends.
+    while (glGetError() != GL_NO_ERROR) {}
 }
 
 // --- GL state ----------------------------------------------------------------------

@@ -674,7 +674,7 @@ TEST(WorldSection, MalformedValuesAreReported) {
              w.objects[2].id = 1;
              w.objects[2].parentId = 2;
          },
-         "used twice", false},
+         "parent chain never ends", true},
         {"camera capacity below the count", [](WorldRecord& w) { w.cameraCapacity = 0; },
          "camera capacity", false},
         {"spot cut-off beyond 90", [](WorldRecord& w) { w.lights[1].spotCutoff = 120; },
@@ -772,7 +772,7 @@ TEST(WorldSection, ParticleStorageHasALimit) {
     Loaded r;
     readBytesInto(sectionBytes({w}), r);
     EXPECT_TRUE(r.diag.failed);
-    EXPECT_NE(r.diag.error.find("it gets none"), std::string::npos) << r.diag.error;
+    EXPECT_NE(r.diag.error.find("more than one Project may hold"), std::string::npos) << r.diag.error;
     ASSERT_EQ(r.worlds[0].objectCount, 2);
     EXPECT_EQ(emitterBlock(r.worlds[0].objects[1])->maxParticles, 0);
     EXPECT_EQ(loadState.maxParticleCount, 65535);

@@ -1,5 +1,6 @@
 #include "mesh/mesh.h"
 
+#include "project/stream.h"
 #include "texgen/texture.h"
 
 #include <cstdlib>
@@ -12,7 +13,7 @@ static void growIfFull(T*& array, int32_t count, int32_t& capacity) {
     if (count < capacity) return;
     int32_t newCapacity = 2 * capacity + 20;
     T* grown = static_cast<T*>(std::calloc(size_t(newCapacity), sizeof(T)));
-    if (!grown) std::abort();
+    if (!grown) outOfMemory();
     if (count > 0) std::memcpy(grown, array, sizeof(T) * size_t(count));
     std::free(array);
     array = grown;
@@ -23,7 +24,7 @@ static void appendToEdgeList(MeshVertex& vertex, int32_t edge) {
     if (vertex.edgeCount == vertex.edgeCapacity) {
         int32_t newCapacity = vertex.edgeCapacity > 0 ? 2 * vertex.edgeCapacity : 6;
         int32_t* grown = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(newCapacity)));
-        if (!grown) std::abort();
+        if (!grown) outOfMemory();
         if (vertex.edgeCount > 0)
             std::memcpy(grown, vertex.edgeList, sizeof(int32_t) * size_t(vertex.edgeCount));
         std::free(vertex.edgeList);
@@ -54,7 +55,7 @@ void addVertex(SceneObject& object, float x, float y, float z, float u, float v)
     vertex.uv[0] = vertex.uvCopy[0] = u;
     vertex.uv[1] = vertex.uvCopy[1] = v;
     vertex.edgeList = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 6));
-    if (!vertex.edgeList) std::abort();
+    if (!vertex.edgeList) outOfMemory();
     vertex.edgeCapacity = 6;
     object.vertexCount++;
 }

@@ -95,6 +95,13 @@ struct SceneReader {
     SectionBudget& budget;
 
     void spend(int64_t vertices) {
+        // A checked load also counts the memory: each vertex comes with about
+        // two faces, three edges and its edge-list entries.
+        constexpr int64_t bytesPerVertex =
+            sizeof(MeshVertex) + 2 * sizeof(MeshFace) + 3 * sizeof(MeshEdge) + 6 * sizeof(int32_t);
+        if (!budget.exhausted && !streamSpend(stream, BudgetMemory, vertices * bytesPerVertex,
+                                              "the object's mesh"))
+            budget.exhausted = true;
         budget.vertices += vertices;
         if (budget.vertices > maxSectionVertices && !budget.exhausted) {
             budget.exhausted = true;
@@ -307,6 +314,13 @@ struct SceneReader {
         SceneObject* source = lookUpObject(object.sourceId, "operator source");
         if (!source) return;
         for (int n = 0; n < object.paramB && !budget.exhausted; ++n) {
+            const int64_t work =
+                int64_t(source->vertexCount) + source->faceCount + source->edgeCount;
+            if (!streamSpend(stream, BudgetMeshWork, work,
+                             object.type == ObjectType::Smooth ? "smoothing" : "subdivision")) {
+                budget.exhausted = true;
+                return;
+            }
             if (object.type == ObjectType::Smooth) {
                 smoothOnce(*source);
                 continue;

@@ -79,3 +79,10 @@ void platformDestroyOffscreenContext();
 // the desktop mode.
 std::vector<DisplayMode> platformDisplayModes();
 DisplayMode platformDesktopMode();
+
+// Keeps the process's address space near what it uses: a few malloc arenas
+// shared by all threads instead of one per thread, and 2 MB thread stacks
+// for the threads made from here on (the texture workers, the driver's).
+// Out of memory in operator new calls onOutOfMemory, which must not return.
+// Call first thing in main.
+void platformLimitProcessMemory(void (*onOutOfMemory)());

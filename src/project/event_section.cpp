@@ -64,7 +64,10 @@ static uint8_t* readParameterBlock(ProjectStream& s, int type, World* worlds, in
                                   ") does not exist; the effect draws without it");
             }
             std::memcpy(block + offset, &node, sizeof node);
-            if (type == Isosurface && !prepareIsosurface(block))
+            if (type == Isosurface &&
+                !streamSpend(s, BudgetIsosurfaces, 1, "the isosurface preparation")) {
+                // Not prepared: a checked load that fails is never played.
+            } else if (type == Isosurface && !prepareIsosurface(block))
                 streamWarn(s, "isosurface speed or amplitude bytes are too small for the blob "
                               "draws; they stop after a bounded number of tries");
         } else {

@@ -1,7 +1,9 @@
 #include "project/stream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 ProjectStream makeStream(const uint8_t* data, size_t size, StreamDiagnostics* diag) {
     ProjectStream s;
@@ -125,4 +127,55 @@ void streamError(ProjectStream& s, const std::string& message) {
 void streamWarn(ProjectStream& s, const std::string& message) {
     if (!s.diag) return;
     s.diag->warnings.push_back(where(s) + ": " + message);
+}
+
+const char* loadBudgetName(int budget) {
+    static const char* const names[loadBudgetCount] = {
+        "texture work (pixel operations)", "mesh refinement work (vertices and faces)",
+        "isosurface preparations", "memory (bytes)"};
+    return budget >= 0 && budget < loadBudgetCount ? names[budget] : "?";
+}
+
+bool streamSpend(ProjectStream& s, LoadBudget budget, int64_t amount, const char* what) {
+    if (!s.diag) return true;
+    int64_t& used = s.diag->budgetUsed[budget];
+    const int64_t limit = s.diag->budgetLimit[budget];
+    if (used > limit) return false;
+    used += std::min(amount, limit + 1);
+    if (used <= limit) return true;
+    streamError(s, std::string(what) + " takes the load over its budget of " +
+                           std::to_string(limit) + " for " +
+                           loadBudgetName(budget));
+    return false;
+}
+
+namespace {
+struct OutOfMemoryPlace {
+    const char* program = "brimlight";
+    const StreamDiagnostics* diag = nullptr;
+};
+OutOfMemoryPlace outOfMemoryPlace;
+}  // namespace
+
+void setOutOfMemoryPlace(const char* program, const StreamDiagnostics* diag) {
+    outOfMemoryPlace.program = program;
+    outOfMemoryPlace.diag = diag;
+}
+
+void outOfMemory() {
+    // No allocation from here on: a fixed buffer, write and _exit.
+    static char text[320];
+    const StreamDiagnostics* d = outOfMemoryPlace.diag;
+    int n;
+    if (d && d->record >= 0)
+        n = std::snprintf(text, sizeof text, "%s: out of memory in the %s section, %s %d (at byte %zu)\n",
+                          outOfMemoryPlace.program, d->section, d->recordKind, d->record,
+                          d->recordOffset);
+    else if (d && d->section[0])
+        n = std::snprintf(text, sizeof text, "%s: out of memory in the %s section\n",
+                          outOfMemoryPlace.program, d->section);
+    else
+        n = std::snprintf(text, sizeof text, "%s: out of memory\n", outOfMemoryPlace.program);
+    if (n > 0) (void)!write(2, text, size_t(std::min(n, int(sizeof text) - 1)));
+    _exit(1);
 }

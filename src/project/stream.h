@@ -21,6 +21,25 @@ struct SectionRange {
     int count = 0;
 };
 
+// What a checked load may spend: a file from outside that asks for more
+// fails, within seconds, instead of running for hours or taking gigabytes.
+// The player's own images are trusted and spend nothing.
+enum LoadBudget : int {
+    BudgetTexturePixels,   // pixel operations of the texture commands
+    BudgetMeshWork,        // vertices and faces touched by smoothing and subdivision
+    BudgetIsosurfaces,     // isosurface preparations
+    BudgetMemory,          // bytes of textures, kept pixels, meshes and particles
+    loadBudgetCount
+};
+inline constexpr int64_t loadBudgetLimit[loadBudgetCount] = {
+    int64_t(4) << 30,    // about 2 s of texture work; the main show needs a sixth of it
+    int64_t(64) << 20,   // about 2 s; the main show needs about 6,000
+    64,                  // the main show prepares 2
+    int64_t(512) << 20,  // bytes; the main show takes about 140 MB
+};
+static_assert(loadBudgetCount == 4, "StreamDiagnostics::budgetLimit lists every budget");
+const char* loadBudgetName(int budget);
+
 struct StreamDiagnostics {
     // Where the reader is: set by the section readers.
     const char* section = "";
@@ -34,6 +53,11 @@ struct StreamDiagnostics {
     std::vector<SectionRange> sections;
     // Texture commands read, by operator id (for validate's statistics).
     std::vector<int> operatorCounts;
+    // What the load has spent of each budget, and what it may (a caller may
+    // lower the limits, as the fuzzer does to keep every run short).
+    int64_t budgetUsed[loadBudgetCount] = {};
+    int64_t budgetLimit[loadBudgetCount] = {loadBudgetLimit[0], loadBudgetLimit[1],
+                                            loadBudgetLimit[2], loadBudgetLimit[3]};
 };
 
 struct ProjectStream {
@@ -78,3 +102,15 @@ void streamError(ProjectStream& s, const std::string& message);
 // A warning: the player tolerates the value.
 void streamWarn(ProjectStream& s, const std::string& message);
 inline bool streamFailed(const ProjectStream& s) { return s.diag && s.diag->failed; }
+
+// Running out of memory ends the process with exit code 1 and a message
+// naming the place in the image being loaded (when a checked load has said
+// which with setOutOfMemoryPlace), never with an abort.
+[[noreturn]] void outOfMemory();
+// program prefixes the message; diag (may be null) says where the load is.
+void setOutOfMemoryPlace(const char* program, const StreamDiagnostics* diag);
+
+// Spends amount of a budget. False, with an error naming what asked for it,
+// when the load has gone over it (and for every later spend of it); always
+// true without a listener.
+bool streamSpend(ProjectStream& s, LoadBudget budget, int64_t amount, const char* what);

@@ -1,6 +1,7 @@
 // The player's entry point.
 #include "platform/audio.h"
 #include "platform/gl.h"
+#include "project/stream.h"
 #include "shell/app.h"
 #include "shell/setup_dialog.h"
 #include "shell/shell.h"
@@ -17,6 +18,7 @@ static int fail(const std::string& message) {
 }
 
 int main() {
+    platformLimitProcessMemory(outOfMemory);
     std::string error;
     switch (showSetupDialog(shell.settings, &error)) {
     case SetupChoice::quit:

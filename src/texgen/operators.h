@@ -105,6 +105,9 @@ void jpegImageOp(LayerWorkspace&, uint8_t*, const TextureCommand&);
 // a parameter it cannot use); the section reader passes it on with the
 // texture record and command it came from.
 void reportOperatorProblem(const char* message);
+// Damage the operator found in its data (a picture that does not decode
+// cleanly): an error of the checked load; the player draws what it got.
+void reportOperatorError(const char* message);
 
 // Entry 30: MakeTexture is handled by the section reader.
 void noOp(LayerWorkspace&, uint8_t*, const TextureCommand&);

@@ -93,5 +93,5 @@ void jpegImageOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd
         picture = &here;
     }
     if (picture->decoded) parallelCopy(scratch, picture->pixels.data(), picture->pixels.size());
-    for (const std::string& problem : picture->problems) reportOperatorProblem(problem.c_str());
+    for (const std::string& problem : picture->problems) reportOperatorError(problem.c_str());
 }

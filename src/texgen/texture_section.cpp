@@ -12,6 +12,7 @@
 #include "texgen/texture_recipes.h"
 #include "texgen/texture_upload.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -129,12 +130,12 @@ bool readParameters(ProjectStream& s, TextureCommand& cmd, uint8_t* params) {
     for (int b = 0; b < 32; ++b) {
         if ((indices.layers >> b) & 1 && params[b] >= layerCount) {
             reportCommand(true, "parameter byte " + std::to_string(b) + " names Layer " +
-                                    std::to_string(params[b]) + " (0..7); using 7");
+                                    std::to_string(params[b]) + ", outside 0..7");
             params[b] = layerCount - 1;
         }
         if ((indices.channels >> b) & 1 && params[b] > 3) {
             reportCommand(true, "parameter byte " + std::to_string(b) + " names channel " +
-                                    std::to_string(params[b]) + " (0..3); using 3");
+                                    std::to_string(params[b]) + ", outside 0..3");
             params[b] = 3;
         }
     }
@@ -150,6 +151,7 @@ TextureNode* findTexture(int textureId, int subId, TextureNode* head) {
 }
 
 void reportOperatorProblem(const char* message) { reportCommand(false, message); }
+void reportOperatorError(const char* message) { reportCommand(true, message); }
 
 float textureSectionProgress(int i, int j, int textureCount, int commandCount) {
     // The counts as floats, the arithmetic in double: 0 up to just under 0.95.
@@ -158,6 +160,29 @@ float textureSectionProgress(int i, int j, int textureCount, int commandCount) {
 }
 
 namespace {
+
+// An upper bound on the pixel operations a command takes on a size x size
+// workspace: the copy in and the combine out, plus what the operator does
+// per pixel for each of its passes, samples, octaves, points or shapes.
+int64_t commandPixelWork(const TextureCommand& cmd, const uint8_t* p, int size) {
+    const int64_t pixels = int64_t(size) * size;
+    int64_t passes = 1;
+    switch (cmd.operatorId) {
+    case TextureOp::Blur: passes = p[0]; break;
+    case TextureOp::DirectionalBlur: passes = p[2]; break;
+    case TextureOp::NoiseOctaves: passes = p[0] <= p[1] ? 2 * (p[1] - p[0] + 1) : 1; break;
+    case TextureOp::FractalNoise: passes = 6; break;
+    case TextureOp::CellDistance: passes = 1 + p[0]; break;
+    case TextureOp::CellMosaic: passes = 1 + 2 * p[0]; break;
+    case TextureOp::ScatterShapes: {
+        const int64_t count = p[0] | (p[1] << 8);
+        const int64_t side = p[4] ? 2 * int64_t(p[6]) + 1 : ((int64_t(size) * p[6]) >> 8) + 1;
+        return 2 * pixels + count * (std::min(pixels, side * side) + 64);
+    }
+    default: break;
+    }
+    return (2 + std::max<int64_t>(passes, 1)) * pixels;
+}
 
 // What the walk over the section hands on for each command.
 struct CommandRead {
@@ -182,10 +207,11 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
         if (!streamHas(s, 3)) break;
         int exponent = readU8(s);
         if (exponent > maxSizeExponent) {
-            streamError(s, "size exponent " + std::to_string(exponent) + " is above 5; using 5");
+            streamError(s, "size exponent " + std::to_string(exponent) + " is above 5");
             exponent = maxSizeExponent;
         }
-        record(textureSizeFor(exponent), recordOffset);
+        const int size = textureSizeFor(exponent);
+        record(size, recordOffset);
         const int commandCount = readU8(s);
         const int textureId = readU8(s);
 
@@ -233,6 +259,16 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
                 reportCommand(true, "blend mode " + std::to_string(cmd.blendMode) +
                                         " is not 0..3; command skipped");
                 usable = false;
+            }
+            if (usable && s.diag) {  // a checked load: within its budgets
+                char what[96];
+                std::snprintf(what, sizeof what, "command %d (%s) at byte %zu", j,
+                              operatorName(op), context.commandOffset);
+                usable = streamSpend(s, BudgetTexturePixels, commandPixelWork(cmd, params, size),
+                                     what);
+                const int64_t bytes = int64_t(size) * size * 4;
+                if (usable && op == MakeTextureOperator)
+                    usable = streamSpend(s, BudgetMemory, params[1] ? 2 * bytes : bytes, what);
             }
             command(CommandRead{i, j, commandCount, textureCount, textureId,
                                 context.commandOffset, cmd, params, flags, usable});

@@ -204,12 +204,20 @@ void drawParticles(World& world, CameraState& camera, int clip, const Matrix4& i
     glPopAttrib();
 }
 
-void drawWorldParticles(World& world, CameraState& camera, int clipId, const Matrix4& incoming) {
+// visitsLeft bounds the nested Worlds one frame walks, as for drawWorld.
+static void drawNestedParticles(World& world, CameraState& camera, int clipId,
+                                const Matrix4& incoming, int& visitsLeft) {
     drawParticles(world, camera, findClipIndex(world, clipId), incoming);
-    for (int i = 0; i < world.objectCount; ++i) {
+    for (int i = 0; i < world.objectCount && visitsLeft > 0; ++i) {
         const WorldObject& o = world.objects[i];
         if (o.type != WorldInstance || !o.ref.world) continue;
+        --visitsLeft;
         const Matrix4 placement = matrixMultiply(incoming, objectWorldMatrix(world, o.id));
-        drawWorldParticles(*o.ref.world, camera, clipId, placement);
+        drawNestedParticles(*o.ref.world, camera, clipId, placement, visitsLeft);
     }
+}
+
+void drawWorldParticles(World& world, CameraState& camera, int clipId, const Matrix4& incoming) {
+    int visitsLeft = maxWorldDraws;
+    drawNestedParticles(world, camera, clipId, incoming, visitsLeft);
 }

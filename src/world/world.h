@@ -14,6 +14,10 @@ struct Particle;
 struct World;
 
 constexpr int worldLightSlots = 8;
+// The most objects one frame of a World draws, nested Worlds included: the
+// world section refuses a World that would draw more, and the renderer stops
+// there.
+constexpr int maxWorldDraws = 1 << 16;
 
 struct WorldLight {
     uint32_t light;   // GL_LIGHT0 + lightIndex

@@ -90,11 +90,17 @@ void applyFog(const World& world) {
 
 // depth counts the levels walked: with unique ids a tree is never deeper than
 // its object count, so only ids reused inside a parent loop reach the limit.
-static void drawObjects(World& world, int parentId, bool opaquePass, int depth) {
+// drawsLeft bounds the objects one frame draws, nested Worlds included, so a
+// hierarchy that expands without end still ends (the checked load refuses
+// such Worlds; the bound keeps any other from hanging the frame).
+static void drawWorldWithin(World& world, bool nested, bool opaquePass, int& drawsLeft);
+
+static void drawObjects(World& world, int parentId, bool opaquePass, int depth, int& drawsLeft) {
     if (depth > world.objectCount) return;
-    for (int i = 0; i < world.objectCount; ++i) {
+    for (int i = 0; i < world.objectCount && drawsLeft > 0; ++i) {
         WorldObject& o = world.objects[i];
         if (o.parentId != parentId) continue;
+        --drawsLeft;
         glPushMatrix();
         multRowMajorMatrix(o.localMatrix);
         if (o.type == SceneInstance && o.ref.scene) {
@@ -106,30 +112,37 @@ static void drawObjects(World& world, int parentId, bool opaquePass, int depth) 
             glDisable(GL_TEXTURE_GEN_T);
         } else if (o.type == WorldInstance && o.ref.world) {
             animateNestedWorld(*o.ref.world, o.nestedClip, o.nestedTime);
-            drawWorld(*o.ref.world, true, opaquePass);
+            drawWorldWithin(*o.ref.world, true, opaquePass, drawsLeft);
         }
-        drawObjects(world, o.id, opaquePass, depth + 1);
+        drawObjects(world, o.id, opaquePass, depth + 1, drawsLeft);
         glPopMatrix();
     }
 }
 
 void drawObjectTree(World& world, int parentId, bool opaquePass) {
-    drawObjects(world, parentId, opaquePass, 0);
+    int drawsLeft = maxWorldDraws;
+    drawObjects(world, parentId, opaquePass, 0, drawsLeft);
 }
 
-void drawWorld(World& world, bool nested, bool opaquePass) {
+static void drawWorldWithin(World& world, bool nested, bool opaquePass, int& drawsLeft) {
     glPushAttrib(allAttributeGroups);
     if (!nested) {
         if (world.lightsEnabled) applyLights(world);
         else glDisable(GL_LIGHTING);
         if (world.fogEnabled) applyFog(world);
-        drawObjectTree(world, -1, true);
+        drawObjects(world, -1, true, 0, drawsLeft);
         glDepthMask(GL_FALSE);
-        drawObjectTree(world, -1, false);
+        int blendDrawsLeft = maxWorldDraws;
+        drawObjects(world, -1, false, 0, blendDrawsLeft);
     } else {
-        drawObjectTree(world, -1, opaquePass);
+        drawObjects(world, -1, opaquePass, 0, drawsLeft);
     }
     glPopAttrib();
+}
+
+void drawWorld(World& world, bool nested, bool opaquePass) {
+    int drawsLeft = maxWorldDraws;
+    drawWorldWithin(world, nested, opaquePass, drawsLeft);
 }
 
 void animateNestedWorld(World& world, int clip, float time) {

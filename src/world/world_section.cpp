@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -111,7 +112,9 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
     const size_t bytes = size_t(b->maxParticles) * perParticle;
     if (r.particleBytes + bytes > particleByteBudget) {
         streamError(s, "emitter asks for " + str(b->maxParticles) +
-                           " particles, more than one Project may hold; it gets none");
+                           " particles, more than one Project may hold");
+        b->maxParticles = 0;
+    } else if (!streamSpend(s, BudgetMemory, int64_t(bytes), "the emitter's particles")) {
         b->maxParticles = 0;
     }
     r.particleBytes += size_t(b->maxParticles) * perParticle;
@@ -330,6 +333,74 @@ void cutNestingLoops(ProjectStream& s, World* worlds, int count, int w, std::vec
     state[size_t(w)] = 2;
 }
 
+// The objects one frame of world w draws, nested Worlds included, saturated
+// just above maxWorldDraws; -1 when a parent chain reachable from the root
+// never ends (ids reused along a loop). Nesting loops are already cut, so
+// the Worlds form a tree of instances; draws[] memoises it (-2: not yet).
+int64_t worldDrawCount(World* worlds, int w, std::vector<int64_t>& draws) {
+    if (draws[size_t(w)] != -2) return draws[size_t(w)];
+    constexpr int64_t cap = int64_t(maxWorldDraws) + 1;
+    const World& world = worlds[w];
+    // Objects by parent id, so that every id's children are one run.
+    std::vector<int> order(size_t(world.objectCount));
+    for (int i = 0; i < world.objectCount; ++i) order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return world.objects[a].parentId < world.objects[b].parentId;
+    });
+    // Per id reached: 1 being counted, 2 counted, with its count.
+    std::unordered_map<int, std::pair<uint8_t, int64_t>> ids;
+    struct Frame {
+        int id;
+        size_t next, end;
+        int64_t sum;
+    };
+    auto runOf = [&](int id) {
+        auto lo = std::lower_bound(order.begin(), order.end(), id,
+                                   [&](int i, int v) { return world.objects[i].parentId < v; });
+        auto hi = std::upper_bound(lo, order.end(), id,
+                                   [&](int v, int i) { return v < world.objects[i].parentId; });
+        return std::pair<size_t, size_t>(size_t(lo - order.begin()), size_t(hi - order.begin()));
+    };
+    std::vector<Frame> stack;
+    auto push = [&](int id) {
+        const auto [lo, hi] = runOf(id);
+        ids[id] = {1, 0};
+        stack.push_back({id, lo, hi, 0});
+    };
+    push(-1);
+    int64_t result = 0;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next == f.end) {
+            const int64_t sum = f.sum;
+            ids[f.id] = {2, sum};
+            stack.pop_back();
+            if (stack.empty()) result = sum;
+            else stack.back().sum = std::min(cap, stack.back().sum + sum);
+            continue;
+        }
+        const WorldObject& o = world.objects[order[f.next++]];
+        int64_t own = 1;
+        if (o.type == WorldInstance && o.ref.world) {
+            const int64_t nested = worldDrawCount(worlds, int(o.ref.world - worlds), draws);
+            if (nested < 0) continue;  // reported with that World
+            own += nested;
+        }
+        f.sum = std::min(cap, f.sum + own);
+        const auto found = ids.find(o.id);
+        if (found == ids.end()) {
+            if (f.sum < cap) push(o.id);
+        } else if (found->second.first == 1) {
+            draws[size_t(w)] = -1;
+            return -1;
+        } else {
+            f.sum = std::min(cap, f.sum + found->second.second);
+        }
+    }
+    draws[size_t(w)] = result;
+    return result;
+}
+
 }  // namespace
 
 int readWorldSection(ProjectStream& s, World** worlds, Scene* scenes, int sceneCount,
@@ -366,6 +437,18 @@ int readWorldSection(ProjectStream& s, World** worlds, Scene* scenes, int sceneC
     std::vector<uint8_t> state(size_t(count), 0);
     for (int w = 0; w < count; ++w)
         if (state[size_t(w)] == 0) cutNestingLoops(s, array, count, w, state);
+    std::vector<int64_t> draws(size_t(count), -2);
+    for (int w = 0; w < count; ++w) {
+        const int64_t n = worldDrawCount(array, w, draws);
+        streamBeginRecord(s, "world", w);
+        if (n < 0)
+            streamError(s, "World " + str(array[w].id) +
+                               " has objects whose parent chain never ends (an id reused in "
+                               "its own chain)");
+        else if (n > maxWorldDraws)
+            streamError(s, "World " + str(array[w].id) + " would draw more than " +
+                               str(maxWorldDraws) + " objects a frame, nested Worlds included");
+    }
     *worlds = array;
     streamEndSection(s, count);
     return count;

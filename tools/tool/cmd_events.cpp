@@ -9,7 +9,7 @@
 int commandEvents(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 1 ||
+    if (!parseArgs(argc, argv, {}, {}, args, &error) || args.positional.size() != 1 ||
         !args.options.empty()) {
         return reportUsage(error, "usage: brimlight-tool events IMAGE\n");
     }

@@ -1,16 +1,15 @@
 // brimlight-tool export OUTDIR: writes the embedded images.
-#include "author/project_writer.h"
 #include "data/embedded.h"
+#include "tool/output_file.h"
 #include "tool/tool.h"
 
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 
 int commandExport(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 1 ||
+    if (!parseArgs(argc, argv, {}, {}, args, &error) || args.positional.size() != 1 ||
         !args.options.empty()) {
         return reportUsage(error, "usage: brimlight-tool export OUTDIR\n");
     }
@@ -18,13 +17,15 @@ int commandExport(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return report(exitBadInput, "cannot create " + dir + ": " + ec.message());
-    auto bytesOf = [](EmbeddedImage e) { return std::vector<uint8_t>(e.data, e.data + e.size); };
-    try {
-        writeFile(dir + "/main.prj", bytesOf(embeddedMainProject()));
-        writeFile(dir + "/loading.prj", bytesOf(embeddedLoadingProject()));
-        writeFile(dir + "/soundtrack.mp3", bytesOf(embeddedSoundtrack()));
-    } catch (const std::exception& e) {
-        return report(exitBadInput, e.what());
-    }
+    // Each file appears complete or not at all; an existing file or symlink
+    // of the name is replaced.
+    const std::pair<const char*, EmbeddedImage> files[] = {
+        {"/main.prj", embeddedMainProject()},
+        {"/loading.prj", embeddedLoadingProject()},
+        {"/soundtrack.mp3", embeddedSoundtrack()},
+    };
+    for (const auto& [name, image] : files)
+        if (!writeOutputFile(dir + name, image.data, image.size, &error))
+            return report(exitBadInput, error);
     return exitOk;
 }

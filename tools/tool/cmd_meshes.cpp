@@ -1,5 +1,6 @@
 // brimlight-tool meshes IMAGE OUTDIR: every object of every Scene as JSON.
 #include "mesh/scene.h"
+#include "tool/output_file.h"
 #include "tool/tool.h"
 
 #include <cmath>
@@ -119,7 +120,7 @@ std::string objectJson(const Scene& scene, const SceneObject& o) {
 int commandMeshes(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 2 ||
+    if (!parseArgs(argc, argv, {}, {}, args, &error) || args.positional.size() != 2 ||
         !args.options.empty()) {
         return reportUsage(error, "usage: brimlight-tool meshes IMAGE OUTDIR\n");
     }
@@ -138,10 +139,8 @@ int commandMeshes(int argc, char** argv) {
                 "scene-" + std::to_string(s) + "-object-" + std::to_string(i) + ".json";
             const std::filesystem::path path = outDir / name;
             const std::string text = objectJson(scene, scene.objects[i]);
-            FILE* f = std::fopen(path.c_str(), "wb");
-            bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-            if (f) ok = std::fclose(f) == 0 && ok;
-            if (!ok) return report(exitBadInput, "cannot write " + path.string());
+            if (!writeOutputFile(path.string(), text.data(), text.size(), &error))
+                return report(exitBadInput, error);
         }
     }
     return exitOk;

@@ -63,11 +63,9 @@ static bool runCommands(Player& player, const std::vector<PlayCommand>& commands
 int commandPlay(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {"no-music"}, args, &error)) return usageError(error);
+    if (!parseArgs(argc, argv, {"no-music"}, {"from", "size", "aspect"}, args, &error))
+        return usageError(error);
     if (args.positional.size() != 1) return usageError("play needs exactly one IMAGE");
-    for (const auto& [name, value] : args.options)
-        if (name != "from" && name != "size" && name != "aspect" && name != "no-music")
-            return usageError("unknown option --" + name);
     RenderOptions options;
     options.window = true;
     double from = 0;

@@ -115,12 +115,11 @@ static void printBench(const std::vector<double>& ms, const std::vector<int32_t>
 int commandRender(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {"bench"}, args, &error)) return usageError(error);
+    if (!parseArgs(argc, argv, {"bench"},
+                   {"time", "from", "to", "fps", "size", "aspect", "o", "loading-progress"}, args,
+                   &error))
+        return usageError(error);
     if (args.positional.size() != 1) return usageError("render needs exactly one IMAGE");
-    for (const auto& [name, value] : args.options)
-        if (name != "time" && name != "from" && name != "to" && name != "fps" && name != "size" &&
-            name != "aspect" && name != "bench" && name != "o" && name != "loading-progress")
-            return usageError("unknown option --" + name);
 
     RenderOptions options;
     double fps = 60;
@@ -137,7 +136,7 @@ int commandRender(int argc, char** argv) {
         !number("loading-progress", loadingProgress))
         return usageError("times are numbers of seconds");
     if (args.has("size") && !parseSize(args.get("size"), options.width, options.height))
-        return usageError("--size wants WxH, e.g. 1280x720");
+        return usageError("--size wants WxH, each 16..8192, e.g. 1280x720");
     if (args.has("aspect") && !parseAspect(args.get("aspect"), options.monitorAspect))
         return usageError("--aspect wants W:H, e.g. 16:9");
     const bool bench = args.has("bench");
@@ -152,6 +151,8 @@ int commandRender(int argc, char** argv) {
     const std::string out = args.get("o");
     if (!bench && out.empty()) return usageError("render needs -o OUT");
     const bool video = endsWith(out, ".mp4");
+    if (!out.empty() && !video && !endsWith(out, ".png"))
+        return usageError("OUT must end in .png or .mp4: " + out);
     const bool single = hasTime || loadingMode;
     if (!bench && !video && !single && !validFramePattern(out))
         return usageError("a range of frames needs OUT with one %d, e.g. frame-%05d.png");
@@ -162,26 +163,38 @@ int commandRender(int argc, char** argv) {
     ShowSession session;
     if (!openShowSession(session, image, options, &error)) return report(exitBadInput, error);
 
-    // The frames to play and the ones to write.
+    // The frames to play and the ones to write: show frame k is at clock
+    // frameClock(k, fps); the loading display's repaints are listed.
     int64_t first = 0, last = 0;
-    std::vector<int32_t> clocks;
+    std::vector<int32_t> loadingClocks;
     if (loadingMode) {
         // The loading display repaints about every 100 ms of loading.
         int32_t target = int32_t(std::nearbyint(loadingProgress * 1000));
-        for (int32_t t = 0; t < target; t += 10) clocks.push_back(t);
-        clocks.push_back(target);
-        first = last = int64_t(clocks.size()) - 1;
+        for (int32_t t = 0; t < target; t += 10) loadingClocks.push_back(t);
+        loadingClocks.push_back(target);
+        first = last = int64_t(loadingClocks.size()) - 1;
     } else {
+        // Nothing plays after the show ends: times past it are refused.
+        const double endSeconds = showEndClock(*session.playing) / 100.0;
+        const int64_t endFrame = int64_t(std::floor(endSeconds * fps + 1e-9));
+        char end[64];
+        std::snprintf(end, sizeof end, "the show ends at %.2f s", endSeconds);
         if (hasTime) {
+            if (time * fps > double(endFrame) + 0.5)
+                return report(exitBadInput, "--time " + args.get("time") + " is past the end: " + end);
             first = last = std::llround(time * fps);
         } else if (hasRange) {
+            if (from * fps > double(endFrame) + 1e-9 || to * fps > double(endFrame) + 1 - 1e-9)
+                return report(exitBadInput, "--from " + args.get("from") + " --to " +
+                                                args.get("to") + " reaches past the end: " + end);
             first = int64_t(std::ceil(from * fps - 1e-9));
             last = int64_t(std::floor(to * fps + 1e-9));
+            if (last < first)
+                return report(exitBadInput, "no frame lies between --from and --to at this --fps");
         } else {
             first = 0;
-            last = int64_t(std::floor(showEndClock(*session.playing) / 100.0 * fps));
+            last = endFrame;
         }
-        for (int64_t k = 0; k <= last; ++k) clocks.push_back(frameClock(k, fps));
     }
 
     VideoPipe pipe;
@@ -194,15 +207,16 @@ int commandRender(int argc, char** argv) {
     std::vector<int32_t> benchClocks;
     std::vector<uint8_t> rgba;
     shell.input.quitRequested = false;
-    const int64_t total = int64_t(clocks.size());
+    const int64_t total = last + 1;
     for (int64_t k = 0; k < total; ++k) {
         auto t0 = std::chrono::steady_clock::now();
-        drawSessionFrame(session, clocks[k]);
+        const int32_t clock = loadingMode ? loadingClocks[size_t(k)] : frameClock(k, fps);
+        drawSessionFrame(session, clock);
         if (bench) {
             glFinish();
             frameMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            benchClocks.push_back(clocks[k]);
+            benchClocks.push_back(clock);
         }
         if (!bench && k >= first) {
             readSessionFrame(session, rgba);

@@ -32,7 +32,7 @@ static bool readTexture(const TextureNode& node, std::vector<uint8_t>& pixels, s
 int commandTextures(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 2 ||
+    if (!parseArgs(argc, argv, {}, {}, args, &error) || args.positional.size() != 2 ||
         !args.options.empty()) {
         return reportUsage(error, "usage: brimlight-tool textures IMAGE OUTDIR\n");
     }

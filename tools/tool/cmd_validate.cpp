@@ -84,7 +84,7 @@ void printStatistics(const ProjectLists& lists, const StreamDiagnostics& diag) {
 int commandValidate(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {}, args, &error) || args.positional.size() != 1 ||
+    if (!parseArgs(argc, argv, {}, {}, args, &error) || args.positional.size() != 1 ||
         !args.options.empty()) {
         return reportUsage(error, "usage: brimlight-tool validate IMAGE\n");
     }
@@ -99,6 +99,12 @@ int commandValidate(int argc, char** argv) {
         std::printf("  %-15s bytes %8zu..%-8zu %5d records\n", s.name.c_str(), s.begin, s.end,
                     s.count);
     printStatistics(lists, diag);
+    std::printf("budgets used:");
+    for (int b = 0; b < loadBudgetCount; ++b)
+        std::printf("%s %s %lld of %lld", b ? ";" : "", loadBudgetName(b),
+                    static_cast<long long>(diag.budgetUsed[b]),
+                    static_cast<long long>(diag.budgetLimit[b]));
+    std::printf("\n");
     for (const std::string& w : diag.warnings) std::printf("warning: %s\n", w.c_str());
     if (!ok) return report(exitBadInput, diag.error);
     std::printf("ok\n");

@@ -66,14 +66,10 @@ int commandWorld(int argc, char** argv) {
     std::string error;
     int worldId = 0, cameraId = 0, clipId = 0;
     float cameraTime = 0, clipTime = 0;
-    bool usageOk = parseArgs(argc, argv, {}, args, &error) && args.positional.size() == 1 &&
+    bool usageOk = parseArgs(argc, argv, {}, {"world", "camera", "camera-time", "clip", "time"},
+                             args, &error) &&
+                   args.positional.size() == 1 &&
                    args.has("world") && parseInt(args.get("world"), worldId);
-    for (const auto& option : args.options)
-        if (option.first != "world" && option.first != "camera" && option.first != "camera-time" &&
-            option.first != "clip" && option.first != "time") {
-            error = "unknown option --" + option.first;
-            usageOk = false;
-        }
     const bool withCamera = args.has("camera"), withClip = args.has("clip");
     if (withCamera != args.has("camera-time") || withClip != args.has("time")) {
         error = "--camera needs --camera-time and --clip needs --time";

@@ -1,4 +1,6 @@
 // brimlight-tool: inspects, validates and renders Project images.
+#include "platform/platform.h"
+#include "project/stream.h"
 #include "tool/tool.h"
 
 #include <cstdio>
@@ -32,6 +34,7 @@ static int usage() {
 }
 
 int main(int argc, char** argv) {
+    platformLimitProcessMemory(outOfMemory);
     if (argc < 2) return usage();
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         usage();

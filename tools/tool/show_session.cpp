@@ -10,14 +10,27 @@
 #include "tool/tool.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+// Decimal digits at p up to a value of 8192; p is left after them.
+static bool readDimension(const char*& p, int& out) {
+    if (!std::isdigit(uint8_t(*p))) return false;
+    int value = 0;
+    while (std::isdigit(uint8_t(*p))) {
+        value = value * 10 + (*p++ - '0');
+        if (value > 8192) return false;
+    }
+    out = value;
+    return true;
+}
+
 bool parseSize(const std::string& text, int& width, int& height) {
     int w = 0, h = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2) return false;
-    if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
+    const char* p = text.c_str();
+    if (!readDimension(p, w) || *p++ != 'x' || !readDimension(p, h) || *p != 0) return false;
+    if (w < 16 || h < 16) return false;
     width = w;
     height = h;
     return true;

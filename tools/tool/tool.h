@@ -22,10 +22,11 @@ struct CommandArgs {
     std::string get(const std::string& name, const std::string& fallback = "") const;
 };
 
-// Splits argv into positional arguments and options; flags listed in
-// valueless take no value. Returns false with a message on a malformed line.
+// Splits argv into positional arguments and options: flags listed in
+// valueless take no value, options in valued take the next argument. False
+// with a message for an unknown or repeated option or a missing value.
 bool parseArgs(int argc, char** argv, const std::vector<std::string>& valueless,
-               CommandArgs& out, std::string* error);
+               const std::vector<std::string>& valued, CommandArgs& out, std::string* error);
 
 // IMAGE: a file, or @main / @loading for the embedded images.
 bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::string* error);

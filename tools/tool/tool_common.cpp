@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 bool CommandArgs::has(const std::string& name) const {
     return std::any_of(options.begin(), options.end(),
@@ -22,27 +23,36 @@ std::string CommandArgs::get(const std::string& name, const std::string& fallbac
 }
 
 bool parseArgs(int argc, char** argv, const std::vector<std::string>& valueless,
-               CommandArgs& out, std::string* error) {
+               const std::vector<std::string>& valued, CommandArgs& out, std::string* error) {
+    auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            std::string name = a.substr(2);
-            if (std::find(valueless.begin(), valueless.end(), name) != valueless.end()) {
-                out.options.push_back({name, ""});
-            } else if (i + 1 < argc) {
-                out.options.push_back({name, argv[++i]});
-            } else {
-                *error = "option --" + name + " needs a value";
-                return false;
-            }
-        } else if (a == "-o") {
-            if (i + 1 >= argc) {
-                *error = "option -o needs a value";
-                return false;
-            }
-            out.options.push_back({"o", argv[++i]});
-        } else {
+        const std::string a = argv[i];
+        std::string name;
+        if (a.size() > 2 && a.compare(0, 2, "--") == 0) name = a.substr(2);
+        else if (a == "-o") name = "o";
+        else if (a.size() > 1 && a[0] == '-') name = a.substr(1);
+        else {
             out.positional.push_back(a);
+            continue;
+        }
+        const std::string shown = (name == "o" ? "-" : "--") + name;
+        if (!listed(valueless, name) && !listed(valued, name)) {
+            *error = "unknown option " + (a.compare(0, 2, "--") == 0 ? a : "-" + name);
+            return false;
+        }
+        if (out.has(name)) {
+            *error = "option " + shown + " is given twice";
+            return false;
+        }
+        if (listed(valueless, name)) {
+            out.options.push_back({name, ""});
+        } else if (i + 1 < argc) {
+            out.options.push_back({name, argv[++i]});
+        } else {
+            *error = "option " + shown + " needs a value";
+            return false;
         }
     }
     return true;
@@ -58,14 +68,40 @@ bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::
         *error = "unknown embedded image " + image + " (use @main or @loading)";
         return false;
     }
-    std::ifstream in(image, std::ios::binary);
-    if (!in) {
-        *error = "cannot open " + image;
+    // A Project image is a few MB; anything far larger is not one (and
+    // /dev/zero would never end).
+    constexpr size_t maxImageBytes = size_t(64) << 20;
+    struct stat info {};
+    if (stat(image.c_str(), &info) != 0) {
+        *error = "cannot open " + image + ": " + std::strerror(errno);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = "cannot read " + image;
+    if (S_ISDIR(info.st_mode)) {
+        *error = image + " is a directory, not a Project image";
+        return false;
+    }
+    FILE* in = std::fopen(image.c_str(), "rb");
+    if (!in) {
+        *error = "cannot open " + image + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        if (bytes.size() + got > maxImageBytes) {
+            std::fclose(in);
+            *error = image + " is larger than " + std::to_string(maxImageBytes >> 20) +
+                     " MB, more than any Project image";
+            return false;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    const bool failed = std::ferror(in);
+    const int code = errno;
+    std::fclose(in);
+    if (failed) {
+        *error = "cannot read " + image + ": " + std::strerror(code);
         return false;
     }
     return true;
@@ -82,7 +118,9 @@ bool startOffscreenEngine(int width, int height, std::string* error) {
 bool loadCheckedProject(const std::vector<uint8_t>& bytes, ProjectLists& lists,
                         StreamDiagnostics& diag) {
     ProjectStream stream = makeStream(bytes.data(), bytes.size(), &diag);
+    setOutOfMemoryPlace("brimlight-tool", &diag);
     loadProject(stream, lists);
+    setOutOfMemoryPlace("brimlight-tool", nullptr);
     if (!diag.failed && stream.pos != stream.size) {
         diag.failed = true;
         diag.error = std::to_string(stream.size - stream.pos) +

@@ -1,6 +1,7 @@
 #include "tool/video_pipe.h"
 
 #include "data/embedded.h"
+#include "tool/output_file.h"
 
 #include <cerrno>
 #include <csignal>
@@ -56,14 +57,29 @@ bool openVideoPipe(VideoPipe& vp, const std::string& out, int width, int height,
     std::snprintf(size, sizeof size, "%dx%d", width, height);
     std::snprintf(rate, sizeof rate, "%.6g", fps);
     std::snprintf(start, sizeof start, "%.3f", audioStart);
+    installOutputSignalHandlers();
+    vp.out = out;
+    const size_t slash = out.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : out.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? out : out.substr(slash + 1);
+    std::string partial = dir + "." + name + ".partial-XXXXXX.mp4";
+    const int partialFd = mkstemps(partial.data(), 4);
+    if (partialFd < 0) {
+        *error = "cannot write " + out + ": " + std::strerror(errno);
+        return false;
+    }
+    close(partialFd);
+    vp.partialPath = partial;
+    vp.partialSlot = addRemovalPath(partial);
     vp.audioPath = writeSoundtrackCopy();
+    if (!vp.audioPath.empty()) vp.audioSlot = addRemovalPath(vp.audioPath);
     std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo",
                                      "-pix_fmt", "rgba", "-s", size, "-r", rate, "-i", "-"};
     if (!vp.audioPath.empty())
         args.insert(args.end(), {"-ss", start, "-i", vp.audioPath, "-map", "0:v", "-map", "1:a",
                                  "-c:a", "aac", "-b:a", "192k", "-shortest"});
     args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "medium",
-                             "-crf", "18", out});
+                             "-crf", "18", vp.partialPath});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -71,6 +87,7 @@ bool openVideoPipe(VideoPipe& vp, const std::string& out, int width, int height,
     int fds[2];
     if (pipe(fds) != 0) {
         *error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        closeVideoPipe(vp, nullptr);
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -84,8 +101,10 @@ bool openVideoPipe(VideoPipe& vp, const std::string& out, int width, int height,
     if (rc != 0) {
         close(fds[1]);
         *error = std::string("cannot start ffmpeg: ") + std::strerror(rc);
+        closeVideoPipe(vp, nullptr);
         return false;
     }
+    setOutputChild(pid);
     std::signal(SIGPIPE, SIG_IGN);  // a dying ffmpeg shows up as a failed write
     vp.fd = fds[1];
     vp.pid = pid;
@@ -109,8 +128,18 @@ bool closeVideoPipe(VideoPipe& vp, std::string* error) {
     int status = 0;
     bool ok = vp.pid > 0 && waitpid(vp.pid, &status, 0) == vp.pid && WIFEXITED(status) &&
               WEXITSTATUS(status) == 0;
+    setOutputChild(0);
     vp.pid = -1;
     if (!vp.audioPath.empty()) unlink(vp.audioPath.c_str());
-    if (!ok && error) *error = "ffmpeg failed to write the video";
+    forgetRemovalPath(vp.audioSlot);
+    std::string why = "ffmpeg failed to write the video";
+    if (ok && std::rename(vp.partialPath.c_str(), vp.out.c_str()) != 0) {
+        why = "cannot write " + vp.out + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok && !vp.partialPath.empty()) unlink(vp.partialPath.c_str());
+    forgetRemovalPath(vp.partialSlot);
+    vp.audioSlot = vp.partialSlot = -1;
+    if (!ok && error) *error = why;
     return ok;
 }

@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <string>
 
+// ffmpeg writes a temporary file beside the output, renamed into place when
+// it finished well; the temporary files are removed on every other end,
+// also on SIGINT and SIGTERM (tool/output_file.h).
 struct VideoPipe {
     int fd = -1;
     int pid = -1;
     std::string audioPath;  // temporary copy of the soundtrack, removed on close
+    std::string out, partialPath;
+    int audioSlot = -1, partialSlot = -1;
 };
 
 // True when an ffmpeg executable is on PATH.

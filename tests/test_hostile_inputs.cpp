@@ -1,0 +1,200 @@
+// Small Project images made to cost the checked load hours or gigabytes, or
+// to make frames that never end: validate refuses each with a message.
+// With BRIM_WRITE_HOSTILE_DIR set, the images are also written there (how
+// tests/fuzz_regressions/hostile-*.prj were made).
+#include "author/event_writer.h"
+#include "author/effect_writer.h"
+#include "author/project_writer.h"
+#include "author/scene_writer.h"
+#include "author/texture_writer.h"
+#include "author/world_writer.h"
+#include "platform/jpeg_decoder.h"
+#include "support/temp_path.h"
+#include "world/isosurface.h"
+#include "world/world.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct Hostile {
+    const char* name;
+    std::function<void(ProjectImage&)> build;
+    const char* message;  // part of the error validate gives
+};
+
+std::vector<TextureRecipe> recipes(int count, const TextureCommandRecord& cmd, int perRecipe) {
+    std::vector<TextureRecipe> all((size_t(count)));
+    for (int i = 0; i < count; ++i) {
+        all[size_t(i)].sizeExponent = 5;
+        all[size_t(i)].textureId = i;
+        all[size_t(i)].commands.assign(size_t(perRecipe), cmd);
+    }
+    return all;
+}
+
+// 65,535 shapes of the largest size.
+TextureCommandRecord hugeScatter() {
+    return textureCommand(TextureOp::ScatterShapes, 0, {255, 255, 1, 255, 0, 255, 255, 1});
+}
+
+void sphereThen(ProjectImage& image, std::vector<ObjectRecord> operators) {
+    SceneRecord scene;
+    scene.objects.push_back(primitiveObject(ObjectType::Sphere, 1, 255, 255));
+    for (ObjectRecord& o : operators) scene.objects.push_back(o);
+    writeSceneSection(image.scenes, {scene});
+}
+
+WorldObjectRecord worldObject(int id, int parentId, int type, int refId) {
+    WorldObjectRecord o;
+    o.id = id;
+    o.parentId = parentId;
+    o.type = type;
+    o.refId = refId;
+    return o;
+}
+
+const std::vector<Hostile>& hostileImages() {
+    static const std::vector<Hostile> all = {
+        {"smooth-subdivided-sphere",
+         [](ProjectImage& image) {
+             sphereThen(image, {refinementObject(ObjectType::SubdivideLinear, 1, 2),
+                                refinementObject(ObjectType::Smooth, 1, 255)});
+         },
+         "mesh refinement work"},
+        {"four-smooth-records",
+         [](ProjectImage& image) {
+             std::vector<ObjectRecord> ops = {refinementObject(ObjectType::SubdivideLinear, 1, 1)};
+             for (int k = 0; k < 4; ++k) ops.push_back(refinementObject(ObjectType::Smooth, 1, 255));
+             sphereThen(image, ops);
+         },
+         "mesh refinement work"},
+        {"one-huge-scatter",
+         [](ProjectImage& image) { writeTextureSection(image.textures, recipes(1, hugeScatter(), 1)); },
+         "texture work"},
+        {"twenty-huge-scatters",
+         [](ProjectImage& image) { writeTextureSection(image.textures, recipes(1, hugeScatter(), 20)); },
+         "texture work"},
+        {"many-blurs",
+         [](ProjectImage& image) {
+             writeTextureSection(image.textures,
+                                 recipes(255, textureCommand(TextureOp::Blur, 0, {1, 8}), 255));
+         },
+         "texture work"},
+        {"kept-textures",
+         [](ProjectImage& image) {
+             writeTextureSection(image.textures, recipes(1, makeTextureCommand(0, 0, true), 255));
+         },
+         "memory"},
+        {"many-isosurfaces",
+         [](ProjectImage& image) {
+             IsoParams p{};
+             p.speedA = p.speedB = p.speedE = p.speedF = 30;
+             p.amplitudeC = p.amplitudeD = p.amplitudeG = p.amplitudeH = 100;
+             p.strengthScale = 200;
+             p.solid = 1;
+             p.slabRate = 10;
+             p.slabStep = 1;
+             std::vector<EventRecord> events;
+             for (int k = 0; k < 200; ++k)
+                 events.push_back(effectEvent(Isosurface, 0, 100, 0, isosurfaceParams(p)));
+             writeEventSection(image.events, events);
+         },
+         "isosurface preparations"},
+        {"damaged-jpeg",
+         [](ProjectImage& image) {
+             std::vector<uint8_t> rgba(64 * 64 * 4, 200);
+             for (size_t i = 0; i < rgba.size(); i += 7) rgba[i] = uint8_t(i * 31);
+             std::vector<uint8_t> jpeg = encodeJpeg(rgba.data(), 64, 64, 90);
+             jpeg.resize(jpeg.size() / 2);  // cut inside the entropy-coded data
+             TextureRecipe recipe;
+             recipe.commands = {jpegImageCommand(0, jpeg), makeTextureCommand(0, 0)};
+             writeTextureSection(image.textures, {recipe});
+         },
+         "JPEG data is damaged"},
+        {"nested-worlds",
+         [](ProjectImage& image) {
+             std::vector<WorldRecord> worlds(40);
+             for (int w = 0; w < 40; ++w) {
+                 worlds[size_t(w)].id = w;
+                 if (w + 1 < 40)
+                     for (int k = 0; k < 2; ++k)
+                         worlds[size_t(w)].objects.push_back(worldObject(k, -1, WorldInstance, w + 1));
+             }
+             writeWorldSection(image.worlds, worlds);
+         },
+         "objects a frame"},
+        {"reused-parent-id",
+         [](ProjectImage& image) {
+             WorldRecord world;
+             world.objects.push_back(worldObject(5, -1, Group, -1));
+             for (int k = 0; k < 11; ++k) world.objects.push_back(worldObject(5, 5, Group, -1));
+             writeWorldSection(image.worlds, {world});
+         },
+         "parent chain never ends"},
+    };
+    return all;
+}
+
+struct ToolRun {
+    int code = -1;
+    std::string output;
+};
+
+ToolRun runTool(const std::string& arguments) {
+    ToolRun run;
+    const std::string command = "timeout 120 " + std::string(TOOL_PATH) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+    const int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace
+
+TEST(HostileImages, ValidateRefusesEachWithTheBudgetOrLimitItBreaks) {
+    const char* keep = std::getenv("BRIM_WRITE_HOSTILE_DIR");
+    for (const Hostile& h : hostileImages()) {
+        ProjectImage image;
+        h.build(image);
+        const std::vector<uint8_t> bytes = assembleProject(image);
+        const std::string path = tempPath(std::string(h.name) + ".prj");
+        writeFile(path, bytes);
+        if (keep) writeFile(std::string(keep) + "/hostile-" + h.name + ".prj", bytes);
+        const ToolRun run = runTool("validate '" + path + "'");
+        EXPECT_EQ(run.code, 1) << h.name << " (" << bytes.size() << " bytes)\n" << run.output;
+        EXPECT_NE(run.output.find(h.message), std::string::npos) << h.name << "\n" << run.output;
+    }
+}
+
+// Out of memory is exit 1 with the place, not an abort: the subdivided
+// sphere needs about 650 MB, more than a 900 MB address space leaves.
+TEST(HostileImages, OutOfMemoryIsReportedWithThePlace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#endif
+    const std::string image =
+        std::string(TEST_SOURCE_DIR) + "/fuzz_regressions/hostile-smooth-subdivided-sphere.prj";
+    ToolRun run;
+    const std::string command = "ulimit -v 900000; " + std::string(TOOL_PATH) + " validate '" +
+                                image + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << run.output;
+    EXPECT_NE(run.output.find("out of memory in the scene section, scene 0 object 1"),
+              std::string::npos)
+        << run.output;
+}
