@@ -147,14 +147,15 @@ void planetMaterials(ShowBuilder& show) {
 // City and sculpture materials (256).
 void cityMaterials(ShowBuilder& show) {
     show.recipe("city", 256)
-        // Windows: a lattice of lit squares, some dark.
+        // Windows: a lattice of squares, each lit or dark at random.
         .sinePlasma(0, 8, 16)
         .contrast(0, 255)
         .contrast(0, 255)
-        .scatterShapes(1, 257, 40, 255, false, 2, 5, 3)
+        .noise(1, 4, 57)
         .pixelate(1, 8, 16)
+        .contrast(1, 255)
         .copyLayer(0, 1, multiplyRGB)
-        .colourMap(0, rgba(30, 32, 52), rgba(255, 225, 140))
+        .colourMap(0, rgba(40, 42, 66), rgba(255, 225, 140))
         .exportAs(0, "city/windows")
         // Street tiles: rounded tiles, embossed and tinted.
         .roundRect(1, 8, 8, 112, 112, 120)

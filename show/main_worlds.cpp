@@ -148,8 +148,8 @@ void city(ShowBuilder& show) {
 // directional attractor and bouncing off the floor.
 void court(ShowBuilder& show) {
     auto& w = show.world("court");
-    w.fog(rgba(20, 8, 30), 20, 45);
-    w.spotLight({0, 12, 4}, {0, -1, -0.3f}, 40, 6, {rgba(255, 240, 220), rgba(20, 20, 30)});
+    w.fog(rgba(18, 46, 70), 20, 45);
+    w.spotLight({0, 12, 4}, {0, -1, -0.3f}, 40, 6, {rgba(255, 240, 220), rgba(40, 40, 50)});
     w.directionalLight({-1, 0.5f, 0.3f}, {rgba(150, 110, 255), rgba(60, 50, 70)});
     w.pointLight({4, 0, 4}, {rgba(255, 140, 40), black}, 1, 0.1f, 0);
     w.directionalLight({0.4f, 0.6f, 1}, {rgba(170, 160, 150), black});
@@ -299,11 +299,12 @@ void finaleWorld(ShowBuilder& show) {
     w.fog(rgba(120, 50, 90), 30, 95);
     // The low sun behind the camera's first approach, a cool light from
     // above, and a rim from the far side.
-    w.directionalLight({0.6f, 0.45f, 0.7f}, {rgba(255, 200, 140), rgba(80, 60, 90)});
+    w.directionalLight({0.6f, 0.45f, 0.7f}, {rgba(255, 235, 210), rgba(95, 75, 110)});
     w.directionalLight({-0.2f, 1, -0.1f}, {rgba(140, 150, 210), black});
     w.directionalLight({-0.6f, 0.3f, -0.8f}, {rgba(255, 120, 170), black});
     w.pointLight({0, 3, 0}, {rgba(255, 80, 220), black}, 1, 0.04f, 0);
     w.pointLight({8, 6, 8}, {rgba(60, 230, 255), black}, 1, 0.03f, 0);
+    w.pointLight({-9, 5, 9}, {rgba(255, 170, 60), black}, 1, 0.03f, 0);
     w.emitter(SphereEmitter, starfield(500)).billboards("glow").blend(meshGlow).scale(150);
     w.scene("sea").at(0, -3, 0);
 
@@ -361,7 +362,7 @@ void finaleWorld(ShowBuilder& show) {
         .target(still({0, 2.5f, 0}))
         .fieldOfView(keys({{0, 55}, {1, 72}}, HermiteInterpolation));
     w.camera(2)
-        .eye(pathOf({{0, {5, 2.5f, 10}}, {0.5f, {-8, 6, 17}}, {1, {-18, 12, 26}}}))
+        .eye(pathOf({{0, {7, 3, 14}}, {0.5f, {-7, 6, 20}}, {1, {-18, 12, 28}}}))
         .target(pathOf({{0, {0, 2.5f, 0}}, {1, {0, 4, 0}}}));
 }
 
