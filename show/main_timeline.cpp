@@ -82,12 +82,12 @@ void warpIn(ShowBuilder& show, Time at, int mode, Time length = BeatGrid::beatHu
     show.gridWarp(lasting(at, length), w);
 }
 
-// A drop: a white flash, a zoom blur streaking out from the middle and the
-// camera shaken hard, calming over two bars.
-void drop(ShowBuilder& show, Time at) {
+// A drop: a white flash, a zoom blur streaking out from the middle (as
+// strong as streak) and the camera shaken hard, calming over two bars.
+void drop(ShowBuilder& show, Time at, int streak = 160) {
     show.flash(at, 45);
     Feedback z;
-    z.from = rgba(255, 255, 255, 160);
+    z.from = rgba(255, 255, 255, streak);
     z.to = rgba(255, 255, 255, 0);
     z.blend = glowAdd;
     z.slot = 2;
@@ -212,7 +212,7 @@ void firstDrop(ShowBuilder& show) {
     // Out through a short streak onto the groove.
     Feedback out;
     out.from = rgba(255, 255, 255, 0);
-    out.to = rgba(255, 255, 255, 120);
+    out.to = rgba(255, 255, 255, 70);
     out.blend = glowAdd;
     out.slot = 2;
     out.count = 8;
@@ -229,7 +229,6 @@ void competitions(ShowBuilder& show) {
     wv.blend = opaque;
     show.waveGrid(bars(32, 2), "plasma", wv);
     show.play(bars(32, 16), "trophies", cam(0, {0, 1}, {0, 1}));
-    warpIn(show, bar(32), 2);
     line(show, bars(32, 2), "compo/0", 140);
     line(show, bars(32, 2), "compoNote/0", 460);
 
@@ -418,7 +417,7 @@ void finale(ShowBuilder& show) {
     backdrop(show, bars(88, 14), "finale/sky");
     show.resetParticles(lasting(bar(88) - 4, 4), "finale");
     show.play(bars(88, 4), "finale", cam(0, {0, 1}, {0, 0.3f}));
-    drop(show, bar(88));
+    drop(show, bar(88), 80);  // the sunrise is bright already
     barPulses(show, 89, 3);
     show.play(bars(92, 4), "finale", cam(1, {0, 1}, {0.3f, 0.6f}));
     warpIn(show, bar(92), 2);

@@ -301,7 +301,7 @@ void finaleWorld(ShowBuilder& show) {
     // above, and a rim from the far side.
     w.directionalLight({0.6f, 0.45f, 0.7f}, {rgba(255, 235, 210), rgba(95, 75, 110)});
     w.directionalLight({-0.2f, 1, -0.1f}, {rgba(140, 150, 210), black});
-    w.directionalLight({-0.6f, 0.3f, -0.8f}, {rgba(255, 120, 170), black});
+    w.directionalLight({-0.6f, 0.4f, -0.8f}, {rgba(255, 190, 215), black});
     w.pointLight({0, 3, 0}, {rgba(255, 80, 220), black}, 1, 0.04f, 0);
     w.pointLight({8, 6, 8}, {rgba(60, 230, 255), black}, 1, 0.03f, 0);
     w.pointLight({-9, 5, 9}, {rgba(255, 170, 60), black}, 1, 0.03f, 0);
