@@ -130,6 +130,7 @@ void drawWorld(World& world, bool nested, bool opaquePass) {
         drawObjectTree(world, -1, opaquePass);
     }
     glPopAttrib();
+    resyncColourMaterial();
 }
 
 void animateNestedWorld(World& world, int clip, float time) {
