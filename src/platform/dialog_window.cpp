@@ -210,6 +210,12 @@ void dialogClose() {
     platform.dialog = nullptr;
     dialog = DialogState{};
     SDL_GL_ResetAttributes();
+    // The dialog's last events (key-up, focus, leave, hide) are of no use to
+    // the next window; a quit request is kept.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_QUIT + 1, SDL_LASTEVENT);
+    }
 }
 
 DialogEvents dialogPollEvents(int timeoutMs) {
