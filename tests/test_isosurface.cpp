@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 TEST(MarchingCubes, EdgeTableIsEveryEdgeBetweenSides) {
@@ -31,10 +34,34 @@ TEST(MarchingCubes, EdgeTableIsEveryEdgeBetweenSides) {
         EXPECT_LE(n / 3, 5) << c;
         EXPECT_EQ(used, expected) << c;
     }
-    const int8_t first[4][7] = {{0, 8, 3, -1}, {0, 1, 9, -1}, {1, 9, 8, 1, 8, 3, -1}, {1, 2, 10, -1}};
+}
+
+TEST(MarchingCubes, TriangleTableIsTheClassicOne) {
+    const int8_t first[4][7] = {{0, 8, 3, -1}, {0, 1, 9, -1}, {1, 8, 3, 9, 8, 1, -1}, {1, 2, 10, -1}};
     for (int c = 1; c <= 4; ++c)
-        for (int k = 0; k < 7 && first[c - 1][k] != -1; ++k)
+        for (int k = 0; k < 7; ++k) {
             EXPECT_EQ(isoTables.triangles[c][k], first[c - 1][k]) << c;
+            if (first[c - 1][k] == -1) break;
+        }
+    // The whole table against the published rows: one line per case after
+    // the comment lines, edge numbers separated by spaces.
+    std::ifstream file(std::string(TEST_SOURCE_DIR) + "/reference/marching_cubes_triangles.txt");
+    ASSERT_TRUE(file) << "the published table is missing";
+    std::string line;
+    int c = 0;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line[0] == '#') continue;
+        ASSERT_LT(c, 256);
+        std::istringstream row(line);
+        int edge = 0, k = 0;
+        while (row >> edge) {
+            ASSERT_LT(k, 15) << c;
+            EXPECT_EQ(isoTables.triangles[c][k++], edge) << "case " << c << " entry " << k - 1;
+        }
+        EXPECT_EQ(isoTables.triangles[c][k], -1) << "case " << c << " has more triangles";
+        ++c;
+    }
+    EXPECT_EQ(c, 256);
 }
 
 TEST(MarchingCubes, TrianglesFaceTheLowSide) {
