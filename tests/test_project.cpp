@@ -374,6 +374,11 @@ TEST(ToolValidate, TruncatedImagesNameTheSection) {
         writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.length));
         EXPECT_EQ(runTool("validate " + path, &out), 1) << c.length;
         EXPECT_NE(out.find(c.section), std::string::npos) << c.length << ": " << out;
+        // A record cut off is not counted: only event 0 was read whole.
+        if (std::string(c.section) == "event section, event 1") {
+            EXPECT_NE(out.find("1 records"), std::string::npos) << c.length << ": " << out;
+            EXPECT_NE(out.find("effects: ClearBuffers 1;"), std::string::npos) << c.length << ": " << out;
+        }
     }
     std::vector<uint8_t> longer = bytes;
     longer.push_back(0);
