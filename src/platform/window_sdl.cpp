@@ -1,5 +1,6 @@
 // Window, on-screen GL context, event pump and message box on SDL2.
 #include "platform/platform.h"
+#include "platform/dialog_window.h"
 #include "platform/platform_local.h"
 
 #include <SDL.h>
@@ -247,8 +248,14 @@ void platformMessageBox(const char* caption, const char* text) {
     std::fprintf(stderr, "%s: %s\n", caption, text);
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    if ((display && *display) || (wayland && *wayland))
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, platform.window);
+    if (!(display && *display) && !(wayland && *wayland)) return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, platform.window) == 0) return;
+    // No message box here (on some desktops SDL needs a helper program that
+    // is not installed): a window of our own shows the text instead.
+    std::fprintf(stderr, "cannot show a message box: %s\n", SDL_GetError());
+    std::string why;
+    if (!dialogShowMessage(caption, text, &why))
+        std::fprintf(stderr, "cannot show the message window either: %s\n", why.c_str());
 }
 
 void* platformGetProcAddress(const char* name) {
