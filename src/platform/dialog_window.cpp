@@ -179,6 +179,7 @@ bool dialogOpen(const char* title, int width, int height, const char* faceName, 
         dialogClose();
         return false;
     }
+    applyWindowIcon(dialog.window);
     dialog.glContext = SDL_GL_CreateContext(dialog.window);
     if (!dialog.glContext) {
         if (error) *error = sdlError("cannot create the setup dialog's OpenGL context");

@@ -128,6 +128,7 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
         if (error) *error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
     }
+    applyWindowIcon(platform.window);
     static bool restoreRegistered = false;
     if (!restoreRegistered) restoreRegistered = std::atexit(restoreDisplayAtExit) == 0;
     if (fullScreen) {
@@ -204,6 +205,22 @@ static int virtualKeyOf(SDL_Keycode key) {
     case SDLK_PRINTSCREEN: return VK_SNAPSHOT_;
     default: return 0;
     }
+}
+
+void platformSetApplicationIcon(const uint8_t* rgba, int size) {
+    platform.icon = rgba;
+    platform.iconSize = rgba ? size : 0;
+}
+
+void applyWindowIcon(SDL_Window* window) {
+    if (!window || !platform.icon || platform.iconSize <= 0) return;
+    // Bytes R, G, B, A in memory whatever the machine's byte order.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(platform.icon), platform.iconSize, platform.iconSize, 32,
+        platform.iconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;  // the desktop's default icon stays
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
 }
 
 int platformPumpEvents(InputState& input, int maxEvents) {

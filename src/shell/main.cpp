@@ -1,4 +1,5 @@
 // The player's entry point.
+#include "data/embedded.h"
 #include "platform/audio.h"
 #include "platform/gl.h"
 #include "shell/app.h"
@@ -17,6 +18,8 @@ static int fail(const std::string& message) {
 }
 
 int main() {
+    const EmbeddedImage icon = embeddedIcon();
+    platformSetApplicationIcon(icon.size ? icon.data : nullptr, embeddedIconSize);
     std::string error;
     switch (showSetupDialog(shell.settings, &error)) {
     case SetupChoice::quit:
