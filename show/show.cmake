@@ -24,7 +24,7 @@ add_executable(picture-build ${PICTURE_SOURCES})
 target_link_libraries(picture-build PRIVATE brim_showtools Threads::Threads)
 target_compile_options(picture-build PRIVATE -O2)
 add_custom_command(
-  OUTPUT ${PICTURES_OUT}/pictures.list
+  OUTPUT ${PICTURES_OUT}/pictures.list ${PICTURES_OUT}/icon.rgba
   COMMAND picture-build ${PICTURES_OUT}
   DEPENDS picture-build
   COMMENT "Rendering the show's pictures")
@@ -74,4 +74,5 @@ add_custom_command(
   COMMENT "Rendering and encoding the soundtrack")
 
 add_custom_target(show_content DEPENDS
-  ${SHOW_OUT}/main.prj ${SHOW_OUT}/loading.prj ${SHOW_OUT}/soundtrack.bin)
+  ${SHOW_OUT}/main.prj ${SHOW_OUT}/loading.prj ${SHOW_OUT}/soundtrack.bin
+  ${PICTURES_OUT}/icon.rgba)

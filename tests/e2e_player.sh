@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real player under Xvfb: past the setup dialog (windowed), it opens its
-# window, draws frames, and exits 0 on Escape and on a window close request.
+# window, draws frames, and exits 0 on Escape and on a window close request;
+# both its windows carry the application's icon.
 set -u
 player=$1
 . "$(dirname "$0")/support/xvfb.sh"
@@ -13,9 +14,12 @@ run_case() {
         "$player" & pid=$!
         dialog=$(dialog_window $pid)
         [ -n "$dialog" ] || { echo "no setup dialog"; kill $pid; exit 1; }
+        icon_of() { xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -c "Icon (64 x 64)"; }
+        [ "$(icon_of "$dialog")" -ge 1 ] || { echo "the setup dialog has no icon"; kill $pid; exit 1; }
         dialog_go_windowed "$dialog"
         win=$(show_window)
         [ -n "$win" ] || { echo "no show window"; kill $pid; exit 1; }
+        [ "$(icon_of "$win")" -ge 1 ] || { echo "the show window has no icon"; kill $pid; exit 1; }
         # Something other than black is drawn inside the window within the
         # first seconds (the loading show, then the show; either may open dark).
         drawn=0

@@ -216,17 +216,22 @@ TEST(Audio, PositionFollowsPlayback) {
 
     auto start = std::chrono::steady_clock::now();
     audioPlay(stream);
-    double previous = 0;
-    int backwards = 0;
-    while (secondsSince(start) < 1.2) {
+    double previous = 0, readFrom = 0, readTo = 0;
+    int backwards = 0, leads = 0;
+    while (readFrom < 1.2) {
+        readFrom = secondsSince(start);
         double now = audioPositionSeconds(stream);
+        readTo = secondsSince(start);
         backwards += now < previous;
+        leads += now > readTo;  // ahead of the time since audioPlay
         previous = now;
         sleepMs(1);
     }
     EXPECT_EQ(backwards, 0);
-    // Within a device period or two of the time played, scheduling allowing.
-    EXPECT_NEAR(previous, secondsSince(start), 0.12);
+    EXPECT_EQ(leads, 0);
+    // The last read lags the time played by at most a device period or two,
+    // scheduling allowing; a pause of this thread after it does not count.
+    EXPECT_GT(previous, readFrom - 0.12);
 
     audioPause(stream, true);
     double held = audioPositionSeconds(stream);

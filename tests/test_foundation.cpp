@@ -141,6 +141,9 @@ TEST(Math, Rotations) {
     expectPoint(transformPoint(matrixFromQuaternion(q), {1, 0, 0}), 0, -1, 0);
     expectPoint(transformPoint(matrixFromTRS({1, 0, 0}, {0, 0, 0, 1}, {2, 2, 2}), {1, 0, 0}), 3,
                 0, 0);
+    // Scale first, then rotate, then translate: x stretched by 2 turns to -y.
+    expectPoint(transformPoint(matrixFromTRS({1, 0, 0}, q, {2, 1, 1}), {1, 0, 0}), 1, -2, 0);
+    expectPoint(transformPoint(matrixFromTRS({0, 0, 1}, q, {1, 3, 1}), {0, 1, 0}), 3, 0, 1);
 }
 
 TEST(Math, InverseAndEdgeCases) {
@@ -171,7 +174,19 @@ TEST(Math, SlerpAndBlend) {
     EXPECT_FLOAT_EQ(h.y, lin.y);
     Quaternion same = quaternionSlerp(c, c, 0.3f);  // dot rounding above 1 stays finite
     EXPECT_FALSE(std::isnan(same.w));
+    // A negative dot product is taken as it is, not turned to the short way:
+    // half way from 0 to 240 degrees about z is 120 degrees.
+    const float s120 = std::sqrt(3.0f) / 2;
+    Quaternion far = quaternionSlerp(c, {0, 0, s120, -0.5f}, 0.5f);
+    EXPECT_NEAR(far.z, s120, 1e-6);
+    EXPECT_NEAR(far.w, 0.5f, 1e-6);
     for (float t : {0.0f, 0.3f, 1.0f}) EXPECT_NEAR(bsplineBlend(5, 5, 5, 5, t), 5.0f, 1e-5);
+    // Each control point's own weight: (1-t)^3, 3t^3-6t^2+4, -3t^3+3t^2+3t+1, t^3 (sixths).
+    const float t = 0.25f;
+    EXPECT_NEAR(bsplineBlend(6, 0, 0, 0, t), 0.421875f, 1e-6);
+    EXPECT_NEAR(bsplineBlend(0, 6, 0, 0, t), 3.671875f, 1e-6);
+    EXPECT_NEAR(bsplineBlend(0, 0, 6, 0, t), 1.890625f, 1e-6);
+    EXPECT_NEAR(bsplineBlend(0, 0, 0, 6, t), 0.015625f, 1e-6);
 }
 
 TEST(Timeline, ClearBuffersFillsTheWindow) {

@@ -6,6 +6,7 @@
 #include "author/effect_writer.h"
 #include "project/project.h"
 #include "shell/app.h"
+#include "timeline/effect_table_entries.h"
 #include "timeline/event.h"
 #include "world/isosurface.h"
 
@@ -13,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 TEST(MarchingCubes, EdgeTableIsEveryEdgeBetweenSides) {
@@ -31,10 +35,34 @@ TEST(MarchingCubes, EdgeTableIsEveryEdgeBetweenSides) {
         EXPECT_LE(n / 3, 5) << c;
         EXPECT_EQ(used, expected) << c;
     }
-    const int8_t first[4][7] = {{0, 8, 3, -1}, {0, 1, 9, -1}, {1, 9, 8, 1, 8, 3, -1}, {1, 2, 10, -1}};
+}
+
+TEST(MarchingCubes, TriangleTableIsTheClassicOne) {
+    const int8_t first[4][7] = {{0, 8, 3, -1}, {0, 1, 9, -1}, {1, 8, 3, 9, 8, 1, -1}, {1, 2, 10, -1}};
     for (int c = 1; c <= 4; ++c)
-        for (int k = 0; k < 7 && first[c - 1][k] != -1; ++k)
+        for (int k = 0; k < 7; ++k) {
             EXPECT_EQ(isoTables.triangles[c][k], first[c - 1][k]) << c;
+            if (first[c - 1][k] == -1) break;
+        }
+    // The whole table against the published rows: one line per case after
+    // the comment lines, edge numbers separated by spaces.
+    std::ifstream file(std::string(TEST_SOURCE_DIR) + "/reference/marching_cubes_triangles.txt");
+    ASSERT_TRUE(file) << "the published table is missing";
+    std::string line;
+    int c = 0;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line[0] == '#') continue;
+        ASSERT_LT(c, 256);
+        std::istringstream row(line);
+        int edge = 0, k = 0;
+        while (row >> edge) {
+            ASSERT_LT(k, 15) << c;
+            EXPECT_EQ(isoTables.triangles[c][k++], edge) << "case " << c << " entry " << k - 1;
+        }
+        EXPECT_EQ(isoTables.triangles[c][k], -1) << "case " << c << " has more triangles";
+        ++c;
+    }
+    EXPECT_EQ(c, 256);
 }
 
 TEST(MarchingCubes, TrianglesFaceTheLowSide) {
@@ -227,4 +255,105 @@ TEST(Isosurface, TunnelRender) {
     // 2 s at 25 slabs per second, 2 blob-time units each.
     EXPECT_EQ(iso.time - before, 2 * 50);
     expectFramebufferMatches("isosurface_tunnel", W, H, 1, {2.0, 60, 0.01});
+}
+
+// The wireframe's lines join the cells' triangle corners, each lifted 0.05
+// along its normal off the surface (so that the lines are not buried in it).
+TEST(Isosurface, WireframeLinesAreLiftedOffTheSurface) {
+    useOffscreenContext(64, 48);
+    isoInit(5, 1, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f);
+    for (int k = 0; k < 3; ++k) isoBuildSlab(false, true, 3);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-30, 30, -30, 30, -1000, 1000);
+    // Window coordinates of every lifted corner, to a hundredth of a pixel.
+    GLdouble model[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    auto key = [](double x, double y) {
+        return (int64_t(std::lround(x * 100)) << 32) ^ int64_t(std::lround(y * 100) & 0xffffffff);
+    };
+    std::vector<int64_t> lifted;
+    for (int i = 1; i < isoGridX; ++i)
+        for (int j = 1; j < isoGridY; ++j) {
+            const IsoCell& cell = iso.cells[i * isoGridY + j];
+            for (int t = 0; t < cell.triangleCount; ++t)
+                for (int v = 0; v < 3; ++v) {
+                    const float* p = cell.triangles[t] + 3 * v;
+                    const float* n = cell.triangles[t] + 9 + 3 * v;
+                    const double lift = double(0.05f);
+                    GLdouble x, y, z;
+                    gluProject(double(p[0]) - 20 + lift * n[0], double(p[1]) - 15 + lift * n[1],
+                               1 - double(p[2]) - 99 + lift * n[2], model, projection, viewport, &x,
+                               &y, &z);
+                    for (int dx = -1; dx <= 1; ++dx)
+                        for (int dy = -1; dy <= 1; ++dy)
+                            lifted.push_back(key(x + dx * 0.01, y + dy * 0.01));
+                }
+        }
+    std::sort(lifted.begin(), lifted.end());
+    ASSERT_GT(lifted.size(), 9u * 150);
+
+    std::vector<GLfloat> feedback(1 << 22);
+    glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    glCallList(shell.isoLists[isoSlabCount - 1]);
+    const int used = glRenderMode(GL_RENDER);
+    int vertices = 0, off = 0;
+    for (int at = 0; at < used;) {
+        const GLfloat token = feedback[size_t(at)];
+        ASSERT_TRUE(token == GLfloat(GL_LINE_TOKEN) || token == GLfloat(GL_LINE_RESET_TOKEN)) << at;
+        for (int v = 0; v < 2; ++v, ++vertices) {
+            const GLfloat* p = &feedback[size_t(at) + 1 + 3 * v];
+            off += !std::binary_search(lifted.begin(), lifted.end(), key(p[0], p[1]));
+        }
+        at += 7;
+    }
+    EXPECT_GT(vertices, 300);
+    EXPECT_EQ(off, 0) << "of " << vertices << " line ends";
+}
+
+// The camera banks by T/time times the sum of the eye's sideways and upward
+// speeds along its path at blob time T = time - 98.
+TEST(Isosurface, CameraBanksWithTheEyesSpeed) {
+    useOffscreenContext(64, 48);
+    isoInit(5, 1, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f);
+    IsoParams p{};
+    p.fieldOfView = 70;
+    p.slabRate = 25;
+    struct Motion {
+        IsoMotion m;
+        int32_t time;
+    } cases[] = {{{0.7f, 0.4f, 3.0f, 2.0f, 0.3f, 0.6f, 1.5f, 2.5f}, 130},
+                 {{0.2f, 0.9f, 1.0f, 4.0f, 0.8f, 0.1f, 3.5f, 0.5f}, 170},
+                 {{0.5f, 0.5f, 2.5f, 1.5f, 0.5f, 0.5f, 2.0f, 3.0f}, 221}};
+    for (const Motion& c : cases) {
+        iso.motion[0] = c.m;
+        iso.time = c.time;
+        EffectFrame frame{};
+        frame.continuing = 1;
+        frame.timeMs = iso.lastBuild;  // no slab due
+        frame.right = 63;
+        frame.bottom = 48;
+        frame.aspect = 4.0f / 3.0f;
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        isosurfaceEffect(frame, reinterpret_cast<uint8_t*>(&p));
+        GLfloat m[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        glPopAttrib();
+        ASSERT_EQ(iso.time, c.time);
+
+        const double k = double(0.017452778f), T = c.time - 98.0, h = 1e-4;
+        const IsoMotion& q = c.m;
+        auto eyeX = [&](double t) { return (std::sin(t * q.Sa * k) * q.Ac + std::cos(t * q.Se * k) * q.Ag) * 40; };
+        auto eyeY = [&](double t) { return (std::cos(t * q.Sb * k) * q.Ad + std::sin(t * q.Sf * k) * q.Ah) * 30; };
+        const double speed = (eyeX(T + h) - eyeX(T - h) + eyeY(T + h) - eyeY(T - h)) / (2 * h);
+        const double bank = T * speed / c.time;
+        // The view's up axis is (sin bank, cos bank, 0): the camera looks down -z.
+        EXPECT_NEAR(std::atan2(m[1], m[5]), std::remainder(bank, 2 * M_PI), 1e-3) << c.time;
+    }
 }

@@ -252,6 +252,69 @@ TEST(LoadSequence, ProgressGateAndFirstRepaint) {
     loadState.loadingShow = nullptr;
 }
 
+// A fake window-event queue: pendingEvents events wait; the last one, with
+// escapeLast, is an Escape press.
+static int pendingEvents = 0;
+static bool escapeLast = false;
+static int pumpFakeQueue(InputState& input, int maxEvents) {
+    int handled = 0;
+    while (pendingEvents > 0 && (maxEvents < 0 || handled < maxEvents)) {
+        --pendingEvents;
+        ++handled;
+        if (pendingEvents == 0 && escapeLast) input.keyPressed[VK_ESCAPE_] = true;
+    }
+    return handled;
+}
+
+// Drives reports every 10 ms for loadMs of fake time; returns the frames drawn.
+static int framesOfLoad(int loadMs) {
+    loadingFrames = 0;
+    fakeNow = 20000;
+    loadState.lastDisplayTime = fakeNow - 101;  // as loadProject opens the gate
+    for (int t = 0; t < loadMs; t += 10, fakeNow += 10) reportLoadProgress(float(t) / loadMs);
+    return loadingFrames;
+}
+
+TEST(LoadSequence, PendingEventsDoNotStarveTheLoadingFrames) {
+    useOffscreenContext(64, 48);
+    Event show{};
+    show.end = 1000;
+    show.handler = countFrame;
+    ProjectLists loading;
+    loading.events = &show;
+    loading.eventCount = 1;
+    loadState.loadingShow = &loading;
+    loadState.loadingDisplayOn = true;
+    loadState.clock = [] { return fakeNow; };
+    loadState.pumpEvents = pumpFakeQueue;
+    for (int n : {2, 5, 11}) {
+        pendingEvents = 10;  // what a window that has just opened holds
+        EXPECT_GE(framesOfLoad(n * 100), n - 1) << n;
+        EXPECT_EQ(pendingEvents, 0) << n;
+    }
+    loadState.pumpEvents = nullptr;
+    loadState.clock = nullptr;
+    loadState.loadingShow = nullptr;
+    loadState.loadingDisplayOn = false;
+}
+
+TEST(LoadSequence, EscapeBehindOtherEventsEndsTheLoadAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            loadState.loadingDisplayOn = true;
+            loadState.clock = [] { return fakeNow; };
+            loadState.pumpEvents = pumpFakeQueue;
+            pendingEvents = 10;
+            escapeLast = true;
+            fakeNow = 20000;
+            loadState.lastDisplayTime = fakeNow - 101;
+            reportLoadProgress(0.5f);  // one gated report
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(LoadSequence, EscapeDuringLoadEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -311,6 +374,11 @@ TEST(ToolValidate, TruncatedImagesNameTheSection) {
         writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.length));
         EXPECT_EQ(runTool("validate " + path, &out), 1) << c.length;
         EXPECT_NE(out.find(c.section), std::string::npos) << c.length << ": " << out;
+        // A record cut off is not counted: only event 0 was read whole.
+        if (std::string(c.section) == "event section, event 1") {
+            EXPECT_NE(out.find("1 records"), std::string::npos) << c.length << ": " << out;
+            EXPECT_NE(out.find("effects: ClearBuffers 1;"), std::string::npos) << c.length << ": " << out;
+        }
     }
     std::vector<uint8_t> longer = bytes;
     longer.push_back(0);

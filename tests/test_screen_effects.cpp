@@ -10,6 +10,7 @@
 #include "support/gl_context.h"
 #include "support/reference_image.h"
 #include "texgen/texture.h"
+#include "timeline/effect_table_entries.h"
 #include "timeline/event.h"
 #include "timeline/grid_warp.h"
 #include "timeline/screen_params.h"
@@ -536,6 +537,48 @@ TEST_F(ScreenEffects, ImageQuadPicture) {
                 2, pixelRect(600, 100, 780, 500))},
          ringTexture());
     expectMatchesReference("image_quad");
+}
+
+// The texture-coordinate step of ZoomEcho's second pass, read back through
+// GL feedback, for a window of width x height (the capture stays 1024 wide).
+static void zoomEchoStep(int width, int height, double* du, double* dv) {
+    const int savedWidth = shell.windowWidth, savedHeight = shell.windowHeight;
+    shell.windowWidth = width;
+    shell.windowHeight = height;
+    std::vector<uint8_t> params = feedbackParams(replaceWhite, 0, 2, 40);
+    EffectFrame f{};
+    f.left = 0, f.top = 20, f.right = 800, f.bottom = 420;  // inside every window tried
+    std::vector<GLfloat> feedback(256);
+    glFeedbackBuffer(GLsizei(feedback.size()), GL_3D_COLOR_TEXTURE, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    setPixelProjection();
+    zoomEchoEffect(f, params.data());
+    glPopAttrib();
+    const int values = glRenderMode(GL_RENDER);
+    shell.windowWidth = savedWidth;
+    shell.windowHeight = savedHeight;
+    // Each triangle: token, vertex count, then x y z, r g b a, s t r q per vertex.
+    constexpr int perTriangle = 2 + 3 * 11;
+    ASSERT_EQ(values, 4 * perTriangle);
+    const GLfloat* first = &feedback[2];                   // pass 0, top left
+    const GLfloat* second = &feedback[2 * perTriangle + 2];  // pass 1, top left
+    EXPECT_EQ(first[0], second[0]);
+    *du = double(second[7]) - first[7];
+    *dv = double(first[8]) - second[8];
+}
+
+TEST_F(ScreenEffects, ZoomEchoStepsFollowTheWindowsWidthAndHeight) {
+    double du = 0, dv = 0, du2 = 0, dv2 = 0, du3 = 0, dv3 = 0;
+    zoomEchoStep(800, 600, &du, &dv);
+    zoomEchoStep(800, 450, &du2, &dv2);
+    zoomEchoStep(1000, 600, &du3, &dv3);
+    ASSERT_GT(du, 0);
+    ASSERT_GT(dv, 0);
+    EXPECT_NEAR(du2 / du, 1.0, 1e-5);
+    EXPECT_NEAR(dv2 / dv, 0.75, 1e-5);
+    EXPECT_NEAR(du3 / du, 1.25, 1e-5);
+    EXPECT_NEAR(dv3 / dv, 1.0, 1e-5);
 }
 
 TEST_F(ScreenEffects, ZoomEchoPicture) {

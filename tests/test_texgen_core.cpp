@@ -752,5 +752,25 @@ TEST(TexturesTool, WritesTheUploadedPixels) {
     EXPECT_EQ(runTool("textures " + (dir / "damaged.prj").string() + " " + (dir / "out2").string()), 1);
     EXPECT_EQ(runTool("textures " + (dir / "missing.prj").string() + " " + (dir / "out3").string()), 1);
     EXPECT_EQ(runTool("textures " + (dir / "fixture.prj").string()), 2);
+
+    // Operator problems are printed as validate prints them; the textures
+    // are still written.
+    ProjectImage warned;
+    writeTextureSection(warned.textures,
+                        {TextureRecipe{0, 3, {command(TextureOp::Shade, 0, {1}),
+                                              command(TextureOp::Noise, 0, {31, 1}),
+                                              makeTextureCommand(0, 0, true)}}});
+    writeFile((dir / "warned.prj").string(), assembleProject(warned));
+    const std::string command = std::string(TOOL_PATH) + " textures " + (dir / "warned.prj").string() +
+                                " " + (dir / "out4").string() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0) << output;
+    EXPECT_NE(output.find("warning: texture section, texture 0"), std::string::npos) << output;
+    EXPECT_NE(output.find("command 1 (Noise)"), std::string::npos) << output;
+    EXPECT_NE(output.find("1 textures written"), std::string::npos) << output;
     std::filesystem::remove_all(dir);
 }

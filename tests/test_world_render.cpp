@@ -567,6 +567,61 @@ TEST_F(WorldRendering, BlendedPassIsDepthTestedButWritesNoDepth) {
     EXPECT_FLOAT_EQ(depth, opaqueDepth);
 }
 
+// Colour material must follow each list's first colour whatever colour the
+// previous event (or nested World) left: a lit white quad draws white.
+static void leaveMagenta(const EffectFrame&, uint8_t*) { glColor4ub(255, 0, 255, 255); }
+
+TEST_F(WorldRendering, ALitWhiteSceneIsWhiteWhateverColourCameBefore) {
+    WorldRecord magentaInner;
+    magentaInner.id = 2;
+    WorldObjectRecord far = sceneObject(1, CubeScene, {0, 0, -50}, 0);  // out of sight
+    magentaInner.objects = {far};
+    WorldRecord w;
+    w.id = 1;
+    w.lightsEnabled = true;
+    w.lights = {LightRecord{}};  // white, shining along -z onto the quad
+    w.cameras = {lookingCamera(0, {0, 0, 3}, {0, 0, 0})};
+    WorldObjectRecord nested;
+    nested.id = 1;
+    nested.type = WorldInstance;
+    nested.refId = 2;
+    WorldObjectRecord white = sceneObject(2, WhiteQuadScene, {0, 0, 0}, 0);
+    WorldRecord withNested = w;
+    withNested.id = 3;
+    withNested.objects = {nested, white};
+    w.objects = {white};
+    Loaded l = load({w, magentaInner, withNested}, scenes);
+    // The cube scene takes its colour from the World: make the nested one magenta.
+    l.worlds[1].objects[0].colour[0] = 255;
+    l.worlds[1].objects[0].colour[1] = 0;
+    l.worlds[1].objects[0].colour[2] = 255;
+
+    const std::vector<uint8_t> plain = renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false);
+    const std::vector<uint8_t> afterNested = renderParams(&l.worlds[2], 0, 0, 0, 1, 0, 1, false);
+    struct Case {
+        const char* name;
+        bool magentaEventFirst;
+        const std::vector<uint8_t>* params;
+    } cases[] = {{"after a magenta event", true, &plain},
+                 {"after a magenta nested World", false, &afterNested}};
+    for (const Case& c : cases) {
+        Event events[2] = {};
+        for (Event& e : events) e.end = 100, e.startRect = e.endRect = {0, 74, 799, 524};
+        events[0].handler = leaveMagenta;
+        events[1].type = WorldRender;
+        events[1].params = const_cast<uint8_t*>(c.params->data());
+        events[1].handler = effectTable[WorldRender];
+        clearScreen();
+        glColor4ub(255, 255, 255, 255);
+        dispatchEvents(50, c.magentaEventFirst ? events : events + 1, c.magentaEventFirst ? 2 : 1);
+        const Image frame = readFramebuffer(W, H);
+        const uint8_t* centre = pixel(frame, W / 2, H / 2);
+        EXPECT_GT(centre[1], 200) << c.name;
+        EXPECT_EQ(centre[0], centre[1]) << c.name;
+        EXPECT_EQ(centre[2], centre[1]) << c.name;
+    }
+}
+
 // --- a whole picture --------------------------------------------------------------
 
 TEST_F(WorldRendering, SmallWorldMatchesItsReference) {

@@ -1,5 +1,6 @@
 // The show's pictures: each a program that renders one image from our own
-// code. picture-build renders them all and writes NAME.jpg for each.
+// code. picture-build renders them all and writes NAME.jpg for each, and
+// the application's icon as raw RGBA.
 #pragma once
 
 #include "canvas.h"
@@ -28,6 +29,10 @@ void renderHarbour(Canvas& c);
 void renderMap(Canvas& c);
 // The hall inside: the big screen and rows of machines.
 void renderHall(Canvas& c);
+
+// The application's icon, size x size RGBA8 with a transparent ground.
+std::vector<uint8_t> renderIcon(int size);
+constexpr int iconSize = 64;
 
 extern const PictureEntry pictureCatalogue[];
 extern const int pictureCount;

@@ -1,6 +1,7 @@
 // picture-build OUTDIR: renders every picture of the catalogue and writes
-// OUTDIR/NAME.jpg (baseline JFIF, three components), then OUTDIR/pictures.list
-// naming them, which the build uses as the step's output.
+// OUTDIR/NAME.jpg (baseline JFIF, three components), the application's icon
+// as OUTDIR/icon.rgba (64 x 64 RGBA8), then OUTDIR/pictures.list naming the
+// pictures, which the build uses as the step's output.
 #include "catalogue.h"
 
 #include "platform/jpeg_decoder.h"
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         list += name + "\n";
+    }
+    const std::vector<uint8_t> icon = renderIcon(iconSize);
+    if (!writeBytes(dir + "/icon.rgba", icon.data(), icon.size())) {
+        std::fprintf(stderr, "cannot write %s/icon.rgba\n", dir.c_str());
+        return 1;
     }
     if (!writeBytes(dir + "/pictures.list", list.data(), list.size())) {
         std::fprintf(stderr, "cannot write %s/pictures.list\n", dir.c_str());

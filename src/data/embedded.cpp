@@ -7,6 +7,7 @@ extern "C" {
 extern const uint8_t brimMainProject[], brimMainProjectEnd[];
 extern const uint8_t brimLoadingProject[], brimLoadingProjectEnd[];
 extern const uint8_t brimSoundtrack[], brimSoundtrackEnd[];
+extern const uint8_t brimIcon[], brimIconEnd[];
 }
 
 EmbeddedImage embeddedMainProject() {
@@ -25,4 +26,11 @@ EmbeddedImage embeddedSoundtrack() {
     size_t length = tail[0] | tail[1] << 8 | tail[2] << 16 | size_t(tail[3]) << 24;
     if (length > total - 4) length = total - 4;
     return {brimSoundtrack, length};
+}
+
+EmbeddedImage embeddedIcon() {
+    const size_t size = size_t(brimIconEnd - brimIcon);
+    // Anything but a whole icon is left out rather than misread.
+    if (size != size_t(embeddedIconSize) * embeddedIconSize * 4) return {brimIcon, 0};
+    return {brimIcon, size};
 }

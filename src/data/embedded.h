@@ -14,3 +14,6 @@ EmbeddedImage embeddedLoadingProject();
 // The MP3 bytes; the image stores them followed by their length as a
 // little-endian uint32, which this reads.
 EmbeddedImage embeddedSoundtrack();
+// The application's icon: embeddedIconSize squared RGBA8 pixels, top row first.
+constexpr int embeddedIconSize = 64;
+EmbeddedImage embeddedIcon();

@@ -2,9 +2,11 @@
 // ID3 tag in front is skipped by the decoder) into a ring of 44.1 kHz stereo
 // frames, on a thread of its own that keeps the ring full; SDL's audio
 // callback hands the ring's frames to the device, which SDL converts to its
-// own format. The clock is the audible position: the frames handed to the
-// device minus the part of the last handed buffer that is still queued,
-// which the callback's time stamp tells.
+// own format. The clock is the audible position. Each callback records the
+// stream frame its buffer starts at, its real frames and when it was handed;
+// a handed buffer is heard only once the device has played what it already
+// held (one device period), so the position is that of the buffer being
+// handed one device period ago, advanced by the time since.
 #include "platform/audio.h"
 
 #include <SDL.h>
@@ -27,6 +29,7 @@ constexpr int frameBytes = channelCount * int(sizeof(int16_t));
 constexpr int devicePeriod = 1024;      // frames per device buffer, about 23 ms
 constexpr uint64_t ringFrames = 32768;  // decoded ahead: about 0.74 s
 constexpr uint64_t chunkFrames = 4096;  // decoded per step
+constexpr int handedHistory = 8;        // handed buffers remembered for the clock
 
 using Clock = std::chrono::steady_clock;
 
@@ -70,11 +73,18 @@ struct AudioStream {
     uint64_t startFrame = 0;
     bool decodedAll = false;  // decoder mutex
 
-    // The clock, under the device lock: the stream frame the last handed
-    // buffer began at, how many real frames it held and when it was handed.
-    uint64_t bufferStart = 0;
-    uint32_t bufferFrames = 0;
-    Clock::time_point bufferTime;
+    // The clock, under the device lock: the last handed buffers (the stream
+    // frame each began at, how many real frames it held, when it was handed),
+    // newest at handed[(handedNext + handedHistory - 1) % handedHistory].
+    struct HandedBuffer {
+        uint64_t start = 0;
+        uint32_t frames = 0;
+        Clock::time_point time;
+    };
+    HandedBuffer handed[handedHistory];
+    int handedNext = 0;
+    int handedCount = 0;
+    Clock::duration deviceDelay{};  // what the device holds before a handed buffer plays
     bool paused = true;
     double heldFrames = 0;  // the position while paused or stopped
     double lastSeconds = 0;  // keeps the reported position monotonic
@@ -86,6 +96,18 @@ struct AudioStream {
 };
 
 namespace {
+
+void recordHanded(AudioStream& s, uint64_t start, uint32_t frames) {
+    s.handed[s.handedNext] = {start, frames, Clock::now()};
+    s.handedNext = (s.handedNext + 1) % handedHistory;
+    s.handedCount = std::min(s.handedCount + 1, handedHistory);
+}
+
+// Forgets the handed buffers: the clock restarts at start (a seek, a resume).
+void restartHanded(AudioStream& s, uint64_t start, uint32_t frames) {
+    s.handedCount = 0;
+    recordHanded(s, start, frames);
+}
 
 // Decodes one chunk into the ring when there is room. Called with the
 // decoder mutex held; returns false when there was nothing to do.
@@ -131,17 +153,24 @@ void audioCallback(void* user, Uint8* out, int bytes) {
     // Past the end or while the decoder catches up: silence, not counted.
     std::memset(out + have * frameBytes, 0, size_t(bytes) - have * frameBytes);
     s.consumed.store(c + have, std::memory_order_release);
-    s.bufferStart = s.startFrame + c;
-    s.bufferFrames = uint32_t(have);
-    s.bufferTime = Clock::now();
+    recordHanded(s, s.startFrame + c, uint32_t(have));
 }
 
 // The audible position in frames; device lock held.
 double audibleFrames(const AudioStream& s) {
-    if (s.paused) return s.heldFrames;
-    const double elapsed =
-        std::chrono::duration<double>(Clock::now() - s.bufferTime).count() * sampleRate;
-    return double(s.bufferStart) + std::clamp(elapsed, 0.0, double(s.bufferFrames));
+    if (s.paused || s.handedCount == 0) return s.heldFrames;
+    const Clock::time_point heard = Clock::now() - s.deviceDelay;
+    // The newest buffer handed by then is the one playing; before the oldest
+    // remembered one, its start.
+    const AudioStream::HandedBuffer* b = nullptr;
+    for (int k = 1; k <= s.handedCount; ++k) {
+        b = &s.handed[(s.handedNext + handedHistory - k) % handedHistory];
+        if (b->time <= heard) {
+            const double elapsed = std::chrono::duration<double>(heard - b->time).count() * sampleRate;
+            return double(b->start) + std::clamp(elapsed, 0.0, double(b->frames));
+        }
+    }
+    return double(b->start);
 }
 
 void setPaused(AudioStream& s, bool paused) {
@@ -153,9 +182,7 @@ void setPaused(AudioStream& s, bool paused) {
         // plays first.
         const uint64_t held = uint64_t(s.heldFrames);
         const uint64_t handed = s.startFrame + s.consumed.load(std::memory_order_acquire);
-        s.bufferStart = held;
-        s.bufferFrames = uint32_t(handed > held ? handed - held : 0);
-        s.bufferTime = Clock::now();
+        restartHanded(s, held, uint32_t(handed > held ? handed - held : 0));
     }
     s.paused = paused;
     SDL_UnlockAudioDevice(s.device);
@@ -216,6 +243,10 @@ AudioStream* audioOpen(const uint8_t* mp3, size_t length, std::string* error) {
     // No allowed changes: SDL converts to whatever the device plays.
     s->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (s->device == 0) return fail(s, sdlError("cannot open the audio device"));
+    // SDL's drivers keep about one period queued in the device besides the
+    // buffer being filled.
+    s->deviceDelay = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(obtained.samples) / sampleRate));
 
     if (s->decoder) s->thread = std::thread(decoderThread, s);
     return s;
@@ -260,9 +291,7 @@ void audioSeek(AudioStream* stream, double seconds) {
     s.startFrame = target;
     s.written.store(0);
     s.consumed.store(0);
-    s.bufferStart = target;
-    s.bufferFrames = 0;
-    s.bufferTime = Clock::now();
+    restartHanded(s, target, 0);
     s.heldFrames = double(target);
     s.lastSeconds = double(target) / sampleRate;
     SDL_UnlockAudioDevice(s.device);

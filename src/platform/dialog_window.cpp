@@ -179,6 +179,7 @@ bool dialogOpen(const char* title, int width, int height, const char* faceName, 
         dialogClose();
         return false;
     }
+    applyWindowIcon(dialog.window);
     dialog.glContext = SDL_GL_CreateContext(dialog.window);
     if (!dialog.glContext) {
         if (error) *error = sdlError("cannot create the setup dialog's OpenGL context");
@@ -210,6 +211,12 @@ void dialogClose() {
     platform.dialog = nullptr;
     dialog = DialogState{};
     SDL_GL_ResetAttributes();
+    // The dialog's last events (key-up, focus, leave, hide) are of no use to
+    // the next window; a quit request is kept.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_QUIT + 1, SDL_LASTEVENT);
+    }
 }
 
 DialogEvents dialogPollEvents(int timeoutMs) {
@@ -227,6 +234,7 @@ DialogEvents dialogPollEvents(int timeoutMs) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) events.close = true;
             break;
         case SDL_KEYDOWN:
+            if (event.key.repeat) break;  // a held key acts once
             if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
                 events.enter = true;
                 if (dialog.listOpen) dialog.closeList = true;
@@ -341,4 +349,35 @@ bool dialogButton(const DialogRect& rect, const char* text, bool isDefault) {
         ImGui::PopStyleVar();
     }
     return pressed;
+}
+
+void dialogWrappedText(const DialogRect& rect, const char* text) {
+    PixelRect r = toPixels(rect);
+    ImGui::SetCursorPos(ImVec2(float(r.x), float(r.y)));
+    ImGui::PushTextWrapPos(float(r.x + r.width));
+    ImGui::TextUnformatted(text);
+    ImGui::PopTextWrapPos();
+}
+
+bool dialogShowMessage(const char* caption, const char* text, std::string* error) {
+    constexpr int width = 220, height = 110;  // dialog units
+    if (!dialogOpen(caption, width, height, "Verdana", 8, error)) return false;
+    const uint32_t opened = SDL_GetTicks();
+    bool done = false;
+    int idleFrames = 0;
+    while (!done) {
+        DialogEvents events = dialogPollEvents(idleFrames < 3 ? 0 : 100);
+        idleFrames = events.any ? 0 : idleFrames + 1;
+        dialogBeginFrame();
+        dialogText({7, 5, width - 14, 12}, caption, false);
+        dialogWrappedText({7, 20, width - 14, height - 46}, text);
+        if (dialogButton({(width - 50) / 2, height - 21, 50, 14}, "OK", true)) done = true;
+        dialogEndFrame();
+        // A key still down from before (the X server reports it again when
+        // the window takes the focus) does not dismiss it unread.
+        const bool settled = SDL_GetTicks() - opened > 300;
+        if (events.close || (settled && (events.enter || events.escape))) done = true;
+    }
+    dialogClose();
+    return true;
 }

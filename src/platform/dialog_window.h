@@ -35,6 +35,8 @@ void dialogBeginFrame();
 void dialogEndFrame();
 // Static text, vertically centred, left-aligned or centred.
 void dialogText(const DialogRect& rect, const char* text, bool centred);
+// Text from the rectangle's top left, wrapped at its right edge.
+void dialogWrappedText(const DialogRect& rect, const char* text);
 // Returns true when clicked; *checked holds the new state.
 bool dialogCheckBox(const DialogRect& rect, const char* text, bool* checked, bool enabled);
 // A list-only drop-down; rect.height includes the open list. Returns true
@@ -44,6 +46,11 @@ bool dialogDropDown(const DialogRect& rect, const char* id, const std::vector<st
 // Returns true when pressed, by the mouse, by Space or, while it has the
 // keyboard focus, by Enter. The default button has a heavier frame.
 bool dialogButton(const DialogRect& rect, const char* text, bool isDefault);
+
+// A message window in the dialog's look: the caption, the text wrapped and
+// an OK button; returns once OK, Enter, Escape or a close request ends it.
+// False with a message when the window cannot be made.
+bool dialogShowMessage(const char* caption, const char* text, std::string* error);
 
 // The installed font file that faceName resolves to; empty when none.
 std::string dialogFontFile(const char* faceName);

@@ -38,6 +38,10 @@ enum VirtualKey : int {
     VK_DOWN_ = 0x28, VK_SNAPSHOT_ = 0x2C, VK_F1_ = 0x70,
 };
 
+// The icon every window made afterwards shows (size x size RGBA8, top row
+// first); the pixels must stay alive. Null or size 0: the desktop's default.
+void platformSetApplicationIcon(const uint8_t* rgba, int size);
+
 // Window and on-screen GL context. Windowed: client size exactly the mode's
 // size, not resizable. Full screen: the display switched to the mode, cursor
 // hidden. alwaysOnTop (windowed only): topmost, centred by the client size.

@@ -1,6 +1,7 @@
 // Private state of the platform layer, shared by its source files only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct SDL_Window;
@@ -16,6 +17,9 @@ struct PlatformState {
     // show's window opens on that display.
     SDL_Window* dialog = nullptr;
     int display = 0;
+    // The application's icon (size x size RGBA8), given to every window made.
+    const uint8_t* icon = nullptr;
+    int iconSize = 0;
     // Offscreen EGL context.
     void* eglDisplay = nullptr;
     void* eglContext = nullptr;
@@ -24,6 +28,9 @@ struct PlatformState {
 };
 
 extern PlatformState platform;
+
+// Gives the window the application's icon, if one was set.
+void applyWindowIcon(SDL_Window* window);
 
 void* eglProcAddress(const char* name);
 

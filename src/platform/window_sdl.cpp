@@ -1,5 +1,6 @@
 // Window, on-screen GL context, event pump and message box on SDL2.
 #include "platform/platform.h"
+#include "platform/dialog_window.h"
 #include "platform/platform_local.h"
 
 #include <SDL.h>
@@ -127,6 +128,7 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
         if (error) *error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
     }
+    applyWindowIcon(platform.window);
     static bool restoreRegistered = false;
     if (!restoreRegistered) restoreRegistered = std::atexit(restoreDisplayAtExit) == 0;
     if (fullScreen) {
@@ -205,6 +207,22 @@ static int virtualKeyOf(SDL_Keycode key) {
     }
 }
 
+void platformSetApplicationIcon(const uint8_t* rgba, int size) {
+    platform.icon = rgba;
+    platform.iconSize = rgba ? size : 0;
+}
+
+void applyWindowIcon(SDL_Window* window) {
+    if (!window || !platform.icon || platform.iconSize <= 0) return;
+    // Bytes R, G, B, A in memory whatever the machine's byte order.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(platform.icon), platform.iconSize, platform.iconSize, 32,
+        platform.iconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;  // the desktop's default icon stays
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
 int platformPumpEvents(InputState& input, int maxEvents) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
     int handled = 0;
@@ -247,8 +265,14 @@ void platformMessageBox(const char* caption, const char* text) {
     std::fprintf(stderr, "%s: %s\n", caption, text);
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    if ((display && *display) || (wayland && *wayland))
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, platform.window);
+    if (!(display && *display) && !(wayland && *wayland)) return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, platform.window) == 0) return;
+    // No message box here (on some desktops SDL needs a helper program that
+    // is not installed): a window of our own shows the text instead.
+    std::fprintf(stderr, "cannot show a message box: %s\n", SDL_GetError());
+    std::string why;
+    if (!dialogShowMessage(caption, text, &why))
+        std::fprintf(stderr, "cannot show the message window either: %s\n", why.c_str());
 }
 
 void* platformGetProcAddress(const char* name) {

@@ -113,6 +113,12 @@ int readEventSection(ProjectStream& s, Event** events, World* worlds, Scene*,
             std::memcpy(&world, e.params, sizeof world);
             if (!world) streamWarn(s, "names a World that does not exist; the effect does nothing");
         }
+        if (streamFailed(s)) {
+            // Cut off inside this record: its zero-filled rest is no event.
+            delete[] e.params;
+            e = Event{};
+            break;
+        }
         ++kept;
     }
     *events = array;

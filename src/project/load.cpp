@@ -71,7 +71,11 @@ void reportLoadProgress(float progress) {
     uint32_t now = loadClock();
     if (now <= loadState.lastDisplayTime + 100) return;
     loadState.lastDisplayTime = now;
-    if (platformPumpEvents(shell.input, 1) > 0) return;
+    // Every pending event is handled before the frame: a window that has just
+    // opened holds several, and one per report would leave no report to draw.
+    if (loadState.pumpEvents) loadState.pumpEvents(shell.input, -1);
+    else platformPumpEvents(shell.input, -1);
+    if (keyHeldOrPressed(shell.input, VK_ESCAPE_)) std::exit(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     int32_t loadingTime = int32_t(std::nearbyint(double(progress) * 1000));
     if (loadState.loadingShow)

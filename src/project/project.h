@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct InputState;
 struct TextureNode;
 struct SelectionList;
 struct Scene;
@@ -46,6 +47,9 @@ struct LoadState {
     bool loadingDisplayOn = false;
     uint32_t lastDisplayTime = 0;
     uint32_t (*clock)() = nullptr;  // milliseconds; the platform clock when null
+    // Handles pending window events (all when maxEvents < 0), returns how many;
+    // platformPumpEvents when null.
+    int (*pumpEvents)(InputState& input, int maxEvents) = nullptr;
     ProjectLists* loadingShow = nullptr;  // drawn by the loading display
     int maxParticleCount = 0;
     uint32_t* particleIndexBuffer = nullptr;
@@ -61,8 +65,8 @@ extern LoadState loadState;
 
 // Reads a whole Project image into lists; returns the event count.
 int loadProject(ProjectStream& stream, ProjectLists& lists);
-// The loading display: at most one repaint per 100 ms, Escape ends the
-// process at once.
+// The loading display: at most one repaint per 100 ms, each after every
+// pending window event is handled; Escape ends the process at once.
 void reportLoadProgress(float progress);
 void setupParticleBuffers();
 

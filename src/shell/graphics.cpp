@@ -44,6 +44,14 @@ void setPixelProjection() {
     gluOrtho2D(0, shell.windowWidth, shell.windowHeight, 0);
 }
 
+void resyncColourMaterial() {
+    if (!glIsEnabled(GL_COLOR_MATERIAL)) return;
+    // Enabling colour material copies the current colour into the tracked
+    // parameters, so a disable and enable re-synchronises them.
+    glDisable(GL_COLOR_MATERIAL);
+    glEnable(GL_COLOR_MATERIAL);
+}
+
 int captureSizeFor(int size) {
     int capture = 256;
     while (capture < size) capture *= 2;

@@ -1,4 +1,5 @@
 // The player's entry point.
+#include "data/embedded.h"
 #include "platform/audio.h"
 #include "platform/gl.h"
 #include "project/stream.h"
@@ -19,6 +20,8 @@ static int fail(const std::string& message) {
 
 int main() {
     platformLimitProcessMemory(outOfMemory);
+    const EmbeddedImage icon = embeddedIcon();
+    platformSetApplicationIcon(icon.size ? icon.data : nullptr, embeddedIconSize);
     std::string error;
     switch (showSetupDialog(shell.settings, &error)) {
     case SetupChoice::quit:

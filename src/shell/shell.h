@@ -50,6 +50,11 @@ bool createWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
 // The initial GL state every effect starts from (also used offscreen).
 void setInitialGlState();
 void setPixelProjection();
+// glPopAttrib restores the current colour but Mesa leaves the colour-material
+// parameters at the last colour of the popped scope, and a later glColor equal
+// to the restored colour does not update them. Call after every attribute pop
+// that may enclose colour changes, so each list's first colour takes effect.
+void resyncColourMaterial();
 // Smallest power of two that is at least size, and at least 256.
 int captureSizeFor(int size);
 // Extension check, capture slots, display-list pool, jitter table. Returns

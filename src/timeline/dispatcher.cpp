@@ -63,6 +63,7 @@ void dispatchEvents(int32_t clock, Event* events, int eventCount) {
             glPushAttrib(GL_ALL_ATTRIB_BITS);
             event.handler(frame, event.params);
             glPopAttrib();
+            resyncColourMaterial();
         }
         event.wasActive = 1;
     }

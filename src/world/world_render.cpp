@@ -138,6 +138,7 @@ static void drawWorldWithin(World& world, bool nested, bool opaquePass, int& dra
         drawObjects(world, -1, opaquePass, 0, drawsLeft);
     }
     glPopAttrib();
+    resyncColourMaterial();
 }
 
 void drawWorld(World& world, bool nested, bool opaquePass) {

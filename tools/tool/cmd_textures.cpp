@@ -58,5 +58,6 @@ int commandTextures(int argc, char** argv) {
         ++written;
     }
     std::printf("%d textures written to %s\n", written, outDir.c_str());
+    for (const std::string& w : diag.warnings) std::printf("warning: %s\n", w.c_str());
     return exitOk;
 }
