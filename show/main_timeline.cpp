@@ -39,9 +39,7 @@ void title(ShowBuilder& show, Span s, int fromSize, int toSize, int cy) {
 // Where the title sits under the logo's ring, and the columns of the
 // poster and the contact card beside it.
 constexpr int titleY = 420;
-// The sky behind the city, its fog's colour.
-constexpr Rgba cityDusk = rgba(60, 40, 95);
-// And behind the court.
+// The sky behind the court, its fog's colour.
 constexpr Rgba courtNight = rgba(18, 46, 70);
 // The contact lines are shown smaller than the others, to fit one column.
 constexpr int contactQuad = 490;
@@ -122,6 +120,16 @@ void backdrop(ShowBuilder& show, Span s, const std::string& texture) {
     show.image(s, texture, q);
 }
 
+// The band in one colour under a World (a clear would paint the bars
+// outside the band too).
+void backdrop(ShowBuilder& show, Span s, Rgba colour) {
+    Quad q;
+    q.from = q.to = colour;
+    q.blend = opaque;
+    q.track = Layer::backdrop;
+    show.flat(s, q);
+}
+
 void intro(ShowBuilder& show) {
     // Out of black onto the planet, far off; the camera drifts in.
     show.play(bars(0, 3), "space", cam(0, {0, 0.35f}, {0, 0.15f}));
@@ -191,7 +199,7 @@ void intro(ShowBuilder& show) {
 
 void firstDrop(ShowBuilder& show) {
     // The city at dusk: roofs, then down a street.
-    show.clear(bars(16, 8), cityDusk, Layer::clear + 1);
+    backdrop(show, bars(16, 8), "city/dusk");
     show.play(bars(16, 4), "city", cam(0, {0, 1}, {0, 0.5f}));
     drop(show, bar(16));
     line(show, bars(17, 3), "info/0", 150);
@@ -202,7 +210,7 @@ void firstDrop(ShowBuilder& show) {
 
     // The sculpture court: round the star, then close to the fountain.
     show.resetParticles(lasting(bar(24) - 4, 4), "court");
-    show.clear(bars(24, 8), courtNight, Layer::clear + 1);
+    backdrop(show, bars(24, 8), courtNight);
     show.play(bars(24, 4), "court", cam(0, {0, 0.5f}, {0, 0.5f}));
     warpIn(show, bar(24), 5);
     line(show, bars(25, 3), "info/3", 430);
@@ -383,7 +391,7 @@ void secondDrop(ShowBuilder& show) {
     line(show, bars(74, 2), "facts/4", 150);
 
     show.resetParticles(lasting(bar(76) - 4, 4), "court");
-    show.clear(bars(76, 4), courtNight, Layer::clear + 1);
+    backdrop(show, bars(76, 4), courtNight);
     show.play(bars(76, 4), "court", cam(2, {0, 1}, {0, 1}));
     warpIn(show, bar(76), 3);
     line(show, bars(76, 3), "facts/5", 150);
@@ -393,7 +401,7 @@ void secondDrop(ShowBuilder& show) {
 // Bridge: the greetings along the quay, then diving through the galaxy as
 // the key changes.
 void bridge(ShowBuilder& show) {
-    show.clear(bars(80, 4), cityDusk, Layer::clear + 1);
+    backdrop(show, bars(80, 4), "city/dusk");
     show.play(bars(80, 4), "city", cam(3, {0, 1}, {0, 1}));
     show.fadeIn(beats(80, 0, 2));
     line(show, bars(80, 2), "greets/0", 140);

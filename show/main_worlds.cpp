@@ -105,6 +105,8 @@ void city(ShowBuilder& show) {
     w.fog(rgba(60, 40, 95), 18, 70);
     w.directionalLight({0.3f, 1, -0.4f}, {rgba(200, 200, 230), rgba(90, 85, 110)});
     w.spotLight({0, 16, 0}, {0, -1, 0}, 30, 8, {rgba(255, 220, 160), rgba(40, 40, 60)});
+    // A fill from the south, so the faces towards the cameras read.
+    w.directionalLight({-0.3f, 0.4f, 1}, {rgba(120, 110, 150), black});
     w.pointLight({6, 4, 6}, {rgba(255, 60, 180), black}, 1, 0.12f, 0);
     w.pointLight({-7, 4, -5}, {rgba(60, 200, 255), black}, 1, 0.12f, 0);
     w.scene("city");
