@@ -162,7 +162,7 @@ void intro(ShowBuilder& show) {
     line(show, bars(5, 2), "intro/2", 440);
     line(show, bars(7, 2), "intro/3", 150);
     show.play(bars(8, 4), "space", cam(1, {0, 1}, {0.4f, 0.8f}));
-    warpIn(show, bar(8), 6);
+    warpIn(show, bar(8), 0);
     // Soft focus on the planet as the beat settles.
     Feedback soft;
     soft.from = rgba(255, 255, 255, 255);

@@ -36,15 +36,16 @@ void space(ShowBuilder& show) {
     w.scene("ring").parent(tilt).scale(2).in("main").spin({{0, 1, 0}, {{0, 0}, {1, -40}}});
     auto orbit = w.group().rotate({1, 0, 0}, 8);
     orbit.in("main").spin({{0, 1, 0}, {{0, 30}, {1, 300}}});
-    w.scene("moon").parent(orbit).at(14, 0, 0).scale(1.6f);
+    // Inside every camera path, outside the ring.
+    w.scene("moon").parent(orbit).at(12, 0, 0).scale(1.6f);
 
     // Camera 0: the long approach of the opening; 1: round the planet.
     w.camera(0)
-        .eye(pathOf({{0, {1, 4, 21}}, {0.6f, {5, 2.6f, 13}}, {1, {7, 1.8f, 9.5f}}}))
+        .eye(pathOf({{0, {1, 4, 23}}, {0.6f, {6, 2.8f, 15}}, {1, {8.5f, 2.2f, 11.5f}}}))
         .target(pathOf({{0, {0, 0, 0}}, {1, {0, 0.5f, 0}}}))
         .fieldOfView(keys({{0, 40}, {1, 50}}, HermiteInterpolation));
     w.camera(1)
-        .eye(pathOf({{0, {15, 3, 9}}, {0.5f, {3, 5, 16}}, {1, {-13, 4, 10}}}))
+        .eye(pathOf({{0, {13, 2, 8}}, {0.5f, {2, 3.5f, 13}}, {1, {-11, 1.5f, 8}}}))
         .target(still({0, 0, 0}))
         .roll(keys({{0, -6}, {1, 6}}, LinearInterpolation));
 }
