@@ -260,7 +260,12 @@ void competitions(ShowBuilder& show) {
             w.track = Layer::backdrop + 1;
             show.waveGrid(bars(first, 2), "pic/warped", w);
         }
-        if (k != 5) warpIn(show, bar(first), k);
+        // Every other picture comes in warped, the others on a streak; pixel
+        // graphics breaks into cells (below).
+        if (k % 2 == 0)
+            warpIn(show, bar(first), k);
+        else if (k != 5)
+            barPulses(show, first, 1);
         line(show, bars(first, 2), "compo/" + std::to_string(k + 1), 130);
         line(show, bars(first, 2), "compoNote/" + std::to_string(k + 1), 465,
              rgba(255, 235, 170));
