@@ -254,6 +254,16 @@ void finaleSurfaces(ShowBuilder& show) {
         .noiseOctaves(1, 1, 4, 120, 5)
         .mixLayer(0, 1, 30, replaceRGB)
         .exportAs(0, "finale/sky")
+        // A faint nebula for the galaxy: octave noise, its bright half in
+        // violet and teal.
+        .noiseOctaves(5, 1, 6, 130, 61)
+        .contrast(5, 0, subtractRGB)
+        .copyLayer(5, 5, addRGB)
+        .colourMap(5, rgba(4, 4, 14), rgba(110, 60, 150))
+        .noiseOctaves(6, 2, 6, 120, 62)
+        .colourMap(6, rgba(0, 0, 0), rgba(20, 90, 110))
+        .mixLayer(5, 6, 70, replaceRGB)
+        .exportAs(5, "galaxy/nebula")
         // The city's dusk: deep blue above, a violet glow at the horizon.
         .cornerGradient(4, rgba(10, 14, 50), rgba(16, 20, 60), rgba(120, 60, 120), rgba(90, 50, 120))
         .exportAs(4, "city/dusk")

@@ -296,6 +296,7 @@ void competitions(ShowBuilder& show) {
 // Breakdown: the galaxy of nested orreries, drifting; the call to bring;
 // then the poster and how to join beside it.
 void breakdown(ShowBuilder& show) {
+    backdrop(show, bars(48, 8), "galaxy/nebula");
     show.play(bars(48, 8), "galaxy", cam(0, {0, 1}, {0, 1}));
     show.fadeIn(bars(48, 1));
     line(show, bars(48, 2), "call/0", 440);
@@ -411,6 +412,7 @@ void bridge(ShowBuilder& show) {
     show.fadeIn(beats(80, 0, 2));
     line(show, bars(80, 2), "greets/0", 140);
     line(show, bars(82, 2), "greets/1", 420, white, -40);
+    backdrop(show, bars(84, 4), "galaxy/nebula");
     show.play(bars(84, 4), "galaxy", cam(1, {0, 1}, {0.3f, 1}));
     warpIn(show, bar(84), 6);
     line(show, bars(84, 2), "greets/2", 420, white, -40);
