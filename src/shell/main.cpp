@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 static int fail(const std::string& message) {
     // Out of full screen first, so that the message shows on the desktop.
@@ -16,7 +17,22 @@ static int fail(const std::string& message) {
     return EXIT_FAILURE;
 }
 
-int main() {
+static const char playerUsage[] =
+    "usage: brimlight [-h | --help]\n"
+    "Plays the show: the setup dialog first (display mode, aspect, Fullscreen, V-sync,\n"
+    "Music), then the loading show and the show. Escape ends it.\n";
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
+            std::fputs(playerUsage, stdout);
+            return 0;
+        }
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "brimlight: unknown argument '%s'\n%s", argv[1], playerUsage);
+        return 2;
+    }
     std::string error;
     switch (showSetupDialog(shell.settings, &error)) {
     case SetupChoice::quit:
