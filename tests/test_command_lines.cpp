@@ -85,3 +85,58 @@ TEST(CommandLines, AnUnknownSoloTrackListsTheTracks) {
     EXPECT_NE(r.out.find("kick"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("lead"), std::string::npos) << r.out;
 }
+
+// A range into a folder that does not exist yet: the folder is made, every
+// frame up to and including --to's is written, and off a terminal progress
+// comes as lines on stderr.
+TEST(CommandLines, RenderMakesItsFolderAndReportsProgress) {
+    const std::string dir = tempPath("frames-not-made-yet") + "/deeper";
+    const CommandRun r =
+        run("BRIMLIGHT_PROGRESS_INTERVAL=0 " + tool +
+                " render @loading --from 0 --to 0.5 --fps 10 --size 64x48 -o " + dir + "/f-%03d.png",
+            true);
+    ASSERT_EQ(r.code, 0) << r.out;
+    for (int k = 0; k <= 5; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/f-%03d.png", k);
+        EXPECT_TRUE(std::filesystem::exists(dir + name)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/f-006.png"));
+    EXPECT_NE(r.out.find("brimlight-tool: 6/6 frames, show time 0.50 s"), std::string::npos)
+        << r.out;
+}
+
+TEST(CommandLines, ToolOutputsSayWhatTheyAre) {
+    const CommandRun events = run(tool + " events @loading");
+    ASSERT_EQ(events.code, 0);
+    EXPECT_EQ(events.out.substr(0, events.out.find("\n")).find("start"), 1u) << events.out;
+    EXPECT_NE(events.out.find("type"), std::string::npos);
+
+    // A file that is no Project image says so first, with no section table.
+    const std::string text = tempPath("notes.txt");
+    std::ofstream(text) << "These are some notes, not a Project image at all.\n";
+    const CommandRun notes = run(tool + " validate " + text, true);
+    EXPECT_EQ(notes.code, 1);
+    EXPECT_EQ(notes.out.find("brimlight-tool: " + text + " is not a Project image"), 0u)
+        << notes.out;
+    EXPECT_EQ(notes.out.find("records"), std::string::npos) << notes.out;
+
+    const std::string exported = tempPath("exported");
+    const CommandRun exportRun = run(tool + " export " + exported);
+    EXPECT_EQ(exportRun.code, 0);
+    EXPECT_NE(exportRun.out.find("wrote " + exported + "/main.prj ("), std::string::npos)
+        << exportRun.out;
+    EXPECT_NE(exportRun.out.find("soundtrack.mp3"), std::string::npos) << exportRun.out;
+    // Damage past the first record is damage, not another kind of file.
+    const CommandRun truncated =
+        run("head -c 3000 " + exported + "/main.prj > " + exported + "/cut.prj && " + tool +
+                " validate " + exported + "/cut.prj",
+            true);
+    EXPECT_EQ(truncated.code, 1);
+    EXPECT_EQ(truncated.out.find("is not a Project image"), std::string::npos) << truncated.out;
+    EXPECT_NE(truncated.out.find("truncated"), std::string::npos) << truncated.out;
+
+    const CommandRun meshes = run(tool + " meshes @main " + tempPath("meshes"));
+    EXPECT_EQ(meshes.code, 0);
+    EXPECT_NE(meshes.out.find(" meshes of "), std::string::npos) << meshes.out;
+}

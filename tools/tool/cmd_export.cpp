@@ -19,10 +19,17 @@ int commandExport(int argc, char** argv) {
     std::filesystem::create_directories(dir, ec);
     if (ec) return report(exitBadInput, "cannot create " + dir + ": " + ec.message());
     auto bytesOf = [](EmbeddedImage e) { return std::vector<uint8_t>(e.data, e.data + e.size); };
+    const struct {
+        const char* name;
+        EmbeddedImage image;
+    } files[] = {{"main.prj", embeddedMainProject()},
+                 {"loading.prj", embeddedLoadingProject()},
+                 {"soundtrack.mp3", embeddedSoundtrack()}};
     try {
-        writeFile(dir + "/main.prj", bytesOf(embeddedMainProject()));
-        writeFile(dir + "/loading.prj", bytesOf(embeddedLoadingProject()));
-        writeFile(dir + "/soundtrack.mp3", bytesOf(embeddedSoundtrack()));
+        for (const auto& f : files) {
+            writeFile(dir + "/" + f.name, bytesOf(f.image));
+            std::printf("wrote %s/%s (%zu bytes)\n", dir.c_str(), f.name, size_t(f.image.size));
+        }
     } catch (const std::exception& e) {
         return report(exitBadInput, e.what());
     }

@@ -1,5 +1,6 @@
 // brimlight-tool meshes IMAGE OUTDIR: every object of every Scene as JSON.
 #include "mesh/scene.h"
+#include "tool/progress.h"
 #include "tool/tool.h"
 
 #include <cmath>
@@ -131,6 +132,9 @@ int commandMeshes(int argc, char** argv) {
     std::filesystem::create_directories(outDir, code);
     if (!std::filesystem::is_directory(outDir, code))
         return report(exitBadInput, "cannot create directory " + outDir.string());
+    int total = 0, written = 0;
+    for (int s = 0; s < lists.sceneCount; ++s) total += lists.scenes[s].objectCount;
+    Progress progress = startProgress("meshes");
     for (int s = 0; s < lists.sceneCount; ++s) {
         const Scene& scene = lists.scenes[s];
         for (int i = 0; i < scene.objectCount; ++i) {
@@ -142,7 +146,10 @@ int commandMeshes(int argc, char** argv) {
             bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
             if (f) ok = std::fclose(f) == 0 && ok;
             if (!ok) return report(exitBadInput, "cannot write " + path.string());
+            updateProgress(progress, ++written, total);
         }
     }
+    std::printf("%d meshes of %d scenes written to %s\n", written, lists.sceneCount,
+                outDir.c_str());
     return exitOk;
 }

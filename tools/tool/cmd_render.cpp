@@ -5,6 +5,7 @@
 #include "platform/gl.h"
 #include "timeline/event.h"
 #include "tool/png_write.h"
+#include "tool/progress.h"
 #include "tool/show_session.h"
 #include "tool/tool.h"
 #include "tool/video_pipe.h"
@@ -13,7 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
+#include <filesystem>
 #include <vector>
 
 static const char* renderUsage =
@@ -73,25 +74,6 @@ static std::string framePath(const std::string& pattern, int64_t n) {
     }
     return out;
 }
-
-struct Progress {
-    bool enabled = isatty(2);
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-
-    void update(int64_t done, int64_t total) {
-        if (!enabled || total <= 0) return;
-        double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        double fps = elapsed > 0 ? double(done) / elapsed : 0;
-        double left = fps > 0 ? double(total - done) / fps : 0;
-        const int width = 30;
-        int filled = int(width * done / total);
-        std::fprintf(stderr, "\r[%.*s%*s] %lld/%lld frames %6.1f fps %5.0f s left ", filled,
-                     "##############################", width - filled, "",
-                     static_cast<long long>(done), static_cast<long long>(total), fps, left);
-        if (done == total) std::fputc('\n', stderr);
-    }
-};
 
 static void printBench(const std::vector<double>& ms, const std::vector<int32_t>& clocks) {
     if (ms.empty()) return;
@@ -156,6 +138,14 @@ int commandRender(int argc, char** argv) {
     if (!bench && !video && !single && !validFramePattern(out))
         return usageError("a range of frames needs OUT with one %d, e.g. frame-%05d.png");
 
+    // The folder of OUT exists before the work, not after it.
+    if (!bench) {
+        const std::filesystem::path folder = std::filesystem::path(out).parent_path();
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        if (ec) return report(exitBadInput, "cannot create " + folder.string() + ": " + ec.message());
+    }
+
     std::vector<uint8_t> image;
     if (!loadImageBytes(args.positional[0], image, &error)) return report(exitBadInput, error);
     options.loadingShowOnly = loadingMode;
@@ -189,7 +179,7 @@ int commandRender(int argc, char** argv) {
         !openVideoPipe(pipe, out, options.width, options.height, fps, double(first) / fps, &error))
         return report(exitBadInput, error);
 
-    Progress progress;
+    Progress progress = startProgress(bench ? "frames timed" : "frames");
     std::vector<double> frameMs;
     std::vector<int32_t> benchClocks;
     std::vector<uint8_t> rgba;
@@ -217,7 +207,7 @@ int commandRender(int argc, char** argv) {
                     return report(exitBadInput, error);
             }
         }
-        progress.update(k + 1, total);
+        updateProgress(progress, k + 1, total, clocks[k] / 100.0);
         // The player stops after the frame in which the show ended.
         if (shell.input.quitRequested && !single) break;
     }
