@@ -43,6 +43,10 @@ TEST(SetupModel, ModeListAndInitialSelection) {
          0},
         {"no 32-bit mode: the desktop mode", {mode(800, 600, 60, 16)}, {"1920x1080@60 hz"}, 0},
         {"no modes at all: the desktop mode", {}, {"1920x1080@60 hz"}, 0},
+        {"an unknown refresh rate is left out",
+         {mode(800, 600, 0), mode(1024, 768, 60)},
+         {"800x600", "1024x768@60 hz"},
+         0},
     };
     for (const Case& c : cases) {
         SetupModel model;

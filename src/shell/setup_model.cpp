@@ -11,7 +11,11 @@ const MonitorAspect monitorAspects[monitorAspectCount] = {
 
 std::string modeText(const DisplayMode& mode) {
     char text[64];
-    std::snprintf(text, sizeof text, "%dx%d@%d hz", mode.width, mode.height, mode.refreshRate);
+    // A display that does not report its refresh rate gives 0: no "@0 hz".
+    if (mode.refreshRate > 0)
+        std::snprintf(text, sizeof text, "%dx%d@%d hz", mode.width, mode.height, mode.refreshRate);
+    else
+        std::snprintf(text, sizeof text, "%dx%d", mode.width, mode.height);
     return text;
 }
 

@@ -36,7 +36,7 @@ struct SetupModel {
 // checked, Always on Top unchecked and disabled.
 void initSetupModel(SetupModel& model, const std::vector<DisplayMode>& enumeration,
                     const DisplayMode& desktop);
-// "%dx%d@%d hz"
+// "%dx%d@%d hz", or "%dx%d" when the refresh rate is unknown (0)
 std::string modeText(const DisplayMode& mode);
 // After a click on "Fullscreen" (model.fullScreen holds its new state):
 // checked clears and disables "Always on Top", unchecked enables it.
