@@ -50,6 +50,7 @@ TEST(CommandLines, EveryBinaryAndCommandAnswersHelp) {
         tool + " render",
         tool + " render @main --time",  // the flag would otherwise be --time's value
         tool + " play",
+        tool + " particles",
         SOUNDTRACK_BUILD_PATH,
         SOUNDTRACK_BUILD_PATH " /tmp/never-written",
         PICTURE_BUILD_PATH,
@@ -139,4 +140,23 @@ TEST(CommandLines, ToolOutputsSayWhatTheyAre) {
     const CommandRun meshes = run(tool + " meshes @main " + tempPath("meshes"));
     EXPECT_EQ(meshes.code, 0);
     EXPECT_NE(meshes.out.find(" meshes of "), std::string::npos) << meshes.out;
+}
+
+// particles plays the Project as render does, so the same time and rate give
+// the same records, byte for byte.
+TEST(CommandLines, ParticlesPrintsEveryEmitterAfterPlaying) {
+    const std::string command = tool + " particles @main --time 20 --fps 10 --size 64x48";
+    const CommandRun first = run(command), second = run(command);
+    ASSERT_EQ(first.code, 0);
+    EXPECT_EQ(first.out, second.out);
+    for (const char* key : {"\"randomState\": ", "\"worlds\": [", "\"emitters\": [",
+                            "\"stepClock\": ", "\"alive\": 1", "\"velocity\": [", "\"life\": ",
+                            "\"startColour\": [", "\"size\": ", "\"spinRate\": ",
+                            "\"framesPlayed\": 201"})
+        EXPECT_NE(first.out.find(key), std::string::npos) << key;
+
+    EXPECT_EQ(run(tool + " particles @main").code, 2);
+    EXPECT_EQ(run(tool + " particles @main --time 1 --fps 0").code, 2);
+    EXPECT_EQ(run(tool + " particles @main --time -1").code, 2);
+    EXPECT_EQ(run(tool + " particles " + tempPath("missing.prj") + " --time 1").code, 1);
 }

@@ -18,6 +18,8 @@ static const Command commands[] = {
     {"textures", commandTextures, "textures IMAGE OUTDIR"},
     {"world", commandWorld,
      "world IMAGE --world ID [--camera ID --camera-time T] [--clip ID --time T]"},
+    {"particles", commandParticles,
+     "particles IMAGE --time T [--fps N] [--size WxH] [--aspect W:H]"},
     {"render", commandRender,
      "render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH] [--aspect W:H]\n"
      "                      [--loading-progress P] [--bench] -o OUT"},

@@ -56,3 +56,4 @@ int commandTextures(int argc, char** argv);
 int commandRender(int argc, char** argv);
 int commandWorld(int argc, char** argv);
 int commandPlay(int argc, char** argv);
+int commandParticles(int argc, char** argv);
