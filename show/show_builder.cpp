@@ -22,7 +22,7 @@ Recipe& ShowBuilder::recipe(const std::string& name, int size) {
                                     " is not a power of two from 32 to 1024");
     if (recipes.size() >= 255) throw std::invalid_argument("more than 255 texture recipes");
     claimName(recipeNames, name, int(recipes.size()), "recipe");
-    recipes.emplace_back(*this, int(recipes.size()), exponent);
+    recipes.emplace_back(*this, int(recipes.size()), exponent, name);
     return recipes.back();
 }
 

@@ -252,7 +252,7 @@ TEST(ShowBuilderErrors, MessagesNameThePlaceAndTheNearestName) {
              ShowBuilder two("");
              auto& w = two.world("space");
              w.camera(0).eye(still({0, 0, 5})).target(still({0, 0, 0}));
-             two.render(bars(4), "space", {.camera = 7});
+             two.render(bars(4), "space", View{.camera = 7, .clip = ""});
              w.camera(2).eye(still({0, 5, 5})).target(still({0, 0, 0}));  // declared later
              two.build();
          }),
@@ -267,8 +267,12 @@ TEST(ShowBuilderErrors, MessagesNameThePlaceAndTheNearestName) {
          "they start"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.message, c.expected);
+    const std::string wide = messageOf(
+        [&] { show.textSheet("greets", 32, {.height = 60}, {"HI", "A LINE FAR TOO LONG"}); });
+    EXPECT_EQ(wide.find("recipe greets, text \"A LINE FAR TOO LONG\": "), 0u) << wide;
+    EXPECT_NE(wide.find("pixels wide; the texture has 32"), std::string::npos) << wide;
     EXPECT_EQ(messageOf([&] {
-                  show.render(bars(4), "space", {.camera = 2});
+                  show.render(bars(4), "space", View{.camera = 2, .clip = ""});
                   show.build();
               }),
               "(accepted)");
