@@ -3,6 +3,7 @@
 #include "support/temp_path.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <sys/wait.h>
 
@@ -32,6 +33,19 @@ CommandRun run(const std::string& command, bool withStderr = false) {
 }
 
 const std::string tool = TOOL_PATH;
+
+std::vector<uint8_t> readRgba(const std::string& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+    image.format = PNG_FORMAT_RGBA;
+    width = int(image.width);
+    height = int(image.height);
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+    return pixels;
+}
 
 }  // namespace
 
@@ -159,4 +173,33 @@ TEST(CommandLines, ParticlesPrintsEveryEmitterAfterPlaying) {
     EXPECT_EQ(run(tool + " particles @main --time 1 --fps 0").code, 2);
     EXPECT_EQ(run(tool + " particles @main --time -1").code, 2);
     EXPECT_EQ(run(tool + " particles " + tempPath("missing.prj") + " --time 1").code, 1);
+}
+
+// --msaa draws with several samples per pixel; the effects that capture the
+// frame and draw it again copy the resolved picture, so a frame full of
+// them differs from the one without multisampling only at edges.
+TEST(CommandLines, MultisampledFramesAndTheirCaptures) {
+    // ZoomEcho, its capture and the World under it at 22 s.
+    const std::string plain = tempPath("msaa-0.png"), sampled = tempPath("msaa-4.png");
+    ASSERT_EQ(run(tool + " render @main --time 22 --fps 20 --size 200x150 -o " + plain).code, 0);
+    ASSERT_EQ(run(tool + " render @main --time 22 --fps 20 --size 200x150 --msaa 4 -o " + sampled)
+                  .code,
+              0);
+    int w0 = 0, h0 = 0, w4 = 0, h4 = 0;
+    const std::vector<uint8_t> a = readRgba(plain, w0, h0), b = readRgba(sampled, w4, h4);
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(a.size(), b.size());
+    long total = 0, differing = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+        const int d = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
+        total += d;
+        differing += d > 24;
+    }
+    const long pixels = long(a.size() / 4);
+    EXPECT_GT(differing, 0) << "multisampling changed no edge";
+    EXPECT_LT(differing, pixels / 5) << "more than edges differ: a capture read nothing?";
+    EXPECT_LT(double(total) / pixels, 12.0);
+
+    EXPECT_EQ(run(tool + " render @main --time 1 --msaa 3 -o " + tempPath("x.png")).code, 2);
+    EXPECT_EQ(run(tool + " render @main --time 1 --msaa 64 -o " + tempPath("x.png")).code, 2);
 }

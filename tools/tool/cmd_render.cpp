@@ -19,9 +19,11 @@
 
 static const char* renderUsage =
     "usage: brimlight-tool render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH]\n"
-    "                             [--aspect W:H] [--loading-progress P] [--bench] -o OUT\n"
+    "                             [--aspect W:H] [--loading-progress P] [--msaa N] [--bench]\n"
+    "                             -o OUT\n"
     "  OUT is a .png file, a pattern with one %d (e.g. frame-%05d.png) for a range,\n"
-    "  or a .mp4 file (needs ffmpeg). --bench prints frame times and needs no -o.\n";
+    "  or a .mp4 file (needs ffmpeg). --bench prints frame times and needs no -o.\n"
+    "  --msaa N draws with N samples per pixel (antialiased edges; 0: off).\n";
 
 static int usageError(const std::string& message) {
     if (!message.empty()) std::fprintf(stderr, "brimlight-tool: %s\n", message.c_str());
@@ -101,7 +103,8 @@ int commandRender(int argc, char** argv) {
     if (args.positional.size() != 1) return usageError("render needs exactly one IMAGE");
     for (const auto& [name, value] : args.options)
         if (name != "time" && name != "from" && name != "to" && name != "fps" && name != "size" &&
-            name != "aspect" && name != "bench" && name != "o" && name != "loading-progress")
+            name != "aspect" && name != "bench" && name != "o" && name != "loading-progress" &&
+            name != "msaa")
             return usageError("unknown option --" + name);
 
     RenderOptions options;
@@ -122,6 +125,11 @@ int commandRender(int argc, char** argv) {
         return usageError("--size wants WxH, e.g. 1280x720");
     if (args.has("aspect") && !parseAspect(args.get("aspect"), options.monitorAspect))
         return usageError("--aspect wants W:H, e.g. 16:9");
+    double msaa = 0;
+    if (!number("msaa", msaa) || !(msaa == 0 || msaa == 1 || msaa == 2 || msaa == 4 || msaa == 8 ||
+                                   msaa == 16))
+        return usageError("--msaa wants 0, 2, 4, 8 or 16 samples per pixel");
+    options.msaa = int(msaa);
     const bool bench = args.has("bench");
     const bool hasTime = args.has("time"), hasRange = args.has("from") || args.has("to");
     const bool loadingMode = args.has("loading-progress");

@@ -46,7 +46,8 @@ bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
     session.width = options.width;
     session.height = options.height;
     if (!(options.window ? startWindowEngine(options.width, options.height, error)
-                         : startOffscreenEngine(options.width, options.height, error)))
+                         : startOffscreenEngine(options.width, options.height, error,
+                                                options.msaa)))
         return false;
     timeline.monitorAspect = options.monitorAspect;
 
@@ -90,6 +91,7 @@ void readSessionFrame(const ShowSession& session, std::vector<uint8_t>& rgba) {
     const size_t row = size_t(w) * 4;
     rgba.resize(row * h);
     std::vector<uint8_t> raw(row * h);
+    platformResolveFrameForReading();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     for (int y = 0; y < h; ++y) std::memcpy(&rgba[y * row], &raw[(h - 1 - y) * row], row);
