@@ -38,6 +38,8 @@ struct DialogState {
     // disabled one; tabStep is +1 after Tab, -1 after Shift+Tab.
     std::vector<ImGuiID> tabOrder;
     int tabStep = 0;
+    int maxSamples = 0;
+    bool softwareRenderer = false;
 };
 
 DialogState dialog;
@@ -192,6 +194,16 @@ bool dialogOpen(const char* title, int width, int height, const char* faceName, 
     }
     SDL_GL_MakeCurrent(dialog.window, dialog.glContext);
     SDL_GL_SetSwapInterval(0);
+    // What multisampling the driver offers, and whether it draws in software.
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    glGetError();  // a driver without framebuffer objects: no multisampling
+    dialog.maxSamples = maxSamples;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string rendererName = renderer ? renderer : "";
+    dialog.softwareRenderer = rendererName.find("llvmpipe") != std::string::npos ||
+                              rendererName.find("softpipe") != std::string::npos ||
+                              rendererName.find("Software") != std::string::npos;
     SDL_SetWindowHitTest(dialog.window, hitTest, nullptr);
     ImGui_ImplSDL2_InitForOpenGL(dialog.window, dialog.glContext);
     ImGui_ImplOpenGL2_Init();
@@ -252,6 +264,8 @@ DialogEvents dialogPollEvents(int timeoutMs) {
 }
 
 bool dialogListOpen() { return dialog.listOpen; }
+int dialogMaxSamples() { return dialog.maxSamples; }
+bool dialogSoftwareRenderer() { return dialog.softwareRenderer; }
 
 void dialogBeginFrame() {
     ImGui_ImplOpenGL2_NewFrame();

@@ -41,8 +41,9 @@ enum VirtualKey : int {
 // Window and on-screen GL context. Windowed: client size exactly the mode's
 // size, not resizable. Full screen: the display switched to the mode, cursor
 // hidden. alwaysOnTop (windowed only): topmost, centred by the client size.
+// samples above 1: a multisampled frame buffer with that many samples.
 bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
-                          bool alwaysOnTop, std::string* error);
+                          bool alwaysOnTop, std::string* error, int samples = 0);
 // Restores the desktop mode and the cursor, destroys the window. Safe to call
 // when no window exists.
 void platformDestroyWindow();

@@ -19,8 +19,8 @@ static int fail(const std::string& message) {
 
 static const char playerUsage[] =
     "usage: brimlight [-h | --help]\n"
-    "Plays the show: the setup dialog first (display mode, aspect, Fullscreen, V-sync,\n"
-    "Music), then the loading show and the show. Escape ends it.\n";
+    "Plays the show: the setup dialog first (display mode, aspect, antialiasing,\n"
+    "Fullscreen, V-sync, Music), then the loading show and the show. Escape ends it.\n";
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -46,8 +46,15 @@ int main(int argc, char** argv) {
 
     timeline.monitorAspect = shell.settings.monitorAspect;
     if (!createWindow(showCaption, shell.settings.displayMode, shell.settings.fullScreen == 1,
-                      shell.settings.alwaysOnTop == 1, &error))
-        return fail(error);
+                      shell.settings.alwaysOnTop == 1, &error, shell.settings.multisamples)) {
+        if (shell.settings.multisamples <= 1) return fail(error);
+        // The driver may not offer the chosen multisampling for a window: without it.
+        std::fprintf(stderr, "brimlight: %s; playing without antialiasing\n", error.c_str());
+        shell.settings.multisamples = 0;
+        if (!createWindow(showCaption, shell.settings.displayMode,
+                          shell.settings.fullScreen == 1, shell.settings.alwaysOnTop == 1, &error))
+            return fail(error);
+    }
     platformInhibitScreenSaver();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     platformSwapBuffers();

@@ -15,6 +15,7 @@
 
 static const char* playUsage =
     "usage: brimlight-tool play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music]\n"
+    "                           [--msaa N]\n"
     "  Space pause/resume, Left/Right 1 s, Shift+Left/Right one bar, Page Up/Down 10 s,\n"
     "  Home to the start, R reload IMAGE, F overlay, Escape quit.\n";
 
@@ -66,10 +67,17 @@ int commandPlay(int argc, char** argv) {
     if (!parseArgs(argc, argv, {"no-music"}, args, &error)) return usageError(error);
     if (args.positional.size() != 1) return usageError("play needs exactly one IMAGE");
     for (const auto& [name, value] : args.options)
-        if (name != "from" && name != "size" && name != "aspect" && name != "no-music")
+        if (name != "from" && name != "size" && name != "aspect" && name != "no-music" &&
+            name != "msaa")
             return usageError("unknown option --" + name);
     RenderOptions options;
     options.window = true;
+    if (args.has("msaa")) {
+        const std::string text = args.get("msaa");
+        if (text != "0" && text != "2" && text != "4" && text != "8" && text != "16")
+            return usageError("--msaa wants 0, 2, 4, 8 or 16 samples per pixel");
+        options.msaa = std::atoi(text.c_str());
+    }
     double from = 0;
     if (args.has("from")) {
         const std::string text = args.get("from");

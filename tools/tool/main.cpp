@@ -23,7 +23,8 @@ static const Command commands[] = {
     {"render", commandRender,
      "render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH] [--aspect W:H]\n"
      "                      [--loading-progress P] [--msaa N] [--bench] -o OUT"},
-    {"play", commandPlay, "play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music]"},
+    {"play", commandPlay,
+     "play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music] [--msaa N]"},
 };
 
 static int usage(FILE* out = stderr) {

@@ -33,11 +33,11 @@ bool parseAspect(const std::string& text, float& aspect) {
 }
 
 // The player's window with the start-up state the offscreen engine gets.
-static bool startWindowEngine(int width, int height, std::string* error) {
+static bool startWindowEngine(int width, int height, std::string* error, int samples) {
     DisplayMode mode;
     mode.width = width;
     mode.height = height;
-    if (!createWindow(showCaption, mode, false, false, error)) return false;
+    if (!createWindow(showCaption, mode, false, false, error, samples)) return false;
     return initialiseEngine(error);
 }
 
@@ -45,7 +45,7 @@ bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
                      const RenderOptions& options, std::string* error) {
     session.width = options.width;
     session.height = options.height;
-    if (!(options.window ? startWindowEngine(options.width, options.height, error)
+    if (!(options.window ? startWindowEngine(options.width, options.height, error, options.msaa)
                          : startOffscreenEngine(options.width, options.height, error,
                                                 options.msaa)))
         return false;
