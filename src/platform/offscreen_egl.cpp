@@ -1,5 +1,6 @@
 // Offscreen GL context on EGL: Mesa's surfaceless platform with a pbuffer,
-// or a framebuffer object when the platform offers no pbuffer configs.
+// or a framebuffer object when the platform offers no pbuffer configs or the
+// frame is multisampled (then resolved into a second one for reading).
 #include "platform/platform.h"
 #include "platform/platform_local.h"
 
