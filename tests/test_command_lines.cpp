@@ -203,3 +203,14 @@ TEST(CommandLines, MultisampledFramesAndTheirCaptures) {
     EXPECT_EQ(run(tool + " render @main --time 1 --msaa 3 -o " + tempPath("x.png")).code, 2);
     EXPECT_EQ(run(tool + " render @main --time 1 --msaa 64 -o " + tempPath("x.png")).code, 2);
 }
+
+// The folders soundtrack-build writes into are made before the render.
+TEST(CommandLines, SoundtrackBuildMakesItsFolders) {
+    const std::string dir = tempPath("soundtrack-folders");
+    const CommandRun r = run(SOUNDTRACK_BUILD_PATH " " + dir + "/out --dry --solo kick --wav " +
+                                 dir + "/deeper/kick.wav",
+                             true);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/out"));
+    EXPECT_GT(std::filesystem::file_size(dir + "/deeper/kick.wav"), 44u);
+}
