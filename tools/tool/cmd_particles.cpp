@@ -104,6 +104,13 @@ int commandParticles(int argc, char** argv) {
 
     // The frames render --time T plays: 0 .. round(T * fps), stopping after
     // the frame in which the show ends.
+    // Nothing plays after the show ends: a time past it is refused.
+    const double endSeconds = showEndClock(*session.playing) / 100.0;
+    if (time * fps > std::floor(endSeconds * fps + 1e-9) + 0.5) {
+        char end[64];
+        std::snprintf(end, sizeof end, "the show ends at %.2f s", endSeconds);
+        return report(exitBadInput, "--time " + args.get("time") + " is past the end: " + end);
+    }
     const int64_t last = std::llround(time * fps);
     Progress progress = startProgress("frames");
     shell.input.quitRequested = false;
