@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench video measure-soundtrack clean
+.PHONY: all deps configure build run test check bench video measure-soundtrack clean
 
 all: build
 
@@ -27,6 +27,12 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
 	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_'
 	./scripts/test-asan $(ASAN_BUILD) $(JOBS)
+
+# The quick loop: the unit suites and the short end-to-end tests, without the
+# whole-show soak and without the sanitizer build.
+check: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
+	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_' -E '^e2e_soak$$'
 
 bench: build
 	./$(BUILD)/brimlight-bench

@@ -224,6 +224,18 @@ int main(int argc, char** argv) {
     bool ownFormat = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
+            // Our own flag, then the benchmark library's usage (which exits 0).
+            std::printf("brimlight-bench [--texture_threads=N] [benchmark flags]\n"
+                        "  --texture_threads=N  threads for the texture operators "
+                        "(default: every core)\n\n");
+            std::fflush(stdout);
+            static char help[] = "--help";
+            char* helpArgs[] = {argv[0], help};
+            int helpCount = 2;
+            benchmark::Initialize(&helpCount, helpArgs);
+            return 0;
+        }
         if (std::strncmp(argv[i], "--texture_threads=", 18) == 0) {
             setTextureThreads(std::atoi(argv[i] + 18));
             continue;

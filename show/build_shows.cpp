@@ -4,10 +4,16 @@
 #include "shows.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help"))) {
+        std::printf("usage: %s OUTDIR PICTURES\nBuilds OUTDIR/main.prj and OUTDIR/loading.prj "
+                    "from the scores; PICTURES holds picture-build's pictures.\n", argv[0]);
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s OUTDIR PICTURES\n", argv[0]);
         return 2;

@@ -1,6 +1,7 @@
 #include "show_builder.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <stdexcept>
 
@@ -21,7 +22,7 @@ Recipe& ShowBuilder::recipe(const std::string& name, int size) {
                                     " is not a power of two from 32 to 1024");
     if (recipes.size() >= 255) throw std::invalid_argument("more than 255 texture recipes");
     claimName(recipeNames, name, int(recipes.size()), "recipe");
-    recipes.emplace_back(*this, int(recipes.size()), exponent);
+    recipes.emplace_back(*this, int(recipes.size()), exponent, name);
     return recipes.back();
 }
 
@@ -29,7 +30,7 @@ SceneBuilder& ShowBuilder::scene(const std::string& name, bool colourFromWorld) 
     // World objects name Scenes with a signed byte.
     if (scenes.size() >= 128) throw std::invalid_argument("more than 128 Scenes");
     claimName(sceneNames, name, int(scenes.size()), "Scene");
-    scenes.emplace_back(*this, int(scenes.size()), colourFromWorld);
+    scenes.emplace_back(*this, int(scenes.size()), colourFromWorld, name);
     return scenes.back();
 }
 
@@ -37,7 +38,7 @@ WorldBuilder& ShowBuilder::world(const std::string& name) {
     // WorldInstance objects name Worlds with a signed byte.
     if (worlds.size() >= 128) throw std::invalid_argument("more than 128 Worlds");
     claimName(worldNames, name, int(worlds.size()), "World");
-    worlds.emplace_back(*this, int(worlds.size()));
+    worlds.emplace_back(*this, int(worlds.size()), name);
     return worlds.back();
 }
 
@@ -69,22 +70,91 @@ void ShowBuilder::registerTexture(const std::string& name, TexRef ref) {
         throw std::invalid_argument("texture " + name + " is exported twice");
 }
 
-TexRef ShowBuilder::texture(const std::string& name) const {
+template <class Map>
+static std::vector<std::string> namesOf(const Map& map) {
+    std::vector<std::string> names;
+    for (const auto& entry : map) names.push_back(entry.first);
+    return names;
+}
+
+TexRef ShowBuilder::texture(const std::string& name, const std::string& place) const {
     auto it = textures.find(name);
-    if (it == textures.end()) throw std::invalid_argument("no texture exported as " + name);
+    if (it == textures.end())
+        throw std::invalid_argument(
+            unknownNameMessage("texture exported as", name, place, namesOf(textures)));
     return it->second;
 }
 
-int ShowBuilder::sceneId(const std::string& name) const {
+int ShowBuilder::sceneId(const std::string& name, const std::string& place) const {
     auto it = sceneNames.find(name);
-    if (it == sceneNames.end()) throw std::invalid_argument("no Scene named " + name);
+    if (it == sceneNames.end())
+        throw std::invalid_argument(unknownNameMessage("Scene named", name, place, namesOf(sceneNames)));
     return scenes[it->second].id();
 }
 
-int ShowBuilder::worldId(const std::string& name) const {
+int ShowBuilder::worldId(const std::string& name, const std::string& place) const {
     auto it = worldNames.find(name);
-    if (it == worldNames.end()) throw std::invalid_argument("no World named " + name);
+    if (it == worldNames.end())
+        throw std::invalid_argument(unknownNameMessage("World named", name, place, namesOf(worldNames)));
     return worlds[it->second].id();
+}
+
+std::string timeText(Time t) {
+    char text[96];
+    const Time sinceOrigin = t - BeatGrid::originHundredths;
+    if (sinceOrigin < 0) {
+        std::snprintf(text, sizeof text, "before bar 0 (%.2f s)", t / 100.0);
+        return text;
+    }
+    const int barNumber = sinceOrigin / BeatGrid::barHundredths;
+    const Time inBar = sinceOrigin % BeatGrid::barHundredths;
+    const int beatNumber = inBar / BeatGrid::beatHundredths;
+    const int sixteenth = inBar % BeatGrid::beatHundredths / BeatGrid::sixteenthHundredths;
+    const Time rest = inBar % BeatGrid::sixteenthHundredths;
+    int n = std::snprintf(text, sizeof text, "bar %d", barNumber);
+    if (beatNumber || sixteenth || rest) n += std::snprintf(text + n, sizeof text - n, " beat %d", beatNumber);
+    if (sixteenth || rest) n += std::snprintf(text + n, sizeof text - n, " sixteenth %d", sixteenth);
+    if (rest) n += std::snprintf(text + n, sizeof text - n, " + %d/100 s", rest);
+    std::snprintf(text + n, sizeof text - n, " (%.2f s)", t / 100.0);
+    return text;
+}
+
+std::string eventPlace(Span s) { return "an event at " + timeText(s.from); }
+
+std::string nearestName(const std::string& name, const std::vector<std::string>& known) {
+    // Edit distance with swapped neighbours as one edit ("spcae" is one from "space").
+    auto distance = [](const std::string& a, const std::string& b) {
+        std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+        for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+        for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+        for (size_t i = 1; i <= a.size(); ++i)
+            for (size_t j = 1; j <= b.size(); ++j) {
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                    d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        return d[a.size()][b.size()];
+    };
+    std::string best;
+    size_t bestDistance = std::max<size_t>(1, name.size() / 3) + 1;
+    for (const std::string& k : known) {
+        const size_t d = distance(name, k);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
+std::string unknownNameMessage(const std::string& what, const std::string& name,
+                               const std::string& place, const std::vector<std::string>& known) {
+    std::string message = "no " + what + " " + name;
+    if (!place.empty()) message += " in " + place;
+    const std::string nearest = nearestName(name, known);
+    if (!nearest.empty()) message += " (did you mean " + nearest + "?)";
+    return message;
 }
 
 WorldBuilder& ShowBuilder::worldBuilder(int id) {
@@ -111,14 +181,18 @@ const std::vector<uint8_t>& ShowBuilder::picture(const std::string& name) {
 
 EventRecord& ShowBuilder::add(EventRecord e) {
     if (e.start < 0 || e.end > 0xFFFF || e.end < e.start)
-        throw std::invalid_argument("event of type " + std::to_string(e.type) + " spans " +
-                                    std::to_string(e.start) + ".." + std::to_string(e.end));
+        throw std::invalid_argument(std::string("a ") + eventKindName(e.type) + " event spans " +
+                                    timeText(e.start) + " to " + timeText(e.end) +
+                                    "; events run from 0 to 655.35 s, and end after they start");
     if (e.track < 0 || e.track > 255) throw std::invalid_argument("tracks are 0..255");
     events.push_back(std::move(e));
     return events.back();
 }
 
 ProjectImage ShowBuilder::build() const {
+    for (const CameraRequest& r : cameraRequests)
+        for (const WorldBuilder& w : worlds)
+            if (w.id() == r.world) w.checkCamera(r.camera, r.place);
     ProjectImage image;
     std::vector<TextureRecipe> recipeRecords;
     for (const Recipe& r : recipes) recipeRecords.push_back(r.commands());

@@ -26,6 +26,20 @@
 #include <string>
 #include <vector>
 
+// "bar 16 beat 2 sixteenth 1 (28.55 s)": a show time on the beat grid, for
+// messages.
+std::string timeText(Time t);
+// The name of an event type ("WorldRender").
+const char* eventKindName(int type);
+// "an event at bar 16 (28.55 s)": where an event helper was called.
+std::string eventPlace(Span s);
+// The known name closest to name in edits (at most a third of its letters
+// changed), or "" when none is that close.
+std::string nearestName(const std::string& name, const std::vector<std::string>& known);
+// "no KIND NAME in PLACE (did you mean NEAREST?)"
+std::string unknownNameMessage(const std::string& what, const std::string& name,
+                               const std::string& place, const std::vector<std::string>& known);
+
 class ShowBuilder {
 public:
     // Pictures are read from picturesDir/NAME.jpg (made by picture-build).
@@ -43,10 +57,12 @@ public:
     void textSheet(const std::string& name, int size, const TextLook& look,
                    const std::vector<std::string>& lines);
 
-    // Lookups.
-    TexRef texture(const std::string& name) const;
-    int sceneId(const std::string& name) const;
-    int worldId(const std::string& name) const;
+    // Lookups. place says where the name was used ("Scene city, object 4"),
+    // for the message when it is unknown, which also names the nearest
+    // known name.
+    TexRef texture(const std::string& name, const std::string& place = "") const;
+    int sceneId(const std::string& name, const std::string& place = "") const;
+    int worldId(const std::string& name, const std::string& place = "") const;
     WorldBuilder& worldBuilder(int id);
     const std::vector<uint8_t>& picture(const std::string& name);
 
@@ -101,4 +117,10 @@ private:
     std::map<std::string, TexRef> textures;
     std::map<std::string, int> recipeNames, sceneNames, worldNames;
     std::map<std::string, std::vector<uint8_t>> pictures;
+    // The cameras renders ask for, checked by build() once all are declared.
+    struct CameraRequest {
+        int world, camera;
+        std::string place;
+    };
+    std::vector<CameraRequest> cameraRequests;
 };

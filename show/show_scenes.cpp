@@ -39,15 +39,19 @@ Obj& Obj::rotate(Vector3 axis, float degrees) {
     return transform(matrixFromAxisAngle(vectorNormalize(axis), float(degrees * degreesToRadians)));
 }
 
+std::string SceneBuilder::place(size_t objectIndex) const {
+    return "Scene " + sceneName + ", object " + std::to_string(objectIndex);
+}
+
 Obj& Obj::texture(const std::string& name) {
-    const TexRef t = scene->builder().texture(name);
+    const TexRef t = scene->builder().texture(name, scene->place(index));
     record().textureId = t.id;
     record().textureSubId = subIdForMesh(t, name);
     return *this;
 }
 
 Obj& Obj::envTexture(const std::string& name) {
-    const TexRef t = scene->builder().texture(name);
+    const TexRef t = scene->builder().texture(name, scene->place(index));
     record().envTextureId = t.id;
     record().envTextureSubId = subIdForMesh(t, name);
     return *this;
@@ -124,7 +128,8 @@ Obj& Obj::alphaRef(int ref) {
     return *this;
 }
 
-SceneBuilder::SceneBuilder(ShowBuilder& show, int id, bool colourFromWorld) : show(show) {
+SceneBuilder::SceneBuilder(ShowBuilder& show, int id, bool colourFromWorld, std::string name)
+    : show(show), sceneName(std::move(name)) {
     record.id = id;
     record.colourFromWorld = colourFromWorld;
 }
@@ -223,7 +228,7 @@ Obj SceneBuilder::group(std::vector<Obj> children) {
 
 void SceneBuilder::textureDeform(const Obj& source, const std::string& texture,
                                  const DeformSpec& spec) {
-    const TexRef t = show.texture(texture);
+    const TexRef t = show.texture(texture, "the TextureDeform of Scene " + sceneName);
     if (!t.kept)
         throw std::invalid_argument("TextureDeform samples " + texture +
                                     ", which must be exported with its pixels kept");

@@ -72,9 +72,12 @@ struct DeformSpec {
 
 class SceneBuilder {
 public:
-    SceneBuilder(ShowBuilder& show, int id, bool colourFromWorld);
+    SceneBuilder(ShowBuilder& show, int id, bool colourFromWorld, std::string name = "");
 
     int id() const { return record.id; }
+    const std::string& name() const { return sceneName; }
+    // "Scene city, object 4", for messages.
+    std::string place(size_t objectIndex) const;
     const SceneRecord& scene() const { return record; }
     ObjectRecord& object(size_t index) { return record.objects[index]; }
     ShowBuilder& builder() { return show; }
@@ -109,6 +112,7 @@ private:
 
     ShowBuilder& show;
     SceneRecord record;
+    std::string sceneName;
     int nextId = 0;
 };
 

@@ -50,7 +50,8 @@ std::vector<uint8_t> colourBytes(std::initializer_list<Rgba> colours) {
 
 }  // namespace
 
-Recipe::Recipe(ShowBuilder& show, int textureId, int sizeExponent) : show(show) {
+Recipe::Recipe(ShowBuilder& show, int textureId, int sizeExponent, std::string name)
+    : show(show), recipeName(std::move(name)) {
     record.textureId = textureId;
     record.sizeExponent = sizeExponent;
 }
@@ -309,7 +310,8 @@ Recipe& Recipe::centredText(int layer, const std::string& text, TextLook look, b
             }
     if (maxX < 0) return this->text(layer, text, look, w);
     if (maxX - minX + 1 > n)
-        throw std::invalid_argument("\"" + text + "\" is " + std::to_string(maxX - minX + 1) +
+        throw std::invalid_argument("recipe " + recipeName + ", text \"" + text + "\": " +
+                                    std::to_string(maxX - minX + 1) +
                                     " pixels wide; the texture has " + std::to_string(n));
     // Positions are whole 1/256 steps of the size and wrap around.
     auto position = [n](int pixels) {

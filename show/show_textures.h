@@ -53,7 +53,7 @@ constexpr int channelR = 0, channelG = 1, channelB = 2, channelA = 3;
 
 class Recipe {
 public:
-    Recipe(ShowBuilder& show, int textureId, int sizeExponent);
+    Recipe(ShowBuilder& show, int textureId, int sizeExponent, std::string name = "");
 
     int size() const { return 32 << record.sizeExponent; }
     int id() const { return record.textureId; }
@@ -134,5 +134,6 @@ private:
 
     ShowBuilder& show;
     TextureRecipe record;
+    std::string recipeName;
     int nextSubId = 0;
 };

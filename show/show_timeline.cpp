@@ -13,9 +13,9 @@ namespace {
 EventRecord spanEvent(int type, Span s, int track, std::vector<uint8_t> params,
                       Rect from = band, Rect to = band) {
     if (s.to <= s.from)
-        throw std::invalid_argument("an event of type " + std::to_string(type) +
-                                    " needs a span that lasts (" + std::to_string(s.from) + ".." +
-                                    std::to_string(s.to) + ")");
+        throw std::invalid_argument(std::string("a ") + eventKindName(type) +
+                                    " event needs a span that lasts: it runs from " +
+                                    timeText(s.from) + " to " + timeText(s.to));
     EventRecord e = effectEvent(type, s.from, s.to - 1, track, std::move(params));
     e.startRect = from;
     e.endRect = to;
@@ -42,6 +42,28 @@ Rect lerpRect(const Rect& a, int dx, int dy, double f) {
 
 }  // namespace
 
+const char* eventKindName(int type) {
+    switch (type) {
+    case EndShow: return "EndShow";
+    case ImageQuad: return "ImageQuad";
+    case WorldAnimate: return "WorldAnimate";
+    case ClearBuffers: return "ClearBuffers";
+    case CaptureScreen: return "CaptureScreen";
+    case ZoomEcho: return "ZoomEcho";
+    case BlurPasses: return "BlurPasses";
+    case WorldRender: return "WorldRender";
+    case ResetParticles: return "ResetParticles";
+    case ContrastGlow: return "ContrastGlow";
+    case MosaicCells: return "MosaicCells";
+    case WaveGrid: return "WaveGrid";
+    case Isosurface: return "Isosurface";
+    case CameraShake: return "CameraShake";
+    case GridWarp: return "GridWarp";
+    case ZoomBlur: return "ZoomBlur";
+    }
+    return "unknown kind of";
+}
+
 void ShowBuilder::clear(Span s, Rgba colour, int track) {
     add(spanEvent(ClearBuffers, s, track,
                   clearBuffersParams(colour.r, colour.g, colour.b, colour.a, true, true)));
@@ -52,8 +74,10 @@ void ShowBuilder::clearDepth(Span s, int track) {
 }
 
 void ShowBuilder::render(Span s, const std::string& world, const View& v) {
-    const int id = worldId(world);
-    const int clip = v.clip.empty() ? 0 : worldBuilder(id).clipIndex(v.clip);
+    const std::string place = "the WorldRender " + eventPlace(s);
+    const int id = worldId(world, place);
+    const int clip = v.clip.empty() ? 0 : worldBuilder(id).clipIndex(v.clip, place);
+    cameraRequests.push_back({id, v.camera, place});
     add(spanEvent(WorldRender, s, v.track,
                   worldRenderParams(id, v.camera, clip, v.cameraTime.from, v.cameraTime.to,
                                     v.clipTime.from, v.clipTime.to, v.keepCamera),
@@ -62,8 +86,9 @@ void ShowBuilder::render(Span s, const std::string& world, const View& v) {
 
 void ShowBuilder::animate(Span s, const std::string& world, const std::string& clip,
                           Range clipTime, int track) {
-    const int id = worldId(world);
-    const int index = clip.empty() ? 0 : worldBuilder(id).clipIndex(clip);
+    const std::string place = "the WorldAnimate " + eventPlace(s);
+    const int id = worldId(world, place);
+    const int index = clip.empty() ? 0 : worldBuilder(id).clipIndex(clip, place);
     add(spanEvent(WorldAnimate, s, track,
                   worldAnimateParams(id, index, clipTime.from, clipTime.to)));
 }
@@ -74,7 +99,7 @@ void ShowBuilder::play(Span s, const std::string& world, const View& v) {
 }
 
 void ShowBuilder::resetParticles(Span s, const std::string& world, int track) {
-    add(spanEvent(ResetParticles, s, track, resetParticlesParams(worldId(world))));
+    add(spanEvent(ResetParticles, s, track, resetParticlesParams(worldId(world, "the ResetParticles " + eventPlace(s)))));
 }
 
 void ShowBuilder::shake(Span s, const Shake& k) {
@@ -84,7 +109,7 @@ void ShowBuilder::shake(Span s, const Shake& k) {
 }
 
 void ShowBuilder::image(Span s, const std::string& texture, const Quad& q) {
-    const TexRef t = this->texture(texture);
+    const TexRef t = this->texture(texture, "the image " + eventPlace(s));
     const Rect to = q.toRect.left == -1 && q.toRect.right == -1 ? q.rect : q.toRect;
     add(spanEvent(ImageQuad, s, q.track,
                   imageQuadParams(look(q.from, q.to, q.blend), true, t.id, t.sub), q.rect, to));
@@ -111,8 +136,9 @@ void ShowBuilder::flash(Time at, Time length, Rgba colour, int track) {
 
 void ShowBuilder::textCard(Span s, const std::string& texture, const Card& c) {
     if (c.fadeIn < 0 || c.fadeOut < 0 || c.fadeIn + c.fadeOut > s.length())
-        throw std::invalid_argument("text card " + texture + ": fades longer than the card");
-    const TexRef t = this->texture(texture);
+        throw std::invalid_argument("text card " + texture + " at " + timeText(s.from) +
+                                    ": fades longer than the card");
+    const TexRef t = this->texture(texture, "the text card " + eventPlace(s));
     const double length = s.length();
     auto rectAt = [&](Time time) { return lerpRect(c.rect, c.driftX, c.driftY, (time - s.from) / length); };
     auto piece = [&](Time from, Time to, Rgba a, Rgba b) {
@@ -185,7 +211,7 @@ void ShowBuilder::mosaic(Span s, const Mosaic& m) {
 }
 
 void ShowBuilder::waveGrid(Span s, const std::string& texture, const Waves& w) {
-    const TexRef t = this->texture(texture);
+    const TexRef t = this->texture(texture, "the wave grid " + eventPlace(s));
     WaveGridParams p{};
     p.look = look(w.from, w.to, w.blend);
     p.speed = w.speed;
@@ -223,9 +249,13 @@ void ShowBuilder::isosurface(Span s, const Tunnel& t) {
     p.slabRate = byteField(t.slabRate, 0, "tunnel slab rate");
     p.slabStep = byteField(t.slabStep, 1, "tunnel slab step");
     p.textured = !t.texture.empty();
-    std::vector<uint8_t> block = t.texture.empty()
-                                     ? isosurfaceParams(p)
-                                     : isosurfaceParams(p, texture(t.texture).id, texture(t.texture).sub);
+    std::vector<uint8_t> block;
+    if (t.texture.empty()) {
+        block = isosurfaceParams(p);
+    } else {
+        const TexRef ref = texture(t.texture, "the tunnel " + eventPlace(s));
+        block = isosurfaceParams(p, ref.id, ref.sub);
+    }
     add(spanEvent(Isosurface, s, t.track, std::move(block), t.rect, t.rect));
 }
 

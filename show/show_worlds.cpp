@@ -236,7 +236,7 @@ WObj& WObj::blend(MeshBlend b) {
 
 WObj& WObj::billboards(const std::string& texture) {
     if (!isEmitter(record().type)) throw std::invalid_argument("only emitters draw billboards");
-    const TexRef t = world->builder().texture(texture);
+    const TexRef t = world->builder().texture(texture, "the billboards of World " + world->name());
     if (t.sub > 7) throw std::invalid_argument("billboard texture " + texture + " has sub-id above 7");
     record().flags |= objectBillboardsFlag | textureFlags(t.sub);
     record().textureId = t.id;
@@ -253,7 +253,21 @@ ClipEdit WObj::in(const std::string& clip) {
     return ClipEdit(*world, index, size_t(world->clip(clip)));
 }
 
-WorldBuilder::WorldBuilder(ShowBuilder& show, int id) : show(show) { record.id = id; }
+WorldBuilder::WorldBuilder(ShowBuilder& show, int id, std::string name)
+    : show(show), worldName(std::move(name)) {
+    record.id = id;
+}
+
+void WorldBuilder::checkCamera(int cameraId, const std::string& place) const {
+    if (record.cameras.empty()) return;
+    std::string ids;
+    for (const CameraRecord& c : record.cameras) {
+        if (c.cameraId == cameraId) return;
+        ids += (ids.empty() ? "" : ", ") + std::to_string(c.cameraId);
+    }
+    throw std::invalid_argument("World " + worldName + " has no camera " + std::to_string(cameraId) +
+                                " (its cameras: " + ids + "), asked for in " + place);
+}
 
 int WorldBuilder::clip(const std::string& name) {
     auto it = std::find(clipNames.begin(), clipNames.end(), name);
@@ -264,9 +278,12 @@ int WorldBuilder::clip(const std::string& name) {
     return int(clipNames.size()) - 1;
 }
 
-int WorldBuilder::clipIndex(const std::string& name) const {
+int WorldBuilder::clipIndex(const std::string& name, const std::string& place) const {
     auto it = std::find(clipNames.begin(), clipNames.end(), name);
-    if (it == clipNames.end()) throw std::invalid_argument("no clip named " + name);
+    if (it == clipNames.end())
+        throw std::invalid_argument(unknownNameMessage(
+            "clip named", name, "World " + worldName + (place.empty() ? "" : ", " + place),
+            clipNames));
     return int(it - clipNames.begin());
 }
 
@@ -353,14 +370,14 @@ WObj WorldBuilder::group() {
 WObj WorldBuilder::scene(const std::string& sceneName) {
     WorldObjectRecord o;
     o.type = SceneInstance;
-    o.refId = show.sceneId(sceneName);
+    o.refId = show.sceneId(sceneName, "World " + worldName);
     return add(o);
 }
 
 WObj WorldBuilder::world(const std::string& worldName) {
     WorldObjectRecord o;
     o.type = WorldInstance;
-    o.refId = show.worldId(worldName);
+    o.refId = show.worldId(worldName, "World " + this->worldName);
     if (o.refId == record.id) throw std::invalid_argument("a World cannot show itself");
     return add(o, o.refId);
 }

@@ -125,15 +125,19 @@ private:
 
 class WorldBuilder {
 public:
-    WorldBuilder(ShowBuilder& show, int id);
+    WorldBuilder(ShowBuilder& show, int id, std::string name = "");
 
     int id() const { return record.id; }
+    const std::string& name() const { return worldName; }
+    // Refuses a camera the World does not have (naming the ones it has),
+    // unless it has none at all; place says where it was asked for.
+    void checkCamera(int cameraId, const std::string& place) const;
     ShowBuilder& builder() { return show; }
 
     // Declares the clip (in order of first mention) and returns its id,
     // which is also its index.
     int clip(const std::string& name);
-    int clipIndex(const std::string& name) const;  // throws when unknown
+    int clipIndex(const std::string& name, const std::string& place = "") const;  // throws when unknown
 
     WorldBuilder& fog(Rgba colour, float start, float end);
     // Up to 8 lights, each on its own GL light number.
@@ -170,6 +174,7 @@ private:
 
     ShowBuilder& show;
     WorldRecord record;
+    std::string worldName;
     std::vector<std::string> clipNames;
     std::vector<int> shownWorlds;  // per object: the World id a WorldInstance shows
     int nextObjectId = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The setup dialog of the real player under Xvfb: how it looks, its ways out
-# without a show (Escape, "Quit", a close request, Enter on a focused "Quit"),
+# without a show (Escape, "Quit", a close request, Enter on a focused "Quit",
+# Tab and Shift+Tab to "Quit" and Space or Enter on it),
 # "GO!" in windowed and full-screen mode, a sound device that cannot be
 # opened, and a dialog that cannot be shown at all.
 # The dialog's screenshot is left in $SCREENSHOT_DIR (default: the temp dir).
@@ -41,7 +42,7 @@ run_case() {
             colours=$(convert "$shots/brimlight-dialog.png" -format "%k" info:)
             [ "$colours" -ge 8 ] || fail "the dialog looks empty ($colours colours)"
             xdotool key --window "$dialog" Escape 2>/dev/null ;;
-        quit-button) dialog_click "$dialog" 110 142 ;;
+        quit-button) dialog_click "$dialog" 110 145 ;;
         close) python3 "$support/send_close.py" "$dialog" ;;
         keyboard)
             # Escape in an open list closes the list, not the dialog.
@@ -51,7 +52,18 @@ run_case() {
             kill -0 $pid 2>/dev/null || fail "Escape in the open list ended the dialog"
             # The arrows take the focus from the first list down to "Quit";
             # Enter presses the focused button.
-            hold_keys "$dialog" Up Up Down Down Down Down Down Right
+            hold_keys "$dialog" Up Up Down Down Down Down Down Down Right
+            xdotool key --window "$dialog" Return 2>/dev/null ;;
+        tab)
+            # The focus starts on the mode list; Tab runs through the enabled
+            # controls in order (Fullscreen, Music, GO!, Quit: Always on Top
+            # is disabled) and Space presses the focused "Quit".
+            hold_keys "$dialog" Tab Tab Tab Tab space ;;
+        shift-tab)
+            # Shift+Tab from the mode list goes round the end: the
+            # antialiasing list, the aspect list, V-sync, then "Quit"; Enter
+            # presses it.
+            hold_keys "$dialog" shift+Tab shift+Tab shift+Tab shift+Tab
             xdotool key --window "$dialog" Return 2>/dev/null ;;
         go-windowed|no-audio) dialog_go_windowed "$dialog" ;;
         go-fullscreen) xdotool key --window "$dialog" Return 2>/dev/null ;;
@@ -80,7 +92,7 @@ run_case() {
         for _ in $(seq 1 50); do
             kill -0 $pid 2>/dev/null || break
             # Quit means no show: its window never opens.
-            case $how in look|quit-button|close|keyboard)
+            case $how in look|quit-button|close|keyboard|tab|shift-tab)
                 [ -z "$(show_window 1)" ] || fail "a show window opened" ;;
             esac
             sleep 0.1
@@ -98,7 +110,7 @@ run_case() {
     ' _ "$player" "$how" "$support" "$shots"
 }
 
-for how in look quit-button close keyboard go-windowed go-fullscreen no-audio; do
+for how in look quit-button close keyboard tab shift-tab go-windowed go-fullscreen no-audio; do
     run_case $how || exit 1
 done
 

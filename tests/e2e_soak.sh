@@ -21,7 +21,7 @@ support=$(cd "$(dirname "$0")/support" && pwd)
 
 # The show's length in seconds (the start of its EndShow event), and the
 # show time by which every effect type has started once, plus 5 s.
-events=$("$tool" events @main) || { echo "cannot list the main show's events"; exit 1; }
+events=$("$tool" events @main | tail -n +2) || { echo "cannot list the main show's events"; exit 1; }
 show_end=$(awk '$4 == "EndShow" { print $1 / 100; exit }' <<<"$events")
 [ -n "$show_end" ] || { echo "the main show has no EndShow event"; exit 1; }
 all_drawn=$(awk '$4 != "EndShow" && (!($4 in first) || $1 < first[$4]) { first[$4] = $1 }

@@ -200,17 +200,22 @@ void drawFrame(ProjectLists& lists, int32_t clock) {
     platformSwapBuffers();
 }
 
-// A sweep at 5 frames per second plus the first and last time of every
-// event, in order, so that every event draws at least once.
+// Every event's first and last time, and a stretch of consecutive 60 fps
+// frames from the start of the first event of each effect type (effects
+// that carry state from frame to frame), in order: every event draws at
+// least once, every effect type over several frames in a row, without
+// playing the whole show.
 std::vector<int32_t> framesCovering(const ProjectLists& lists) {
     std::set<int32_t> clocks;
-    int32_t end = 0;
+    std::set<int> typesStretched;
     for (int i = 0; i < lists.eventCount; ++i) {
-        clocks.insert(lists.events[i].start);
-        clocks.insert(lists.events[i].end);
-        end = std::max(end, lists.events[i].end);
+        const Event& e = lists.events[i];
+        clocks.insert(e.start);
+        clocks.insert(e.end);
+        if (!typesStretched.insert(e.type).second) continue;
+        for (int frame = 1; frame <= 12; ++frame)
+            clocks.insert(std::min(e.end, e.start + frame * 100 / 60));
     }
-    for (int32_t t = 0; t <= end; t += 20) clocks.insert(t);
     return std::vector<int32_t>(clocks.begin(), clocks.end());
 }
 
@@ -220,7 +225,7 @@ struct Shows {
 
 Shows& shows() {
     static Shows* s = [] {
-        useOffscreenContext(800, 600);
+        useOffscreenContext(320, 240);
         Shows* loaded = new Shows;
         EmbeddedImage loading = embeddedLoadingProject();
         loadProjectImage(loading.data, loading.size, loaded->loading);
@@ -231,7 +236,7 @@ Shows& shows() {
         loadProjectImage(effects.data(), effects.size(), loaded->effects);
         return loaded;
     }();
-    useOffscreenContext(800, 600);
+    useOffscreenContext(320, 240);
     return *s;
 }
 

@@ -150,6 +150,7 @@ TEST(ToolCommandLine, HostileArgumentsFailWithAMessage) {
         {"render " + project + " --time 4 -o " + dir + "/a.png", 1, "past the end"},
         {"render " + project + " --from 4 --to 5 -o " + dir + "/f-%d.png", 1, "past the end"},
         {"render " + project + " --from 1 --to 5 -o " + dir + "/f-%d.png", 1, "past the end"},
+        {"particles " + project + " --time 1e9", 1, "past the end"},
     };
     std::string out;
     for (const Case& c : cases) {

@@ -43,6 +43,10 @@ TEST(SetupModel, ModeListAndInitialSelection) {
          0},
         {"no 32-bit mode: the desktop mode", {mode(800, 600, 60, 16)}, {"1920x1080@60 hz"}, 0},
         {"no modes at all: the desktop mode", {}, {"1920x1080@60 hz"}, 0},
+        {"an unknown refresh rate is left out",
+         {mode(800, 600, 0), mode(1024, 768, 60)},
+         {"800x600", "1024x768@60 hz"},
+         0},
     };
     for (const Case& c : cases) {
         SetupModel model;
@@ -211,4 +215,38 @@ TEST(SetupDialog, FontIsTheTextOperatorsVerdana) {
     std::string name = file.substr(file.rfind('/') + 1);
     EXPECT_NE(describeFontFace("Verdana", false, false).find("(" + name + ")"), std::string::npos)
         << name << " vs " << describeFontFace("Verdana", false, false);
+}
+
+// The Antialiasing list offers what the driver offers; the default is 4x
+// on graphics hardware and Off on a software renderer; GO! hands the
+// samples to the window.
+TEST(SetupModel, AntialiasingChoices) {
+    struct Case {
+        int maxSamples;
+        bool software;
+        std::vector<std::string> texts;
+        std::string chosen;
+    } cases[] = {
+        {0, false, {"Off"}, "Off"},
+        {2, false, {"Off", "2x"}, "2x"},
+        {8, false, {"Off", "2x", "4x", "8x"}, "4x"},
+        {32, false, {"Off", "2x", "4x", "8x"}, "4x"},
+        {8, true, {"Off", "2x", "4x", "8x"}, "Off"},
+    };
+    for (const Case& c : cases) {
+        SetupModel model;
+        initAntialiasing(model, c.maxSamples, c.software);
+        EXPECT_EQ(model.antialiasTexts, c.texts) << c.maxSamples;
+        EXPECT_EQ(model.antialiasTexts[size_t(model.antialiasSelection)], c.chosen) << c.maxSamples;
+    }
+    SetupModel model;
+    initSetupModel(model, {mode(800, 600, 60)}, mode(800, 600, 60));
+    initAntialiasing(model, 8, false);
+    model.antialiasSelection = 3;
+    Settings settings;
+    ASSERT_TRUE(finishSetup(model, SetupAction::go, settings));
+    EXPECT_EQ(settings.multisamples, 8);
+    model.antialiasSelection = 0;
+    ASSERT_TRUE(finishSetup(model, SetupAction::go, settings));
+    EXPECT_EQ(settings.multisamples, 0);
 }

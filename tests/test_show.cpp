@@ -223,6 +223,67 @@ TEST(ShowBuilderErrors, RejectedDeclarations) {
                    "key times that do not rise");
 }
 
+// The messages say where the mistake is and what was probably meant.
+TEST(ShowBuilderErrors, MessagesNameThePlaceAndTheNearestName) {
+    ShowBuilder show("");
+    show.recipe("planet", 32).radialGradient(0, 200).exportAs(0, "planet/surface");
+    show.scene("ball").sphere(8, 8);
+    auto& space = show.world("space");
+    space.camera(0).eye(still({0, 0, 5})).target(still({0, 0, 0}));
+    space.camera(2).eye(still({0, 5, 5})).target(still({0, 0, 0}));
+    space.scene("ball").in("main");
+    auto messageOf = [](auto f) -> std::string {
+        try {
+            f();
+        } catch (const std::invalid_argument& e) {
+            return e.what();
+        }
+        return "(accepted)";
+    };
+    struct Case {
+        std::string message, expected;
+    } cases[] = {
+        {messageOf([&] { show.scene("city").cube(); show.scene("city2").cube().texture("planet/surfase"); }),
+         "no texture exported as planet/surfase in Scene city2, object 0 (did you mean planet/surface?)"},
+        {messageOf([&] { show.render(bars(16), "spcae"); }),
+         "no World named spcae in the WorldRender an event at bar 16 (28.55 s) (did you mean space?)"},
+        {messageOf([&] { show.textCard(bars(2), "nothing/like/it"); }),
+         "no texture exported as nothing/like/it in the text card an event at bar 2 (3.91 s)"},
+        {messageOf([&] { show.render(bars(4), "space", {.clip = "mian"}); }),
+         "no clip named mian in World space, the WorldRender an event at bar 4 (7.43 s) (did you "
+         "mean main?)"},
+        {messageOf([&] {
+             ShowBuilder two("");
+             auto& w = two.world("space");
+             w.camera(0).eye(still({0, 0, 5})).target(still({0, 0, 0}));
+             two.render(bars(4), "space", View{.camera = 7, .clip = ""});
+             w.camera(2).eye(still({0, 5, 5})).target(still({0, 0, 0}));  // declared later
+             two.build();
+         }),
+         "World space has no camera 7 (its cameras: 0, 2), asked for in the WorldRender an event "
+         "at bar 4 (7.43 s)"},
+        {messageOf([&] { show.clear(between(at(10, 1, 3), at(10, 1, 3))); }),
+         "a ClearBuffers event needs a span that lasts: it runs from bar 10 beat 1 sixteenth 3 "
+         "(18.76 s) to bar 10 beat 1 sixteenth 3 (18.76 s)"},
+        {messageOf([&] { show.add(effectEvent(WorldRender, 70000, 70010, 0, {})); }),
+         "a WorldRender event spans bar 397 beat 2 sixteenth 0 + 1/100 s (700.00 s) to bar 397 "
+         "beat 2 sixteenth 1 (700.10 s); events run from 0 to 655.35 s, and end after "
+         "they start"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.message, c.expected);
+    const std::string wide = messageOf(
+        [&] { show.textSheet("greets", 32, {.height = 60}, {"HI", "A LINE FAR TOO LONG"}); });
+    EXPECT_EQ(wide.find("recipe greets, text \"A LINE FAR TOO LONG\": "), 0u) << wide;
+    EXPECT_NE(wide.find("pixels wide; the texture has 32"), std::string::npos) << wide;
+    EXPECT_EQ(messageOf([&] {
+                  show.render(bars(4), "space", View{.camera = 2, .clip = ""});
+                  show.build();
+              }),
+              "(accepted)");
+    EXPECT_EQ(nearestName("zzzz", {"planet", "space"}), "");
+    EXPECT_EQ(timeText(10), "before bar 0 (0.10 s)");
+}
+
 // centredText measures the ink with the player's rasteriser and places it
 // in the middle of the texture.
 TEST(ShowTextures, CentredTextIsCentred) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -32,15 +33,45 @@ double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+const char usageText[] =
+    "usage: %s OUTDIR [--wav FILE] [--solo TRACK] [--raw|--dry] [--threads N]\n"
+    "Renders the score and writes OUTDIR/soundtrack.mp3 and OUTDIR/soundtrack.bin.\n"
+    "  --wav FILE     also write the rendered audio as a 32-bit float WAV file\n"
+    "  --solo TRACK   render one track only (nothing is encoded then)\n"
+    "  --raw          skip the master chain; --dry skips the send effects too\n"
+    "  --threads N    render threads (default: every core)\n";
+
 int usage(const char* self) {
-    std::fprintf(stderr, "usage: %s OUTDIR [--wav FILE] [--solo TRACK] [--raw|--dry] [--threads N]\n", self);
+    std::fprintf(stderr, usageText, self);
     return 2;
+}
+
+bool isHelp(const char* a) { return !std::strcmp(a, "-h") || !std::strcmp(a, "--help"); }
+
+// Makes the folder a file goes into; false with a message when it cannot.
+bool makeFolderFor(const std::string& path, bool isFolder) {
+    std::filesystem::path folder = isFolder ? std::filesystem::path(path)
+                                            : std::filesystem::path(path).parent_path();
+    if (folder.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot create %s: %s\n", folder.string().c_str(),
+                     ec.message().c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage(argv[0]);
+    for (int i = 1; i < argc; ++i)
+        if (isHelp(argv[i])) {
+            std::printf(usageText, argv[0]);
+            return 0;
+        }
+    if (argc < 2 || argv[1][0] == '-') return usage(argv[0]);
     const std::string dir = argv[1];
     std::string wavPath, solo;
     RenderOptions options;
@@ -67,10 +98,16 @@ int main(int argc, char** argv) {
         for (size_t t = 0; t < song.tracks.size(); ++t)
             if (song.tracks[t].name == solo) options.soloTrack = int(t);
         if (options.soloTrack < 0) {
-            std::fprintf(stderr, "no track named '%s'\n", solo.c_str());
+            std::string names;
+            for (const auto& track : song.tracks) names += (names.empty() ? "" : ", ") + track.name;
+            std::fprintf(stderr, "no track named '%s' (the tracks: %s)\n", solo.c_str(),
+                         names.c_str());
             return 1;
         }
     }
+    // The folders exist before the long render, not after it.
+    if (!makeFolderFor(dir, true) || (!wavPath.empty() && !makeFolderFor(wavPath, false)))
+        return 1;
     StereoBuffer audio = renderSong(song, options);
     double renderSeconds = secondsSince(start);
 

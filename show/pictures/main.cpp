@@ -7,6 +7,7 @@
 #include "platform/jpeg_decoder.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <thread>
@@ -33,7 +34,12 @@ static bool writeBytes(const std::string& path, const void* data, size_t size) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help"))) {
+        std::printf("usage: %s OUTDIR\nRenders every picture of the show into OUTDIR/NAME.jpg "
+                    "and lists them in OUTDIR/pictures.list.\n", argv[0]);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
         return 2;
     }

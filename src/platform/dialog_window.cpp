@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "imgui_impl_opengl2.h"
 #include "imgui_impl_sdl.h"
 
@@ -33,6 +34,12 @@ struct DialogState {
     bool closeList = false;  // Enter pressed while a list was open
     bool cancelList = false; // Escape pressed while a list was open
     bool enter = false;      // Enter pressed otherwise
+    // Tab order: the controls of the last frame in template order, 0 for a
+    // disabled one; tabStep is +1 after Tab, -1 after Shift+Tab.
+    std::vector<ImGuiID> tabOrder;
+    int tabStep = 0;
+    int maxSamples = 0;
+    bool softwareRenderer = false;
 };
 
 DialogState dialog;
@@ -188,6 +195,16 @@ bool dialogOpen(const char* title, int width, int height, const char* faceName, 
     }
     SDL_GL_MakeCurrent(dialog.window, dialog.glContext);
     SDL_GL_SetSwapInterval(0);
+    // What multisampling the driver offers, and whether it draws in software.
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    glGetError();  // a driver without framebuffer objects: no multisampling
+    dialog.maxSamples = maxSamples;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string rendererName = renderer ? renderer : "";
+    dialog.softwareRenderer = rendererName.find("llvmpipe") != std::string::npos ||
+                              rendererName.find("softpipe") != std::string::npos ||
+                              rendererName.find("Software") != std::string::npos;
     SDL_SetWindowHitTest(dialog.window, hitTest, nullptr);
     ImGui_ImplSDL2_InitForOpenGL(dialog.window, dialog.glContext);
     ImGui_ImplOpenGL2_Init();
@@ -240,6 +257,8 @@ DialogEvents dialogPollEvents(int timeoutMs) {
                 if (dialog.listOpen) dialog.closeList = true;
                 else dialog.enter = true;
             }
+            if (event.key.keysym.sym == SDLK_TAB && !dialog.listOpen)
+                dialog.tabStep = (event.key.keysym.mod & KMOD_SHIFT) ? -1 : 1;
             if (event.key.keysym.sym == SDLK_ESCAPE) {
                 events.escape = true;
                 if (dialog.listOpen) dialog.cancelList = true;
@@ -253,6 +272,8 @@ DialogEvents dialogPollEvents(int timeoutMs) {
 }
 
 bool dialogListOpen() { return dialog.listOpen; }
+int dialogMaxSamples() { return dialog.maxSamples; }
+bool dialogSoftwareRenderer() { return dialog.softwareRenderer; }
 
 void dialogBeginFrame() {
     ImGui_ImplOpenGL2_NewFrame();
@@ -266,10 +287,33 @@ void dialogBeginFrame() {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
     dialog.controls.clear();
+    dialog.tabOrder.clear();
     dialog.listOpen = false;
 }
 
+// Tab and Shift+Tab move the keyboard focus (and its ring) to the next or
+// previous enabled control, round the end (the focus starts on the first).
+static void moveTabFocus() {
+    const int n = int(dialog.tabOrder.size());
+    if (dialog.tabStep == 0 || dialog.listOpen || n == 0) return;
+    ImGuiContext& g = *GImGui;
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (dialog.tabOrder[size_t(i)] && dialog.tabOrder[size_t(i)] == g.NavId) at = i;
+    int k = at >= 0 ? at : (dialog.tabStep > 0 ? n - 1 : 0);
+    for (int tries = 0; tries < n; ++tries) {
+        k = (k + dialog.tabStep + n) % n;
+        if (dialog.tabOrder[size_t(k)]) break;
+    }
+    if (!dialog.tabOrder[size_t(k)]) return;
+    ImGui::SetFocusID(dialog.tabOrder[size_t(k)], ImGui::GetCurrentWindow());
+    g.NavDisableHighlight = false;
+    g.NavDisableMouseHover = true;
+}
+
 void dialogEndFrame() {
+    moveTabFocus();
+    dialog.tabStep = 0;
     dialog.closeList = false;
     dialog.cancelList = false;
     dialog.enter = false;
@@ -297,6 +341,7 @@ bool dialogCheckBox(const DialogRect& rect, const char* text, bool* checked, boo
         ImVec2(float(r.x), std::floor(r.y + (r.height - ImGui::GetFrameHeight()) / 2)));
     ImGui::BeginDisabled(!enabled);
     bool clicked = ImGui::Checkbox(text, checked);
+    dialog.tabOrder.push_back(enabled ? ImGui::GetItemID() : 0);
     ImGui::EndDisabled();
     return clicked;
 }
@@ -313,6 +358,7 @@ bool dialogDropDown(const DialogRect& rect, const char* id, const std::vector<st
                                         ImVec2(float(r.width), std::max(frame, r.height - frame)));
     const bool valid = *selection >= 0 && *selection < int(items.size());
     bool changed = false;
+    dialog.tabOrder.push_back(ImGui::GetID(id));
     if (ImGui::BeginCombo(id, valid ? items[size_t(*selection)].c_str() : "")) {
         dialog.listOpen = true;
         for (int i = 0; i < int(items.size()); ++i) {
@@ -341,6 +387,7 @@ bool dialogButton(const DialogRect& rect, const char* text, bool isDefault) {
         ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.0f, 0.33f, 0.6f, 1));
     }
     bool pressed = ImGui::Button(text, ImVec2(float(r.width), float(r.height)));
+    dialog.tabOrder.push_back(ImGui::GetItemID());
     // Enter presses the push button that has the keyboard focus, as in a
     // Windows dialog; the default button otherwise.
     if (!isDefault && dialog.enter && ImGui::IsItemFocused()) pressed = true;

@@ -30,6 +30,10 @@ struct DialogEvents {
 DialogEvents dialogPollEvents(int timeoutMs);
 // True while a drop-down list is open (it then takes Enter and Escape).
 bool dialogListOpen();
+// After dialogOpen: the most samples per pixel the driver's multisampling
+// offers (0 without), and whether it draws in software.
+int dialogMaxSamples();
+bool dialogSoftwareRenderer();
 
 void dialogBeginFrame();
 void dialogEndFrame();

@@ -1,5 +1,6 @@
 // Offscreen GL context on EGL: Mesa's surfaceless platform with a pbuffer,
-// or a framebuffer object when the platform offers no pbuffer configs.
+// or a framebuffer object when the platform offers no pbuffer configs or the
+// frame is multisampled (then resolved into a second one for reading).
 #include "platform/platform.h"
 #include "platform/platform_local.h"
 
@@ -8,6 +9,8 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
+
+#include <string>
 
 void* eglProcAddress(const char* name) {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
@@ -23,7 +26,7 @@ static EGLDisplay openDisplay() {
     return display;
 }
 
-bool platformCreateOffscreenContext(int width, int height, std::string* error) {
+bool platformCreateOffscreenContext(int width, int height, std::string* error, int samples) {
     auto fail = [&](const char* what) {
         if (error) *error = std::string("offscreen OpenGL: ") + what;
         platformDestroyOffscreenContext();
@@ -59,6 +62,8 @@ bool platformCreateOffscreenContext(int width, int height, std::string* error) {
     }
     if (!pbuffer && !(eglChooseConfig(display, anyConfig, &config, 1, &found) && found > 0))
         return fail("no EGL config for desktop OpenGL");
+    // Multisampling draws into framebuffer objects: the context needs no surface.
+    if (samples > 1) pbuffer = false;
 
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
     if (context == EGL_NO_CONTEXT) return fail("eglCreateContext failed");
@@ -73,25 +78,63 @@ bool platformCreateOffscreenContext(int width, int height, std::string* error) {
     platform.eglSurface = surface;
     if (!eglMakeCurrent(display, surface, surface, context)) return fail("eglMakeCurrent failed");
 
+    if (samples > 1) {
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        if (maxSamples < samples) {
+            if (error)
+                *error = "offscreen OpenGL: " + std::to_string(samples) +
+                         "x multisampling asked for; the driver offers at most " +
+                         std::to_string(maxSamples) + "x";
+            platformDestroyOffscreenContext();
+            return false;
+        }
+        // The single-sample buffer resolved frames are read from.
+        glGenFramebuffers(1, &platform.resolveFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, platform.resolveFramebuffer);
+        glGenRenderbuffers(1, &platform.resolveColourBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, platform.resolveColourBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  platform.resolveColourBuffer);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return fail("resolve framebuffer incomplete");
+    }
+    platform.offscreenWidth = width;
+    platform.offscreenHeight = height;
     if (!pbuffer) {
         // Render into a framebuffer object of the wanted size instead.
+        const GLsizei framebufferSamples = samples > 1 ? samples : 0;
         glGenFramebuffers(1, &platform.framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, platform.framebuffer);
         glGenRenderbuffers(1, &platform.colourBuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, platform.colourBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, framebufferSamples, GL_RGB8, width,
+                                         height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   platform.colourBuffer);
         glGenRenderbuffers(1, &platform.depthBuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, platform.depthBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, framebufferSamples,
+                                         GL_DEPTH_COMPONENT24, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                   platform.depthBuffer);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             return fail("framebuffer incomplete");
+        if (framebufferSamples) glEnable(GL_MULTISAMPLE);
     }
     glViewport(0, 0, width, height);
     return true;
+}
+
+void platformResolveFrameForReading() {
+    if (!platform.resolveFramebuffer) return;
+    const int w = platform.offscreenWidth, h = platform.offscreenHeight;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, platform.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, platform.resolveFramebuffer);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, platform.framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, platform.resolveFramebuffer);
 }
 
 void platformDestroyOffscreenContext() {
@@ -102,6 +145,11 @@ void platformDestroyOffscreenContext() {
         glDeleteRenderbuffers(1, &platform.colourBuffer);
         glDeleteRenderbuffers(1, &platform.depthBuffer);
         platform.framebuffer = platform.colourBuffer = platform.depthBuffer = 0;
+    }
+    if (platform.resolveFramebuffer) {
+        glDeleteFramebuffers(1, &platform.resolveFramebuffer);
+        glDeleteRenderbuffers(1, &platform.resolveColourBuffer);
+        platform.resolveFramebuffer = platform.resolveColourBuffer = 0;
     }
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (platform.eglSurface) eglDestroySurface(display, platform.eglSurface);

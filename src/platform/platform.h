@@ -45,8 +45,9 @@ void platformSetApplicationIcon(const uint8_t* rgba, int size);
 // Window and on-screen GL context. Windowed: client size exactly the mode's
 // size, not resizable. Full screen: the display switched to the mode, cursor
 // hidden. alwaysOnTop (windowed only): topmost, centred by the client size.
+// samples above 1: a multisampled frame buffer with that many samples.
 bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
-                          bool alwaysOnTop, std::string* error);
+                          bool alwaysOnTop, std::string* error, int samples = 0);
 // Restores the desktop mode and the cursor, destroys the window. Safe to call
 // when no window exists.
 void platformDestroyWindow();
@@ -75,8 +76,15 @@ void* platformGetProcAddress(const char* name);
 // Offscreen GL context (EGL on Mesa's surfaceless platform) whose default
 // framebuffer is width x height, double-buffered RGBA with a 24-bit depth
 // buffer. Used by the tools and the tests; no display server needed.
-bool platformCreateOffscreenContext(int width, int height, std::string* error);
+// samples above 1 draws into a multisampled framebuffer object with that
+// many samples (false with a message when the driver offers fewer).
+bool platformCreateOffscreenContext(int width, int height, std::string* error, int samples = 0);
 void platformDestroyOffscreenContext();
+// Before the frame is read (captures, glReadPixels): a multisampled
+// offscreen frame is resolved into a single-sample buffer, which stays bound
+// for reading while drawing goes on into the multisampled one. Nothing to
+// do otherwise: a window's multisampled frame resolves when it is read.
+void platformResolveFrameForReading();
 
 // Display modes of the display the window or dialog is on, in enumeration
 // order, each with its depth (32 for 8-bit channels in a 32-bit pixel), and

@@ -25,6 +25,9 @@ struct PlatformState {
     void* eglContext = nullptr;
     void* eglSurface = nullptr;
     unsigned framebuffer = 0, colourBuffer = 0, depthBuffer = 0;
+    // With multisampling: the single-sample buffer frames resolve into.
+    unsigned resolveFramebuffer = 0, resolveColourBuffer = 0;
+    int offscreenWidth = 0, offscreenHeight = 0;
 };
 
 extern PlatformState platform;

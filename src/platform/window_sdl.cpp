@@ -97,7 +97,7 @@ bool ensureVideo(std::string* error) {
 }
 
 bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
-                          bool alwaysOnTop, std::string* error) {
+                          bool alwaysOnTop, std::string* error, int samples) {
     if (!ensureVideo(error)) return false;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -106,6 +106,8 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);  // no alpha planes: destination alpha reads as 1
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
 
     const int display = currentDisplay();
     // Full screen: created hidden so that the display switches once, to the
@@ -125,7 +127,11 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
     }
     platform.window = SDL_CreateWindow(caption, x, y, mode.width, mode.height, flags);
     if (!platform.window) {
-        if (error) *error = std::string("cannot create the window: ") + SDL_GetError();
+        if (error)
+            *error = (samples > 1 ? "cannot create a window with " + std::to_string(samples) +
+                                        "x multisampling: "
+                                  : std::string("cannot create the window: ")) +
+                     SDL_GetError();
         return false;
     }
     applyWindowIcon(platform.window);

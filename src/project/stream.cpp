@@ -122,6 +122,8 @@ void streamError(ProjectStream& s, const std::string& message) {
     if (!s.diag || s.diag->failed) return;
     s.diag->failed = true;
     s.diag->error = where(s) + ": " + message;
+    s.diag->failedSection = s.diag->section;
+    s.diag->failedRecord = s.diag->record;
 }
 
 void streamWarn(ProjectStream& s, const std::string& message) {

@@ -49,6 +49,8 @@ struct StreamDiagnostics {
     // First error (overrun or an invalid value the player cannot use).
     bool failed = false;
     std::string error;
+    std::string failedSection;  // the section and record the first error is in
+    int failedRecord = -1;
     std::vector<std::string> warnings;
     std::vector<SectionRange> sections;
     // Texture commands read, by operator id (for validate's statistics).

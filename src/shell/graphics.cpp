@@ -11,10 +11,10 @@
 ShellState shell;
 
 bool createWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
-                  bool alwaysOnTop, std::string* error) {
+                  bool alwaysOnTop, std::string* error, int samples) {
     shell.windowWidth = mode.width;
     shell.windowHeight = mode.height;
-    if (!platformCreateWindow(caption, mode, fullScreen, alwaysOnTop, error)) return false;
+    if (!platformCreateWindow(caption, mode, fullScreen, alwaysOnTop, error, samples)) return false;
     setInitialGlState();
     return true;
 }

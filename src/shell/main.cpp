@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 static int fail(const std::string& message) {
     // Out of full screen first, so that the message shows on the desktop.
@@ -18,7 +19,22 @@ static int fail(const std::string& message) {
     return EXIT_FAILURE;
 }
 
-int main() {
+static const char playerUsage[] =
+    "usage: brimlight [-h | --help]\n"
+    "Plays the show: the setup dialog first (display mode, aspect, antialiasing,\n"
+    "Fullscreen, V-sync, Music), then the loading show and the show. Escape ends it.\n";
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
+            std::fputs(playerUsage, stdout);
+            return 0;
+        }
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "brimlight: unknown argument '%s'\n%s", argv[1], playerUsage);
+        return 2;
+    }
     platformLimitProcessMemory(outOfMemory);
     const EmbeddedImage icon = embeddedIcon();
     platformSetApplicationIcon(icon.size ? icon.data : nullptr, embeddedIconSize);
@@ -35,8 +51,15 @@ int main() {
 
     timeline.monitorAspect = shell.settings.monitorAspect;
     if (!createWindow(showCaption, shell.settings.displayMode, shell.settings.fullScreen == 1,
-                      shell.settings.alwaysOnTop == 1, &error))
-        return fail(error);
+                      shell.settings.alwaysOnTop == 1, &error, shell.settings.multisamples)) {
+        if (shell.settings.multisamples <= 1) return fail(error);
+        // The driver may not offer the chosen multisampling for a window: without it.
+        std::fprintf(stderr, "brimlight: %s; playing without antialiasing\n", error.c_str());
+        shell.settings.multisamples = 0;
+        if (!createWindow(showCaption, shell.settings.displayMode,
+                          shell.settings.fullScreen == 1, shell.settings.alwaysOnTop == 1, &error))
+            return fail(error);
+    }
     platformInhibitScreenSaver();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     platformSwapBuffers();

@@ -11,7 +11,11 @@ const MonitorAspect monitorAspects[monitorAspectCount] = {
 
 std::string modeText(const DisplayMode& mode) {
     char text[64];
-    std::snprintf(text, sizeof text, "%dx%d@%d hz", mode.width, mode.height, mode.refreshRate);
+    // A display that does not report its refresh rate gives 0: no "@0 hz".
+    if (mode.refreshRate > 0)
+        std::snprintf(text, sizeof text, "%dx%d@%d hz", mode.width, mode.height, mode.refreshRate);
+    else
+        std::snprintf(text, sizeof text, "%dx%d", mode.width, mode.height);
     return text;
 }
 
@@ -34,6 +38,19 @@ void initSetupModel(SetupModel& model, const std::vector<DisplayMode>& enumerati
     }
     // Without an 800 x 600 mode the first entry is chosen, never none.
     if (model.modeSelection < 0) model.modeSelection = 0;
+}
+
+void initAntialiasing(SetupModel& model, int maxSamples, bool softwareRenderer) {
+    model.antialiasTexts = {"Off"};
+    model.antialiasSamples = {0};
+    for (int samples = 2; samples <= 8 && samples <= maxSamples; samples *= 2) {
+        model.antialiasTexts.push_back(std::to_string(samples) + "x");
+        model.antialiasSamples.push_back(samples);
+    }
+    model.antialiasSelection = 0;
+    if (softwareRenderer) return;
+    for (size_t i = 0; i < model.antialiasSamples.size(); ++i)
+        if (model.antialiasSamples[i] <= 4) model.antialiasSelection = int(i);
 }
 
 void fullScreenClicked(SetupModel& model) {
@@ -66,5 +83,8 @@ bool finishSetup(const SetupModel& model, SetupAction action, Settings& settings
     settings.music = model.music ? 1 : 0;
     settings.vsync = model.vsync ? 1 : 0;
     settings.alwaysOnTop = model.alwaysOnTop ? 1 : 0;
+    settings.multisamples = 0;
+    if (model.antialiasSelection >= 0 && model.antialiasSelection < int(model.antialiasSamples.size()))
+        settings.multisamples = model.antialiasSamples[size_t(model.antialiasSelection)];
     return true;
 }

@@ -28,6 +28,11 @@ struct SetupModel {
     bool vsync = true;
     bool alwaysOnTop = false;
     bool alwaysOnTopEnabled = false;
+    // "Off", "2x", "4x", "8x" as far as the driver offers, and the samples
+    // of each.
+    std::vector<std::string> antialiasTexts{"Off"};
+    std::vector<int> antialiasSamples{0};
+    int antialiasSelection = 0;
 };
 
 // Fills the lists and sets the defaults: the last 800 x 600 32-bit mode
@@ -36,7 +41,12 @@ struct SetupModel {
 // checked, Always on Top unchecked and disabled.
 void initSetupModel(SetupModel& model, const std::vector<DisplayMode>& enumeration,
                     const DisplayMode& desktop);
-// "%dx%d@%d hz"
+// The Antialiasing list: Off and 2x, 4x, 8x up to maxSamples. The default
+// is 4x where offered (the best the players of this kind hold 60 fps with
+// at 800 x 600 on graphics hardware), else the most offered; Off on a
+// software renderer, where every sample costs the processor.
+void initAntialiasing(SetupModel& model, int maxSamples, bool softwareRenderer);
+// "%dx%d@%d hz", or "%dx%d" when the refresh rate is unknown (0)
 std::string modeText(const DisplayMode& mode);
 // After a click on "Fullscreen" (model.fullScreen holds its new state):
 // checked clears and disables "Always on Top", unchecked enables it.
@@ -49,7 +59,7 @@ enum class SetupKey { enter, escape, close };
 SetupAction setupActionForKey(SetupKey key, bool listOpen);
 
 // "GO!" copies the selected mode (the k-th 32-bit mode of the enumeration;
-// none selected leaves displayMode alone), the aspect and the four switches
+// none selected leaves displayMode alone), the aspect, the antialiasing and the four switches
 // into settings and returns true; "Quit" returns false and leaves settings
 // untouched.
 bool finishSetup(const SetupModel& model, SetupAction action, Settings& settings);

@@ -13,6 +13,7 @@ struct Settings {
     int32_t vsync = 1;
     int32_t alwaysOnTop = 0;
     float monitorAspect = 4.0f / 3.0f;
+    int32_t multisamples = 0;  // samples per pixel of the window; 0: no antialiasing
 };
 
 struct CaptureSlot {
@@ -45,8 +46,9 @@ extern ShellState shell;
 constexpr const char* showCaption = "Brimlight - Quarvel08 invite";
 
 // Opens the window and context and sets the initial GL state.
+// samples above 1: multisampled (antialiased) drawing with that many samples.
 bool createWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
-                  bool alwaysOnTop, std::string* error);
+                  bool alwaysOnTop, std::string* error, int samples = 0);
 // The initial GL state every effect starts from (also used offscreen).
 void setInitialGlState();
 void setPixelProjection();

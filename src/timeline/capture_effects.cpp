@@ -1,6 +1,7 @@
 // The effects that copy the frame buffer into a capture slot and redraw it:
 // CaptureScreen, ZoomEcho, BlurPasses, ContrastGlow and ZoomBlur.
 #include "platform/gl.h"
+#include "platform/platform.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/screen_params.h"
 
@@ -15,6 +16,7 @@ constexpr float heightTuning = 1.7066667f;
 // Copies the frame buffer's lower-left captureWidth x captureHeight pixels
 // into the texture bound on the active unit.
 void captureFrameBuffer() {
+    platformResolveFrameForReading();
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 0, 0, shell.captureWidth, shell.captureHeight, 0);
 }
 

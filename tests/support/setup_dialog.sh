@@ -36,9 +36,9 @@ hold_keys() {
     done
 }
 
-# Unticks "Fullscreen" (its box at 48, 76) and presses Enter ("GO!").
+# Unticks "Fullscreen" (its box at 48, 88) and presses Enter ("GO!").
 dialog_go_windowed() {
-    dialog_click "$1" 52 81
+    dialog_click "$1" 52 93
     xdotool key --window "$1" Return 2>/dev/null
 }
 

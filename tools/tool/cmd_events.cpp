@@ -16,6 +16,10 @@ int commandEvents(int argc, char** argv) {
     ProjectLists lists;
     StreamDiagnostics diag;
     if (int code = openProjectImage(args.positional[0], lists, diag)) return code;
+    // The columns; times are hundredths of a second of show time, the rectangles
+    // those of the first and the last frame.
+    std::printf("%6s %6s %3s %-14s %s\n", "start", "end", "trk", "type",
+                "from-rect -> to-rect parameters");
     for (int i = 0; i < lists.eventCount; ++i)
         std::printf("%s\n", describeEvent(lists.events[i]).c_str());
     return exitOk;

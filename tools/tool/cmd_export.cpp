@@ -24,8 +24,10 @@ int commandExport(int argc, char** argv) {
         {"/loading.prj", embeddedLoadingProject()},
         {"/soundtrack.mp3", embeddedSoundtrack()},
     };
-    for (const auto& [name, image] : files)
+    for (const auto& [name, image] : files) {
         if (!writeOutputFile(dir + name, image.data, image.size, &error))
             return report(exitBadInput, error);
+        std::printf("wrote %s%s (%zu bytes)\n", dir.c_str(), name, size_t(image.size));
+    }
     return exitOk;
 }

@@ -1,6 +1,7 @@
 // brimlight-tool meshes IMAGE OUTDIR: every object of every Scene as JSON.
 #include "mesh/scene.h"
 #include "tool/output_file.h"
+#include "tool/progress.h"
 #include "tool/tool.h"
 
 #include <cmath>
@@ -132,6 +133,9 @@ int commandMeshes(int argc, char** argv) {
     std::filesystem::create_directories(outDir, code);
     if (!std::filesystem::is_directory(outDir, code))
         return report(exitBadInput, "cannot create directory " + outDir.string());
+    int total = 0, written = 0;
+    for (int s = 0; s < lists.sceneCount; ++s) total += lists.scenes[s].objectCount;
+    Progress progress = startProgress("meshes");
     for (int s = 0; s < lists.sceneCount; ++s) {
         const Scene& scene = lists.scenes[s];
         for (int i = 0; i < scene.objectCount; ++i) {
@@ -141,7 +145,10 @@ int commandMeshes(int argc, char** argv) {
             const std::string text = objectJson(scene, scene.objects[i]);
             if (!writeOutputFile(path.string(), text.data(), text.size(), &error))
                 return report(exitBadInput, error);
+            updateProgress(progress, ++written, total);
         }
     }
+    std::printf("%d meshes of %d scenes written to %s\n", written, lists.sceneCount,
+                outDir.c_str());
     return exitOk;
 }

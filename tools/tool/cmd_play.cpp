@@ -15,6 +15,7 @@
 
 static const char* playUsage =
     "usage: brimlight-tool play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music]\n"
+    "                           [--msaa N]\n"
     "  Space pause/resume, Left/Right 1 s, Shift+Left/Right one bar, Page Up/Down 10 s,\n"
     "  Home to the start, R reload IMAGE, F overlay, Escape quit.\n";
 
@@ -63,11 +64,17 @@ static bool runCommands(Player& player, const std::vector<PlayCommand>& commands
 int commandPlay(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {"no-music"}, {"from", "size", "aspect"}, args, &error))
+    if (!parseArgs(argc, argv, {"no-music"}, {"from", "size", "aspect", "msaa"}, args, &error))
         return usageError(error);
     if (args.positional.size() != 1) return usageError("play needs exactly one IMAGE");
     RenderOptions options;
     options.window = true;
+    if (args.has("msaa")) {
+        const std::string text = args.get("msaa");
+        if (text != "0" && text != "2" && text != "4" && text != "8" && text != "16")
+            return usageError("--msaa wants 0, 2, 4, 8 or 16 samples per pixel");
+        options.msaa = std::atoi(text.c_str());
+    }
     double from = 0;
     if (args.has("from")) {
         const std::string text = args.get("from");

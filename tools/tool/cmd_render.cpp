@@ -5,6 +5,7 @@
 #include "platform/gl.h"
 #include "timeline/event.h"
 #include "tool/png_write.h"
+#include "tool/progress.h"
 #include "tool/show_session.h"
 #include "tool/tool.h"
 #include "tool/video_pipe.h"
@@ -13,14 +14,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
+#include <filesystem>
 #include <vector>
 
 static const char* renderUsage =
     "usage: brimlight-tool render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH]\n"
-    "                             [--aspect W:H] [--loading-progress P] [--bench] -o OUT\n"
+    "                             [--aspect W:H] [--loading-progress P] [--msaa N] [--bench]\n"
+    "                             -o OUT\n"
     "  OUT is a .png file, a pattern with one %d (e.g. frame-%05d.png) for a range,\n"
-    "  or a .mp4 file (needs ffmpeg). --bench prints frame times and needs no -o.\n";
+    "  or a .mp4 file (needs ffmpeg). --bench prints frame times and needs no -o.\n"
+    "  --msaa N draws with N samples per pixel (antialiased edges; 0: off).\n";
 
 static int usageError(const std::string& message) {
     if (!message.empty()) std::fprintf(stderr, "brimlight-tool: %s\n", message.c_str());
@@ -74,25 +77,6 @@ static std::string framePath(const std::string& pattern, int64_t n) {
     return out;
 }
 
-struct Progress {
-    bool enabled = isatty(2);
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-
-    void update(int64_t done, int64_t total) {
-        if (!enabled || total <= 0) return;
-        double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        double fps = elapsed > 0 ? double(done) / elapsed : 0;
-        double left = fps > 0 ? double(total - done) / fps : 0;
-        const int width = 30;
-        int filled = int(width * done / total);
-        std::fprintf(stderr, "\r[%.*s%*s] %lld/%lld frames %6.1f fps %5.0f s left ", filled,
-                     "##############################", width - filled, "",
-                     static_cast<long long>(done), static_cast<long long>(total), fps, left);
-        if (done == total) std::fputc('\n', stderr);
-    }
-};
-
 static void printBench(const std::vector<double>& ms, const std::vector<int32_t>& clocks) {
     if (ms.empty()) return;
     std::vector<double> sorted = ms;
@@ -116,7 +100,8 @@ int commandRender(int argc, char** argv) {
     CommandArgs args;
     std::string error;
     if (!parseArgs(argc, argv, {"bench"},
-                   {"time", "from", "to", "fps", "size", "aspect", "o", "loading-progress"}, args,
+                   {"time", "from", "to", "fps", "size", "aspect", "o", "loading-progress", "msaa"},
+                   args,
                    &error))
         return usageError(error);
     if (args.positional.size() != 1) return usageError("render needs exactly one IMAGE");
@@ -139,6 +124,11 @@ int commandRender(int argc, char** argv) {
         return usageError("--size wants WxH, each 16..8192, e.g. 1280x720");
     if (args.has("aspect") && !parseAspect(args.get("aspect"), options.monitorAspect))
         return usageError("--aspect wants W:H, e.g. 16:9");
+    double msaa = 0;
+    if (!number("msaa", msaa) || !(msaa == 0 || msaa == 1 || msaa == 2 || msaa == 4 || msaa == 8 ||
+                                   msaa == 16))
+        return usageError("--msaa wants 0, 2, 4, 8 or 16 samples per pixel");
+    options.msaa = int(msaa);
     const bool bench = args.has("bench");
     const bool hasTime = args.has("time"), hasRange = args.has("from") || args.has("to");
     const bool loadingMode = args.has("loading-progress");
@@ -156,6 +146,14 @@ int commandRender(int argc, char** argv) {
     const bool single = hasTime || loadingMode;
     if (!bench && !video && !single && !validFramePattern(out))
         return usageError("a range of frames needs OUT with one %d, e.g. frame-%05d.png");
+
+    // The folder of OUT exists before the work, not after it.
+    if (!bench) {
+        const std::filesystem::path folder = std::filesystem::path(out).parent_path();
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        if (ec) return report(exitBadInput, "cannot create " + folder.string() + ": " + ec.message());
+    }
 
     std::vector<uint8_t> image;
     if (!loadImageBytes(args.positional[0], image, &error)) return report(exitBadInput, error);
@@ -202,7 +200,7 @@ int commandRender(int argc, char** argv) {
         !openVideoPipe(pipe, out, options.width, options.height, fps, double(first) / fps, &error))
         return report(exitBadInput, error);
 
-    Progress progress;
+    Progress progress = startProgress(bench ? "frames timed" : "frames");
     std::vector<double> frameMs;
     std::vector<int32_t> benchClocks;
     std::vector<uint8_t> rgba;
@@ -231,7 +229,7 @@ int commandRender(int argc, char** argv) {
                     return report(exitBadInput, error);
             }
         }
-        progress.update(k + 1, total);
+        updateProgress(progress, k + 1, total, clock / 100.0);
         // The player stops after the frame in which the show ended.
         if (shell.input.quitRequested && !single) break;
     }

@@ -3,6 +3,7 @@
 #include "platform/gl.h"
 #include "texgen/texture.h"
 #include "tool/png_write.h"
+#include "tool/progress.h"
 #include "tool/tool.h"
 
 #include <cstdio>
@@ -45,9 +46,12 @@ int commandTextures(int argc, char** argv) {
     if (ec || !std::filesystem::is_directory(outDir))
         return report(exitBadInput, "cannot create directory " + outDir);
 
-    int written = 0;
+    int written = 0, count = 0, done = 0;
+    for (TextureNode* node = lists.textures; node; node = node->next) ++count;
+    Progress progress = startProgress("textures");
     std::vector<uint8_t> pixels;
     for (TextureNode* node = lists.textures; node; node = node->next) {
+        updateProgress(progress, ++done, count);
         // A key made twice: only the texture lookups find is written.
         if (findTexture(node->textureId, node->subId, lists.textures) != node) continue;
         if (!readTexture(*node, pixels, &error)) return report(exitBadInput, error);

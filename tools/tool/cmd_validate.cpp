@@ -33,6 +33,9 @@ const char* sceneObjectTypeName(int type) {
     case ObjectType::SubdivideButterfly: return "SubdivideButterfly";
     case ObjectType::Smooth: return "Smooth";
     }
+    // 8 and 9 are markers: objects without geometry of their own.
+    if (type == 8) return "Marker8";
+    if (type == 9) return "Marker9";
     return nullptr;
 }
 
@@ -94,6 +97,13 @@ int commandValidate(int argc, char** argv) {
     ProjectLists lists;
     StreamDiagnostics diag;
     bool ok = loadCheckedProject(bytes, lists, diag);
+    // Damage in the first record of the first section: most likely not a
+    // Project image at all, and a table of what was read would only mislead.
+    if (!ok && !diag.sections.empty() && diag.failedSection == diag.sections.front().name &&
+        diag.failedRecord <= 0)
+        return report(exitBadInput, args.positional[0] + " is not a Project image: its first (" +
+                                        diag.failedSection + ") section cannot be read: " +
+                                        diag.error);
     std::printf("%s: %zu bytes\n", args.positional[0].c_str(), bytes.size());
     for (const SectionRange& s : diag.sections)
         std::printf("  %-15s bytes %8zu..%-8zu %5d records\n", s.name.c_str(), s.begin, s.end,

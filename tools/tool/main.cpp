@@ -20,16 +20,20 @@ static const Command commands[] = {
     {"textures", commandTextures, "textures IMAGE OUTDIR"},
     {"world", commandWorld,
      "world IMAGE --world ID [--camera ID --camera-time T] [--clip ID --time T]"},
+    {"particles", commandParticles,
+     "particles IMAGE --time T [--fps N] [--size WxH] [--aspect W:H]"},
     {"render", commandRender,
      "render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH] [--aspect W:H]\n"
-     "                      [--loading-progress P] [--bench] -o OUT"},
-    {"play", commandPlay, "play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music]"},
+     "                      [--loading-progress P] [--msaa N] [--bench] -o OUT"},
+    {"play", commandPlay,
+     "play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music] [--msaa N]"},
 };
 
-static int usage() {
-    std::fprintf(stderr, "usage: brimlight-tool COMMAND ...\n");
-    for (const Command& c : commands) std::fprintf(stderr, "  brimlight-tool %s\n", c.usage);
-    std::fprintf(stderr, "IMAGE is a Project image file, or @main / @loading.\n");
+static int usage(FILE* out = stderr) {
+    std::fprintf(out, "usage: brimlight-tool COMMAND ...\n");
+    for (const Command& c : commands) std::fprintf(out, "  brimlight-tool %s\n", c.usage);
+    std::fprintf(out, "IMAGE is a Project image file, or @main / @loading.\n"
+                      "brimlight-tool COMMAND --help shows one command's usage.\n");
     return exitUsage;
 }
 
@@ -37,11 +41,20 @@ int main(int argc, char** argv) {
     platformLimitProcessMemory(outOfMemory);
     if (argc < 2) return usage();
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-        usage();
+        usage(stdout);
         return exitOk;
     }
-    for (const Command& c : commands)
-        if (!std::strcmp(argv[1], c.name)) return c.run(argc - 2, argv + 2);
+    for (const Command& c : commands) {
+        if (std::strcmp(argv[1], c.name)) continue;
+        // -h / --help anywhere after the command: its usage on stdout, before
+        // any other argument is looked at.
+        for (int i = 2; i < argc; ++i)
+            if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
+                std::printf("usage: brimlight-tool %s\n", c.usage);
+                return exitOk;
+            }
+        return c.run(argc - 2, argv + 2);
+    }
     std::fprintf(stderr, "brimlight-tool: unknown command '%s'\n", argv[1]);
     return usage();
 }

@@ -46,11 +46,11 @@ bool parseAspect(const std::string& text, float& aspect) {
 }
 
 // The player's window with the start-up state the offscreen engine gets.
-static bool startWindowEngine(int width, int height, std::string* error) {
+static bool startWindowEngine(int width, int height, std::string* error, int samples) {
     DisplayMode mode;
     mode.width = width;
     mode.height = height;
-    if (!createWindow(showCaption, mode, false, false, error)) return false;
+    if (!createWindow(showCaption, mode, false, false, error, samples)) return false;
     return initialiseEngine(error);
 }
 
@@ -58,8 +58,9 @@ bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
                      const RenderOptions& options, std::string* error) {
     session.width = options.width;
     session.height = options.height;
-    if (!(options.window ? startWindowEngine(options.width, options.height, error)
-                         : startOffscreenEngine(options.width, options.height, error)))
+    if (!(options.window ? startWindowEngine(options.width, options.height, error, options.msaa)
+                         : startOffscreenEngine(options.width, options.height, error,
+                                                options.msaa)))
         return false;
     timeline.monitorAspect = options.monitorAspect;
 
@@ -103,6 +104,7 @@ void readSessionFrame(const ShowSession& session, std::vector<uint8_t>& rgba) {
     const size_t row = size_t(w) * 4;
     rgba.resize(row * h);
     std::vector<uint8_t> raw(row * h);
+    platformResolveFrameForReading();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     for (int y = 0; y < h; ++y) std::memcpy(&rgba[y * row], &raw[(h - 1 - y) * row], row);

@@ -20,6 +20,7 @@ struct RenderOptions {
     int width = 800, height = 600;
     float monitorAspect = 4.0f / 3.0f;
     bool loadingShowOnly = false;  // play the loading show as a Project of its own
+    int msaa = 0;  // samples per pixel of the frame; 0 or 1: none
     // The player's window (windowed, not resizable) instead of the offscreen
     // context; the loading show plays in it while the Project loads.
     bool window = false;

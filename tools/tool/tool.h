@@ -33,7 +33,8 @@ bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::
 
 // Offscreen context of the given size with the player's start-up state
 // (initial GL state, workspace, subdivision weights, shared GL resources).
-bool startOffscreenEngine(int width, int height, std::string* error);
+// samples above 1: a multisampled frame with that many samples.
+bool startOffscreenEngine(int width, int height, std::string* error, int samples = 0);
 
 // Loads bytes into lists with the checking stream; false with the first
 // problem when the image is damaged.
@@ -57,3 +58,4 @@ int commandTextures(int argc, char** argv);
 int commandRender(int argc, char** argv);
 int commandWorld(int argc, char** argv);
 int commandPlay(int argc, char** argv);
+int commandParticles(int argc, char** argv);

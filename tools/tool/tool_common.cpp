@@ -107,8 +107,8 @@ bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::
     return true;
 }
 
-bool startOffscreenEngine(int width, int height, std::string* error) {
-    if (!platformCreateOffscreenContext(width, height, error)) return false;
+bool startOffscreenEngine(int width, int height, std::string* error, int samples) {
+    if (!platformCreateOffscreenContext(width, height, error, samples)) return false;
     shell.windowWidth = width;
     shell.windowHeight = height;
     setInitialGlState();

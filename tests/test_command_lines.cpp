@@ -1,0 +1,216 @@
+// The command lines of every binary the build makes: help, usage, where
+// outputs go and what the commands say about their input.
+#include "support/temp_path.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct CommandRun {
+    int code;
+    std::string out;  // stdout, and stderr too when asked
+};
+
+CommandRun run(const std::string& command, bool withStderr = false) {
+    const std::string line = command + (withStderr ? " 2>&1" : " 2>/dev/null");
+    FILE* pipe = popen(line.c_str(), "r");
+    CommandRun r{-1, ""};
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+const std::string tool = TOOL_PATH;
+
+std::vector<uint8_t> readRgba(const std::string& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+    image.format = PNG_FORMAT_RGBA;
+    width = int(image.width);
+    height = int(image.height);
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+    return pixels;
+}
+
+}  // namespace
+
+// -h and --help print the usage on stdout and exit 0, before any other
+// argument is looked at (and without opening a window or writing a file).
+TEST(CommandLines, EveryBinaryAndCommandAnswersHelp) {
+    const std::string commands[] = {
+        std::string(PLAYER_PATH),
+        tool,
+        tool + " events",
+        tool + " validate",
+        tool + " export",
+        tool + " meshes",
+        tool + " textures",
+        tool + " world",
+        tool + " render",
+        tool + " render @main --time",  // the flag would otherwise be --time's value
+        tool + " play",
+        tool + " particles",
+        SOUNDTRACK_BUILD_PATH,
+        SOUNDTRACK_BUILD_PATH " /tmp/never-written",
+        PICTURE_BUILD_PATH,
+        SHOW_BUILD_PATH,
+    };
+    for (const std::string& command : commands)
+        for (const char* flag : {"-h", "--help"}) {
+            const CommandRun r = run(command + " " + flag);
+            EXPECT_EQ(r.code, 0) << command << " " << flag;
+            EXPECT_NE(r.out.find("usage"), std::string::npos) << command << " " << flag << ":\n"
+                                                              << r.out;
+        }
+    EXPECT_FALSE(std::filesystem::exists("--help"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/never-written"));
+
+    const CommandRun bench = run(std::string(BENCH_PATH) + " --help");
+    EXPECT_EQ(bench.code, 0);
+    EXPECT_NE(bench.out.find("--texture_threads"), std::string::npos) << bench.out;
+    EXPECT_NE(bench.out.find("--benchmark_filter"), std::string::npos) << bench.out;
+}
+
+TEST(CommandLines, BadUsageStillExitsTwo) {
+    EXPECT_EQ(run(std::string(PLAYER_PATH) + " --bogus").code, 2);
+    EXPECT_EQ(run(tool + " render").code, 2);
+    EXPECT_EQ(run(PICTURE_BUILD_PATH).code, 2);
+    EXPECT_EQ(run(SOUNDTRACK_BUILD_PATH).code, 2);
+}
+
+TEST(CommandLines, AnUnknownSoloTrackListsTheTracks) {
+    const CommandRun r = run(SOUNDTRACK_BUILD_PATH " " + tempPath("solo") + " --solo nosuch", true);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("no track named 'nosuch'"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("kick"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("lead"), std::string::npos) << r.out;
+}
+
+// A range into a folder that does not exist yet: the folder is made, every
+// frame up to and including --to's is written, and off a terminal progress
+// comes as lines on stderr.
+TEST(CommandLines, RenderMakesItsFolderAndReportsProgress) {
+    const std::string dir = tempPath("frames-not-made-yet") + "/deeper";
+    const CommandRun r =
+        run("BRIMLIGHT_PROGRESS_INTERVAL=0 " + tool +
+                " render @loading --from 0 --to 0.5 --fps 10 --size 64x48 -o " + dir + "/f-%03d.png",
+            true);
+    ASSERT_EQ(r.code, 0) << r.out;
+    for (int k = 0; k <= 5; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/f-%03d.png", k);
+        EXPECT_TRUE(std::filesystem::exists(dir + name)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/f-006.png"));
+    EXPECT_NE(r.out.find("brimlight-tool: 6/6 frames, show time 0.50 s"), std::string::npos)
+        << r.out;
+}
+
+TEST(CommandLines, ToolOutputsSayWhatTheyAre) {
+    const CommandRun events = run(tool + " events @loading");
+    ASSERT_EQ(events.code, 0);
+    EXPECT_EQ(events.out.substr(0, events.out.find("\n")).find("start"), 1u) << events.out;
+    EXPECT_NE(events.out.find("type"), std::string::npos);
+
+    // A file that is no Project image says so first, with no section table.
+    const std::string text = tempPath("notes.txt");
+    std::ofstream(text) << "These are some notes, not a Project image at all.\n";
+    const CommandRun notes = run(tool + " validate " + text, true);
+    EXPECT_EQ(notes.code, 1);
+    EXPECT_EQ(notes.out.find("brimlight-tool: " + text + " is not a Project image"), 0u)
+        << notes.out;
+    EXPECT_EQ(notes.out.find("records"), std::string::npos) << notes.out;
+
+    const std::string exported = tempPath("exported");
+    const CommandRun exportRun = run(tool + " export " + exported);
+    EXPECT_EQ(exportRun.code, 0);
+    EXPECT_NE(exportRun.out.find("wrote " + exported + "/main.prj ("), std::string::npos)
+        << exportRun.out;
+    EXPECT_NE(exportRun.out.find("soundtrack.mp3"), std::string::npos) << exportRun.out;
+    // Damage past the first record is damage, not another kind of file.
+    const CommandRun truncated =
+        run("head -c 3000 " + exported + "/main.prj > " + exported + "/cut.prj && " + tool +
+                " validate " + exported + "/cut.prj",
+            true);
+    EXPECT_EQ(truncated.code, 1);
+    EXPECT_EQ(truncated.out.find("is not a Project image"), std::string::npos) << truncated.out;
+    EXPECT_NE(truncated.out.find("truncated"), std::string::npos) << truncated.out;
+
+    const CommandRun meshes = run(tool + " meshes @main " + tempPath("meshes"));
+    EXPECT_EQ(meshes.code, 0);
+    EXPECT_NE(meshes.out.find(" meshes of "), std::string::npos) << meshes.out;
+}
+
+// particles plays the Project as render does, so the same time and rate give
+// the same records, byte for byte.
+TEST(CommandLines, ParticlesPrintsEveryEmitterAfterPlaying) {
+    const std::string command = tool + " particles @main --time 20 --fps 10 --size 64x48";
+    const CommandRun first = run(command), second = run(command);
+    ASSERT_EQ(first.code, 0);
+    EXPECT_EQ(first.out, second.out);
+    for (const char* key : {"\"randomState\": ", "\"worlds\": [", "\"emitters\": [",
+                            "\"stepClock\": ", "\"alive\": 1", "\"velocity\": [", "\"life\": ",
+                            "\"startColour\": [", "\"size\": ", "\"spinRate\": ",
+                            "\"framesPlayed\": 201"})
+        EXPECT_NE(first.out.find(key), std::string::npos) << key;
+
+    EXPECT_EQ(run(tool + " particles @main").code, 2);
+    EXPECT_EQ(run(tool + " particles @main --time 1 --fps 0").code, 2);
+    EXPECT_EQ(run(tool + " particles @main --time -1").code, 2);
+    EXPECT_EQ(run(tool + " particles " + tempPath("missing.prj") + " --time 1").code, 1);
+}
+
+// --msaa draws with several samples per pixel; the effects that capture the
+// frame and draw it again copy the resolved picture, so a frame full of
+// them differs from the one without multisampling only at edges.
+TEST(CommandLines, MultisampledFramesAndTheirCaptures) {
+    // ZoomEcho, its capture and the World under it at 22 s.
+    const std::string plain = tempPath("msaa-0.png"), sampled = tempPath("msaa-4.png");
+    ASSERT_EQ(run(tool + " render @main --time 22 --fps 20 --size 200x150 -o " + plain).code, 0);
+    ASSERT_EQ(run(tool + " render @main --time 22 --fps 20 --size 200x150 --msaa 4 -o " + sampled)
+                  .code,
+              0);
+    int w0 = 0, h0 = 0, w4 = 0, h4 = 0;
+    const std::vector<uint8_t> a = readRgba(plain, w0, h0), b = readRgba(sampled, w4, h4);
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(a.size(), b.size());
+    long total = 0, differing = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+        const int d = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
+        total += d;
+        differing += d > 24;
+    }
+    const long pixels = long(a.size() / 4);
+    EXPECT_GT(differing, 0) << "multisampling changed no edge";
+    EXPECT_LT(differing, pixels / 5) << "more than edges differ: a capture read nothing?";
+    EXPECT_LT(double(total) / pixels, 12.0);
+
+    EXPECT_EQ(run(tool + " render @main --time 1 --msaa 3 -o " + tempPath("x.png")).code, 2);
+    EXPECT_EQ(run(tool + " render @main --time 1 --msaa 64 -o " + tempPath("x.png")).code, 2);
+}
+
+// The folders soundtrack-build writes into are made before the render.
+TEST(CommandLines, SoundtrackBuildMakesItsFolders) {
+    const std::string dir = tempPath("soundtrack-folders");
+    const CommandRun r = run(SOUNDTRACK_BUILD_PATH " " + dir + "/out --dry --solo kick --wav " +
+                                 dir + "/deeper/kick.wav",
+                             true);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/out"));
+    EXPECT_GT(std::filesystem::file_size(dir + "/deeper/kick.wav"), 44u);
+}
