@@ -324,9 +324,14 @@ void breakdown(ShowBuilder& show) {
 // The blob tunnel (every tunnel event of a Project builds the one shared
 // tunnel).
 void tunnel(ShowBuilder& show, Span s) {
+    // Behind the walls the band is the fog's colour, so where the walls
+    // leave a gap the picture fades into the fog instead of opening onto
+    // black.
+    const Rgba fog = rgba(40, 90, 130);
+    backdrop(show, s, fog);
     Tunnel t;
     t.texture = "tunnel";
-    t.fog = rgba(40, 90, 130);
+    t.fog = fog;
     t.wireframe = true;
     t.fieldOfView = 75;
     t.slabRate = 30;
