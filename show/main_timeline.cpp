@@ -481,14 +481,14 @@ void endCard(ShowBuilder& show) {
     in.count = 8;
     in.amount = 26;
     show.zoomBlur(lasting(bar(102), 80), in);
-    title(show, between(bar(102), bar(showEndBar)), 520, 560, 300);
-    line(show, between(bar(102), bar(showEndBar)), "credits/6", 392);
+    title(show, between(bar(102), bar(showEndBar)), 520, 560, 318);
+    line(show, between(bar(102), bar(showEndBar)), "credits/6", 404);
     Card web;
-    web.rect = rectAround(canvasCentreX, 446, lineQuad, lineQuad);
+    web.rect = rectAround(canvasCentreX, 452, lineQuad, lineQuad);
     web.fadeIn = 25;
     web.fadeOut = 35;
     show.textCard(between(bar(102), bar(showEndBar)), "contact/1", web);
-    web.rect = rectAround(canvasCentreX, 486, lineQuad, lineQuad);
+    web.rect = rectAround(canvasCentreX, 490, lineQuad, lineQuad);
     show.textCard(between(bar(102), bar(showEndBar)), "contact/2", web);
     warpIn(show, bar(fillBar), 6, barHundredths);
     show.flash(bar(lastHitBar), 40);

@@ -96,8 +96,8 @@ void logo(ShowBuilder& show) {
         .target(still({0, 0, 0}))
         .roll(oscillate(SineOscillator, 4, 1));
     w.camera(1)
-        .eye(pathOf({{0, {-9, 3, 12}}, {1, {9, -2, 12}}}))
-        .target(still({0, 0, 0}));
+        .eye(pathOf({{0, {-9, 4, 15}}, {1, {9, 0, 15}}}))
+        .target(still({0, 0.3f, 0}));
 }
 
 // The harbour city at night, in fog, with a spot over the park.
@@ -190,7 +190,7 @@ void court(ShowBuilder& show) {
     w.camera(0)
         .eye(pathOf({{0, {11, 4, 0}}, {0.25f, {0, 5, 11}}, {0.5f, {-11, 4, 0}},
                      {0.75f, {0, 3, -11}}, {1, {11, 4, 0}}}))
-        .target(still({0, 0.8f, 0}));
+        .target(still({0, 0.3f, 0}));
     w.camera(1)
         .eye(pathOf({{0, {3, -1, 8.5f}}, {1, {-3.5f, 0.8f, 7}}}))
         .target(pathOf({{0, {0, 1.5f, 0}}, {1, {0, 0.5f, 0}}}))
@@ -214,7 +214,7 @@ void trophies(ShowBuilder& show) {
         oscillate(TriangleOscillator, 0.8f, 6));
     w.camera(0)
         .eye(pathOf({{0, {0, 1.2f, 8.5f}}, {1, {0.5f, 1.6f, 7.5f}}}))
-        .target(still({0, 0.8f, 0}));
+        .target(still({0, 0.3f, 0}));
 }
 
 // Nested Worlds: a planet system inside an orrery inside a galaxy.
