@@ -264,6 +264,10 @@ void finaleSurfaces(ShowBuilder& show) {
         .colourMap(6, rgba(0, 0, 0), rgba(20, 90, 110))
         .mixLayer(5, 6, 70, replaceRGB)
         .exportAs(5, "galaxy/nebula")
+        // A glow behind the storm: deep magenta in the middle, black out.
+        .radialGradient(7, 255)
+        .colourMap(7, rgba(0, 0, 0), rgba(70, 16, 64))
+        .exportAs(7, "storm/glow")
         // The city's dusk: deep blue above, a violet glow at the horizon.
         .cornerGradient(4, rgba(10, 14, 50), rgba(16, 20, 60), rgba(120, 60, 120), rgba(90, 50, 120))
         .exportAs(4, "city/dusk")

@@ -132,6 +132,7 @@ void backdrop(ShowBuilder& show, Span s, Rgba colour) {
 
 void intro(ShowBuilder& show) {
     // Out of black onto the planet, far off; the camera drifts in.
+    backdrop(show, bars(0, 3), "galaxy/nebula");
     show.play(bars(0, 3), "space", cam(0, {0, 0.35f}, {0, 0.15f}));
     show.fadeIn(between(0, bar(2)));
     line(show, bars(1, 2), "intro/0", 440);
@@ -150,6 +151,7 @@ void intro(ShowBuilder& show) {
 
     // Back out to the planet, the focus pulling in; the kick comes in and
     // the camera goes round it.
+    backdrop(show, bars(5, 7), "galaxy/nebula");
     show.play(bars(5, 3), "space", cam(0, {0.35f, 0.75f}, {0.15f, 0.4f}));
     Feedback focus;
     focus.from = rgba(255, 255, 255, 255);
@@ -376,6 +378,7 @@ void build(ShowBuilder& show) {
 // into cells; the court from below.
 void secondDrop(ShowBuilder& show) {
     show.resetParticles(lasting(bar(64) - 4, 4), "storm");
+    backdrop(show, bars(64, 12), "storm/glow");
     show.play(bars(64, 8), "storm", cam(0, {0, 1}, {0, 0.5f}));
     drop(show, bar(64));
     barPulses(show, 65, 7);
