@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench video clean
+.PHONY: all deps configure build run test bench video clean windows release
 
 all: build
 
@@ -23,7 +23,7 @@ run: build
 # The sanitizer run (see test-asan below) is part of every test run.
 # The end-to-end tests drive real windows under Xvfb with timeouts: they run
 # after the rest, side by side only with each other.
-test: build
+test: build windows
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
 	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_'
 	./scripts/test-asan $(ASAN_BUILD) $(JOBS)
@@ -35,7 +35,23 @@ video: build
 	./$(BUILD)/brimlight-tool render @main --size 1280x720 --aspect 16:9 --fps 60 -o $(BUILD)/quarvel08.mp4
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) dist
+
+# make windows: the player for 64-bit Windows (and the texture dump its tests
+# use), cross-compiled with mingw-w64 in $(WINDOWS_BUILD), embedding the
+# content the host build made.
+WINDOWS_BUILD ?= build-windows
+
+$(WINDOWS_BUILD)/build.ninja: | deps
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DBRIM_SHOW_OUT=$(abspath $(BUILD))/show
+
+windows: build $(WINDOWS_BUILD)/build.ninja
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# make release: the party archives in dist/.
+release: build windows
+	./scripts/release $(BUILD) $(WINDOWS_BUILD) dist
 
 # Checked builds. make fuzz: libFuzzer on the checked Project load for
 # FUZZ_SECONDS in FUZZ_JOBS processes (fork mode), seeded with our own Project
