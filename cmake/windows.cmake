@@ -19,7 +19,7 @@ file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 add_library(brim_platform STATIC ${PLATFORM_SOURCES} src/platform/picture_scale.cpp)
 target_include_directories(brim_platform PUBLIC src)
 target_include_directories(brim_platform SYSTEM PRIVATE ${STB_INCLUDE_DIR})
-target_link_libraries(brim_platform PUBLIC opengl32 glu32 gdi32 user32 winmm msacm32)
+target_link_libraries(brim_platform PUBLIC opengl32 glu32 gdi32 user32 winmm msacm32 synchronization)
 
 # The embedded images.
 set(MAIN_PRJ ${BRIM_SHOW_OUT}/main.prj)

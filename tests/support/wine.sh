@@ -1,0 +1,44 @@
+# Runs the Windows build under Wine, for the end-to-end tests. Source it,
+# then: wine_prefix BUILD_DIR TEST_DIR, which exports a WINEPREFIX of the
+# test's own in TEST_DIR. The first call makes a base prefix under BUILD_DIR
+# (wineboot takes a while, once); every test then gets a copy of it made of
+# hard links (the registry files copied for real, as Wine rewrites them), so
+# tests run side by side, each with its own wineserver.
+wine_prefix() {
+    local build dir=$2 base
+    build=$(mkdir -p "$1" && cd "$1" && pwd)
+    base=$build/wine-base
+    command -v wine >/dev/null || { echo "wine missing"; return 1; }
+    export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+    mkdir -p "$build"
+    (
+        flock 9
+        if [ ! -f "$base/.made" ]; then
+            rm -rf "$base"
+            WINEPREFIX=$base wineboot -i >/dev/null 2>&1
+            WINEPREFIX=$base wineserver -w
+            touch "$base/.made"
+        fi
+    ) 9>"$build/wine-base.lock"
+    [ -f "$base/.made" ] || { echo "the Wine prefix could not be made"; return 1; }
+    rm -rf "$dir/prefix"
+    mkdir -p "$dir"
+    cp -al "$base" "$dir/prefix"
+    for f in system.reg user.reg userdef.reg; do
+        cp --remove-destination "$base/$f" "$dir/prefix/$f"
+    done
+    export WINEPREFIX=$dir/prefix
+}
+
+# A silent sound device that plays in real time (ALSA's null PCM), for a
+# HOME of the test's own: wine_null_sound DIR; then run with HOME=DIR.
+wine_null_sound() {
+    mkdir -p "$1"
+    printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$1/.asoundrc"
+}
+
+# Ends the prefix's Wine processes (the wineserver and what it runs).
+wine_stop() {
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+}
