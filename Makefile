@@ -42,7 +42,7 @@ clean:
 # content the host build made.
 WINDOWS_BUILD ?= build-windows
 
-$(WINDOWS_BUILD)/build.ninja: | deps
+$(WINDOWS_BUILD)/build.ninja: | deps build
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DBRIM_SHOW_OUT=$(abspath $(BUILD))/show
 

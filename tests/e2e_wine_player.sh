@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows player under Wine on Xvfb: its native setup dialog (how it
-# looks, Escape, "Quit", a close request), "GO!" in windowed mode without
+# looks, Escape, "Quit", a close request, Escape in an open list), "GO!" in
+# windowed mode without
 # music (the loading show and the main show drawn on the wall clock; Escape
 # and closing the window end it with 0), full screen with music on a silent
 # sound device, and music with no sound device at all (the message, exit 1).
@@ -28,7 +29,7 @@ with_xvfb bash -c '
     err=$work/stderr
 
     # colours FILE: how many colours a screenshot holds.
-    colours() { convert "$1" -format "%k" info:; }
+    colours() { convert "$1" -format "%k" info: 2>/dev/null || echo 0; }
 
     # start_player HOME [nosound]: HOME chooses the sound device; nosound
     # keeps every Wine sound driver from loading.
@@ -83,14 +84,22 @@ with_xvfb bash -c '
         [ -z "$(show_window 1)" ] || { echo "look: a show window opened"; failures=$((failures + 1)); }
     fi
 
-    # "Quit" and a close request end the dialog with 0.
-    for how in quit-button close; do
+    # "Quit" and a close request end the dialog with 0; Escape in an open
+    # list closes the list, not the dialog.
+    for how in quit-button close keyboard; do
         start_player "$work/home-silent"
         dialog=$(dialog_window $pid)
         [ -n "$dialog" ] || { fail_case $how "no setup dialog"; continue; }
         case $how in
         quit-button) dialog_click "$dialog" 110 142 ;;
         close) python3 "$support/send_close.py" "$dialog" ;;
+        keyboard)
+            dialog_click "$dialog" 120 45   # the mode list opens
+            xdotool key Escape
+            sleep 0.5
+            kill -0 $pid 2>/dev/null || echo "keyboard: Escape in the open list ended the dialog"
+            kill -0 $pid 2>/dev/null || failures=$((failures + 1))
+            xdotool key Escape ;;
         esac
         finish $how 0
     done
