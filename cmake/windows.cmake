@@ -48,7 +48,13 @@ add_executable(brimlight src/shell/main.cpp)
 target_link_libraries(brimlight PRIVATE brim_engine brim_data)
 target_link_options(brimlight PRIVATE -mwindows)
 
-# The texture dump the end-to-end tests compare with the host build's
-# textures: a console program.
-add_executable(brimlight-texdump tests/windows/texture_dump.cpp)
+# The texture dump: the textures and frames the end-to-end tests compare
+# with the host build's; a console program sharing brimlight-tool's show
+# session.
+add_executable(brimlight-texdump tests/windows/texture_dump.cpp tools/tool/show_session.cpp
+                                 tools/tool/tool_common.cpp)
+target_include_directories(brimlight-texdump PRIVATE tools)
 target_link_libraries(brimlight-texdump PRIVATE brim_engine brim_data)
+
+# The same table of the C runtime's maths as the host build's maths-table.
+add_executable(maths-table tests/windows/maths_table.cpp)

@@ -1,3 +1,6 @@
+// The Windows build's counterpart of brimlight-tool textures and render,
+// for comparing the two builds.
+//
 // brimlight-texdump OUTDIR: loads both embedded Project images on an
 // offscreen context, as the player does, and writes every texture the
 // lookups find as OUTDIR/<main|loading>/texture-<id>-<sub>.rgba (raw RGBA8,
@@ -5,6 +8,11 @@
 // writes as PNG. OUTDIR/<image>/contents lists each texture with its size
 // and whether its recipe draws text or decodes a picture (those depend on
 // the platform's rasteriser and decoder).
+//
+// brimlight-texdump --frames OUTDIR S...: plays the embedded main show at
+// 60 frames per second at 800 x 600 as brimlight-tool render @main --time S
+// does, and writes the frame at each time S (seconds, ascending) as
+// OUTDIR/frame-<S>.rgba (top row first).
 #include "data/embedded.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
@@ -12,8 +20,11 @@
 #include "shell/shell.h"
 #include "texgen/texture.h"
 #include "texgen/texture_format.h"
+#include "tool/show_session.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -96,11 +107,44 @@ bool dump(const char* name, const EmbeddedImage& image, const std::string& outDi
     return true;
 }
 
+int dumpFrames(const std::string& outDir, const std::vector<double>& times) {
+    EmbeddedImage main = embeddedMainProject();
+    const std::vector<uint8_t> image(main.data, main.data + main.size);
+    ShowSession session;
+    RenderOptions options;
+    std::string error;
+    if (!openShowSession(session, image, options, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::filesystem::create_directories(outDir);
+    std::vector<uint8_t> rgba;
+    int64_t k = 0;
+    for (double time : times) {
+        const int64_t last = std::llround(time * 60);
+        for (; k <= last; ++k) drawSessionFrame(session, frameClock(k, 60));
+        readSessionFrame(session, rgba);
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame-%g.rgba", time);
+        FILE* out = std::fopen((outDir + name).c_str(), "wb");
+        if (!out) return 1;
+        std::fwrite(rgba.data(), 1, rgba.size(), out);
+        std::fclose(out);
+    }
+    std::printf("%zu frames written to %s\n", times.size(), outDir.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--frames") {
+        std::vector<double> times;
+        for (int i = 3; i < argc; ++i) times.push_back(std::atof(argv[i]));
+        return dumpFrames(argv[2], times);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: brimlight-texdump OUTDIR\n");
+        std::fprintf(stderr, "usage: brimlight-texdump OUTDIR | --frames OUTDIR S...\n");
         return 2;
     }
     std::string error;
