@@ -12,6 +12,10 @@
 # the pixels).
 # Maths: maths-table of both builds; how many results differ and by how
 # many units in the last place at most, per function.
+# Audio: the Windows build's soundtrack (decoded by ACM) on a null sink is
+# as long as the MP3 (within 0.1 s) and its playing position moves on while
+# it plays (how fast it moves against the wall clock is printed: the sound
+# server's pace depends on how busy the machine is).
 # Usage: e2e_wine_compare.sh PLAYER TOOL; the Windows build is found in
 # $BRIM_WINDOWS_BUILD.
 set -u
@@ -26,12 +30,15 @@ frames="14 30"
 maths_linux=$(dirname "$tool")/tests/maths-table
 maths_windows=${BRIM_WINDOWS_BUILD}/maths-table.exe
 wine_prefix "$(dirname "$tool")" "$work" || exit 1
+wine_sound_start "$work/sound" || exit 1
+trap wine_sound_stop EXIT
 
 with_xvfb bash -c '
     . "$1/wine.sh"
     wine "$2" "$3/windows" > "$3/dump.log" 2>&1 &&
         wine "$2" --frames "$3/windows/frames" $4 >> "$3/dump.log" 2>&1 &&
-        wine "$5" > "$3/maths-windows.txt" 2>>"$3/dump.log"
+        wine "$5" > "$3/maths-windows.txt" 2>>"$3/dump.log" &&
+        wine "$2" --audio > "$3/audio.txt" 2>>"$3/dump.log"
     rc=$?; wine_stop; exit $rc' _ "$support" "$dump" "$work" "$frames" "$maths_windows" ||
     { echo "the Windows dumps failed:"; cat "$work/dump.log"; exit 1; }
 
@@ -101,5 +108,22 @@ for a, b in lines:
 for key in sorted(count):
     print(f"maths {key:16} {differ[key]:6} of {count[key]} results differ, by up to {most[key]} ulp")
 PY
+# The soundtrack as the Windows build plays it.
+"$tool" export "$work/export" >/dev/null || { echo "brimlight-tool export failed"; exit 1; }
+mp3_length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/export/soundtrack.mp3")
+tr -d '\r' < "$work/audio.txt" | awk -v mp3="$mp3_length" 'BEGIN { n = 0 }
+    /^opened/ { printf "audio: the soundtrack opened (ACM decoding) in %s ms\n", $3 }
+    /^wall/ { wall[n] = $2; position[n] = $4; n++ }
+    /^length/ { length_ = $2 }
+    END {
+        pace = (position[n - 1] - position[1]) / (wall[n - 1] - wall[1])
+        printf "audio: %.3f s decoded (the MP3: %.3f s); position %.3f s at the start, then %.2f s per second\n",
+               length_, mp3, position[0], pace
+        bad = 0
+        if (length_ - mp3 > 0.1 || mp3 - length_ > 0.1) { print "audio: the decoded length is off"; bad = 1 }
+        if (!(position[n - 1] > position[0])) { print "audio: the position stands still"; bad = 1 }
+        exit bad }' || failures=$((failures + 1))
+
+wine_sound_stop
 if [ $failures -eq 0 ]; then rm -rf "$work"; else echo "kept: $work"; fi
 [ $failures -eq 0 ]

@@ -4,7 +4,8 @@
 # windowed mode without
 # music (the loading show and the main show drawn on the wall clock; Escape
 # and closing the window end it with 0), full screen with music on a silent
-# sound device, and music with no sound device at all (the message, exit 1).
+# sound device (a PulseAudio null sink), and music with no sound device at
+# all (the message, exit 1).
 # Usage: e2e_wine_player.sh PLAYER TOOL; the Windows build is found in
 # $BRIM_WINDOWS_BUILD. Screenshots are left in $SCREENSHOT_DIR (default: the
 # test's own directory, which is kept on failure).
@@ -18,8 +19,8 @@ support=$(cd "$(dirname "$0")/support" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/brim-wine-player.XXXXXX")
 shots=${SCREENSHOT_DIR:-$work}
 wine_prefix "$(dirname "$tool")" "$work" || exit 1
-wine_null_sound "$work/home-sound"
-mkdir -p "$work/home-silent"
+wine_sound_start "$work/sound" || exit 1
+trap wine_sound_stop EXIT
 
 with_xvfb bash -c '
     exe=$1; support=$2; shots=$3; work=$4
@@ -31,12 +32,12 @@ with_xvfb bash -c '
     # colours FILE: how many colours a screenshot holds.
     colours() { convert "$1" -format "%k" info: 2>/dev/null || echo 0; }
 
-    # start_player HOME [nosound]: HOME chooses the sound device; nosound
-    # keeps every Wine sound driver from loading.
+    # start_player [nosound]: nosound keeps every Wine sound driver from
+    # loading; otherwise the null sink plays.
     start_player() {
         local overrides=$WINEDLLOVERRIDES
-        [ "${2:-}" = nosound ] && overrides="$overrides;winealsa.drv,winepulse.drv,wineoss.drv=d"
-        HOME=$1 WINEDLLOVERRIDES=$overrides wine "$exe" >"$err" 2>&1 &
+        [ "${1:-}" = nosound ] && overrides="$overrides;winealsa.drv,winepulse.drv,wineoss.drv=d"
+        WINEDLLOVERRIDES=$overrides wine "$exe" >"$err" 2>&1 &
         pid=$!
     }
     now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -65,7 +66,7 @@ with_xvfb bash -c '
 
     # The dialog: centred on the 1024 x 768 screen, a sensible size, drawn;
     # Escape quits without a show.
-    start_player "$work/home-silent"
+    start_player
     started=$(now_ms)
     dialog=$(dialog_window $pid)
     if [ -z "$dialog" ]; then fail_case look "no setup dialog"; else
@@ -87,7 +88,7 @@ with_xvfb bash -c '
     # "Quit" and a close request end the dialog with 0; Escape in an open
     # list closes the list, not the dialog.
     for how in quit-button close keyboard; do
-        start_player "$work/home-silent"
+        start_player
         dialog=$(dialog_window $pid)
         [ -n "$dialog" ] || { fail_case $how "no setup dialog"; continue; }
         case $how in
@@ -107,7 +108,7 @@ with_xvfb bash -c '
     # Windowed, Music unticked: the loading show, then the main show on the
     # wall clock; Escape (or a close request) ends it with 0.
     for how in escape close; do
-        start_player "$work/home-silent"
+        start_player
         dialog=$(dialog_window $pid)
         [ -n "$dialog" ] || { fail_case windowed-$how "no setup dialog"; continue; }
         dialog_click "$dialog" 52 81    # Fullscreen off
@@ -146,8 +147,8 @@ with_xvfb bash -c '
         finish windowed-$how 0
     done
 
-    # Full screen with Music on a silent device that plays in real time.
-    start_player "$work/home-sound"
+    # Full screen with Music on the null sink.
+    start_player
     dialog=$(dialog_window $pid)
     if [ -z "$dialog" ]; then fail_case music "no setup dialog"; else
         xdotool key --window "$dialog" Return
@@ -168,7 +169,7 @@ with_xvfb bash -c '
 
     # Music with no sound device: the message box says to untick Music;
     # dismissed, the player ends with 1.
-    start_player "$work/home-silent" nosound
+    start_player nosound
     dialog=$(dialog_window $pid)
     if [ -z "$dialog" ]; then fail_case no-sound "no setup dialog"; else
         dialog_click "$dialog" 52 81    # Fullscreen off
@@ -192,6 +193,7 @@ with_xvfb bash -c '
     exit $((failures > 0))
 ' _ "$exe" "$support" "$shots" "$work"
 rc=$?
+wine_sound_stop
 [ $rc -eq 0 ] && [ -z "${SCREENSHOT_DIR:-}" ] && rm -rf "$work"
 [ $rc -eq 0 ] || echo "kept: $work"
 exit $rc

@@ -13,7 +13,12 @@
 // 60 frames per second at 800 x 600 as brimlight-tool render @main --time S
 // does, and writes the frame at each time S (seconds, ascending) as
 // OUTDIR/frame-<S>.rgba (top row first).
+//
+// brimlight-texdump --audio: opens the embedded soundtrack on the sound
+// device as the player does, plays it for two seconds and prints the
+// playing position against the wall clock, then the soundtrack's length.
 #include "data/embedded.h"
+#include "platform/audio.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/app.h"
@@ -135,16 +140,42 @@ int dumpFrames(const std::string& outDir, const std::vector<double>& times) {
     return 0;
 }
 
+int playAudio() {
+    const EmbeddedImage mp3 = embeddedSoundtrack();
+    std::string error;
+    const uint32_t opening = platformMilliseconds();
+    AudioStream* stream = audioOpen(mp3.data, mp3.size, &error);
+    if (!stream) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::printf("opened in %u ms\n", unsigned(platformMilliseconds() - opening));
+    audioPlay(stream);
+    const uint32_t start = platformMilliseconds();
+    for (int i = 0; i <= 4; ++i) {
+        while (platformMilliseconds() - start < uint32_t(i) * 500) {
+        }
+        std::printf("wall %.3f position %.3f\n", (platformMilliseconds() - start) / 1000.0,
+                    audioPositionSeconds(stream));
+    }
+    audioSeek(stream, 1e6);  // past the end: the position stops at the end
+    std::printf("length %.3f\n", audioPositionSeconds(stream));
+    audioStop(stream);
+    audioFree(stream);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--audio") return playAudio();
     if (argc >= 3 && std::string(argv[1]) == "--frames") {
         std::vector<double> times;
         for (int i = 3; i < argc; ++i) times.push_back(std::atof(argv[i]));
         return dumpFrames(argv[2], times);
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: brimlight-texdump OUTDIR | --frames OUTDIR S...\n");
+        std::fprintf(stderr, "usage: brimlight-texdump OUTDIR | --frames OUTDIR S... | --audio\n");
         return 2;
     }
     std::string error;

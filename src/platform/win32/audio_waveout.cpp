@@ -92,7 +92,7 @@ bool decodeMp3(const uint8_t* mp3, size_t length, const Mp3Format& f, const WAVE
     constexpr DWORD chunk = 64 * 1024;
     DWORD outSize = 0;
     acmStreamSize(stream, chunk, &outSize, ACM_STREAMSIZEF_SOURCE);
-    std::vector<uint8_t> in(chunk), out(std::max<DWORD>(outSize, 1 << 20));
+    std::vector<uint8_t> in(chunk), out(std::max<DWORD>(outSize, 4 << 20));
     ACMSTREAMHEADER header = {};
     header.cbStruct = sizeof header;
     header.pbSrc = in.data();
@@ -126,7 +126,10 @@ bool decodeMp3(const uint8_t* mp3, size_t length, const Mp3Format& f, const WAVE
         const DWORD used = header.cbSrcLengthUsed;
         pending = available - used;
         std::copy(in.begin() + used, in.begin() + available, in.begin());
-        if (last || (used == 0 && header.cbDstLengthUsed == 0 && take == 0)) break;
+        // A full output buffer may hold back decoded audio: convert again.
+        const bool outputFull = header.cbDstLengthUsed == header.cbDstLength;
+        if (last && !outputFull) break;
+        if (used == 0 && header.cbDstLengthUsed == 0) break;  // nothing moves any more
     }
     header.cbSrcLength = chunk;
     acmStreamUnprepareHeader(stream, &header, 0);
