@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench video clean windows release
+.PHONY: all deps configure build run test bench video clean windows release release-check
 
 all: build
 
@@ -52,6 +52,11 @@ windows: build $(WINDOWS_BUILD)/build.ninja
 # make release: the party archives in dist/.
 release: build windows
 	./scripts/release $(BUILD) $(WINDOWS_BUILD) dist
+
+# make release-check: the Linux archive's player on a minimal Debian 12 with
+# only its runtime packages (a debootstrap chroot; root and the Debian mirror).
+release-check: release
+	./scripts/release-check $(BUILD) dist
 
 # Checked builds. make fuzz: libFuzzer on the checked Project load for
 # FUZZ_SECONDS in FUZZ_JOBS processes (fork mode), seeded with our own Project
