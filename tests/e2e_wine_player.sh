@@ -74,7 +74,7 @@ with_xvfb bash -c '
         eval "$(xdotool getwindowgeometry --shell "$dialog")"
         [ $((2 * X + WIDTH - 1024)) -le 2 ] && [ $((1024 - 2 * X - WIDTH)) -le 2 ] &&
             [ $((2 * Y + HEIGHT - 768)) -le 2 ] && [ $((768 - 2 * Y - HEIGHT)) -le 2 ] ||
-            echo "look: not centred: ${WIDTH}x${HEIGHT} at $X,$Y"
+            { echo "look: not centred: ${WIDTH}x${HEIGHT} at $X,$Y"; failures=$((failures + 1)); }
         [ "$WIDTH" -ge 200 ] && [ "$WIDTH" -le 500 ] && [ "$HEIGHT" -ge 180 ] &&
             [ "$HEIGHT" -le 500 ] || { echo "look: odd size ${WIDTH}x${HEIGHT}"; failures=$((failures + 1)); }
         import -window root "$shots/brimlight-wine-dialog.png"
