@@ -58,3 +58,20 @@ target_link_libraries(brimlight-texdump PRIVATE brim_engine brim_data)
 
 # The same table of the C runtime's maths as the host build's maths-table.
 add_executable(maths-table tests/windows/maths_table.cpp)
+
+# The application icon (resource 107): the planet of the opening, rendered
+# by the host build's brimlight-tool and made an icon by ImageMagick.
+set(BRIM_HOST_TOOL "${BRIM_SHOW_OUT}/../brimlight-tool" CACHE FILEPATH "The host build's brimlight-tool")
+enable_language(RC)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/brimlight.ico
+  COMMAND ${BRIM_HOST_TOOL} render @main --time 20 --size 256x256 --aspect 1:1
+          -o ${CMAKE_BINARY_DIR}/icon-frame.png
+  COMMAND convert ${CMAKE_BINARY_DIR}/icon-frame.png -crop 112x112+72+72 +repage
+          -define icon:auto-resize=256,48,32,16 ${CMAKE_BINARY_DIR}/brimlight.ico
+  DEPENDS ${MAIN_PRJ} ${BRIM_HOST_TOOL}
+  COMMENT "Rendering the application icon")
+file(WRITE ${CMAKE_BINARY_DIR}/brimlight.rc "107 ICON \"brimlight.ico\"\n")
+set_source_files_properties(${CMAKE_BINARY_DIR}/brimlight.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/brimlight.ico)
+target_sources(brimlight PRIVATE ${CMAKE_BINARY_DIR}/brimlight.rc)

@@ -68,7 +68,10 @@ bool registerWindowClass() {
     windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = win32.instance;
-    windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    // The application icon (resource 107), the system's where a program has none.
+    windowClass.hIcon = LoadIconA(win32.instance, MAKEINTRESOURCEA(107));
+    if (!windowClass.hIcon)
+        windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     windowClass.lpszClassName = windowClassName;
     registered = RegisterClassA(&windowClass) != 0;
