@@ -212,20 +212,18 @@ void pictures(ShowBuilder& show) {
         .displace(1, 1, channelG, 60, 1, channelB, 60)
         .bumpDisplace(1, 1, channelR, 170)
         .exportAs(1, "pic/warped")
-        // The harbour turned and zoomed, then inverted for a negative flash.
+        // The harbour turned and zoomed, then inverted and darkened for a
+        // negative that does not glare.
         .picture(2, "harbour")
         .rotoZoom(2, 128, 128, 1, 1, false, 8)
         .copyLayer(3, 2)
         .invert(3, replaceRGB)
+        .shade(3, 80, replaceRGB)
         .exportAs(3, "pic/negative")
         // The landscape as cells of flat colour.
         .picture(4, "landscape")
         .cellMosaic(4, 120, 7)
-        .exportAs(4, "pic/cells")
-        // Poster darkened for the credits.
-        .picture(5, "poster")
-        .shade(5, 70, replaceRGB)
-        .exportAs(5, "pic/posterDark");
+        .exportAs(4, "pic/cells");
 }
 
 // Plasma and tunnel surfaces (256).

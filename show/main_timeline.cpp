@@ -248,8 +248,8 @@ void competitions(ShowBuilder& show) {
         const int first = 34 + 2 * k;
         // The picture behind, darkening so the cup stands out.
         Quad q;
-        q.from = k == 6 ? rgba(120, 120, 130) : rgba(220, 220, 220);
-        q.to = k == 6 ? rgba(70, 70, 80) : rgba(120, 120, 120);
+        q.from = rgba(220, 220, 220);
+        q.to = rgba(120, 120, 120);
         q.blend = opaque;
         q.track = Layer::backdrop;
         show.image(bars(first, 2), pictures[k], q);
