@@ -1,6 +1,7 @@
 // The score of the main show, section by section on the soundtrack's beat
-// grid: scenes change on bars and phrases, strong transitions land on the
-// drops, every text line stays at least two bars.
+// grid: scenes change on bars and phrases, white flashes only on the title,
+// the three drops and the last hit, every text line stays at least two
+// bars, no World comes back more than once and then seen another way.
 #include "main_show.h"
 
 namespace MainShow {
@@ -36,14 +37,14 @@ void title(ShowBuilder& show, Span s, int fromSize, int toSize, int cy) {
     show.image(s.tail(fade), "title/0", {white, clearWhite, alphaOver, b, to, Layer::text});
 }
 
-// Where the title sits under the logo's ring, and the columns of the
-// poster and the contact card beside it.
+// Where the title sits under the logo's ring.
 constexpr int titleY = 420;
+// The columns of the poster and of the contact card beside it; the
+// contact lines are shown smaller than the others, to fit their column.
+constexpr int posterX = 212, contactX = 600;
+constexpr int contactQuad = 490;
 // The sky behind the court, its fog's colour.
 constexpr Rgba courtNight = rgba(18, 46, 70);
-// The contact lines are shown smaller than the others, to fit one column.
-constexpr int contactQuad = 490;
-constexpr int posterX = 212, contactX = 600;
 
 // How to join: a headline and the lines under it, centred on cx from top.
 void contactCard(ShowBuilder& show, Span s, int cx, int top) {
