@@ -194,6 +194,109 @@ TEST(Isosurface, SlabTextureCoordinates) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The wireframe's lines of a slab as they were defined: three per triangle,
+// cell by cell, lifted along the normals.
+static void drawEveryTriangleEdge() {
+    glBegin(GL_LINES);
+    for (int i = 1; i <= 39; ++i)
+        for (int j = 1; j <= 28; ++j) {
+            const IsoCell& cell = iso.cells[i * isoGridY + j];
+            for (int t = 0; t < cell.triangleCount; ++t) {
+                double q[3][3];
+                for (int v = 0; v < 3; ++v) {
+                    const float* p = cell.triangles[t] + 3 * v;
+                    const float* n = cell.triangles[t] + 9 + 3 * v;
+                    q[v][0] = double(p[0]) - 20 + double(0.05f) * n[0];
+                    q[v][1] = double(p[1]) - 15 + double(0.05f) * n[1];
+                    q[v][2] = 1 - double(p[2]) - 99 + double(0.05f) * n[2];
+                }
+                const int lines[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+                for (const auto& l : lines) {
+                    glVertex3dv(q[l[0]]);
+                    glVertex3dv(q[l[1]]);
+                }
+            }
+        }
+    glEnd();
+}
+
+// A shared edge is drawn once, and the picture is the one every edge gives:
+// fogged lines seen at a slant, where lines meet at equal depths.
+TEST(Isosurface, WireframeDrawsSharedEdgesOnce) {
+    const int W = 400, H = 300;
+    useOffscreenContext(W, H);
+    isoInit(7, 1.2f, 1.2f, 0.43f, 0.43f, 0.8f, 0.8f, 0.27f, 0.27f, 0.78f);
+    for (int k = 0; k < 4; ++k) isoBuildSlab(false, true, 2);
+    int triangles = 0;
+    for (const IsoCell& cell : iso.cells) triangles += cell.triangleCount;
+    ASSERT_GT(triangles, 100);
+
+    auto setView = [&](const float eye[3]) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(60, double(W) / H, 0.1, 200);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(eye[0], eye[1], eye[2], 0, 0, -98.5, 0, 1, 0);
+    };
+    const GLfloat fog[4] = {0.2f, 0.4f, 0.6f, 1};
+    glFogfv(GL_FOG_COLOR, fog);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 5);
+    glFogf(GL_FOG_END, 40);
+    glEnable(GL_FOG);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-30, 30, -30, 30, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::vector<GLfloat> feedback(1 << 20);
+    glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    glCallList(shell.isoLists[isoSlabCount - 1]);
+    const int used = glRenderMode(GL_RENDER);
+    ASSERT_GT(used, 0);
+    int lines = 0;
+    for (int at = 0; at < used; at += 7) {
+        ASSERT_TRUE(feedback[at] == GL_LINE_TOKEN || feedback[at] == GL_LINE_RESET_TOKEN);
+        ++lines;
+    }
+    // Neighbouring triangles share edges: fewer than three lines each.
+    EXPECT_LT(lines, 3 * triangles * 4 / 5);
+    EXPECT_GT(lines, triangles);
+
+    // Several slabs, each from several eyes.
+    int differing = 0, lit = 0;
+    for (int slab = 0; slab < 4; ++slab)
+        for (int view = 0; view < 6; ++view) {
+            isoBuildSlab(false, true, 2);
+            const float eye[3] = {float(view * 5 - 12), float(12 - view * 4), float(-70 - view * 3)};
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            setView(eye);
+            glCallList(shell.isoLists[isoSlabCount - 1]);
+            std::vector<uint8_t> once = readFramebuffer(W, H);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            setView(eye);
+            glColor4ub(255, 255, 255, 255);
+            drawEveryTriangleEdge();
+            std::vector<uint8_t> every = readFramebuffer(W, H);
+            for (size_t i = 0; i < once.size(); ++i) {
+                differing += once[i] != every[i];
+                lit += every[i] != 0;
+            }
+        }
+    EXPECT_GT(lit, 10000);
+    EXPECT_EQ(differing, 0);
+    glDisable(GL_FOG);
+}
+
 TEST(Isosurface, TunnelRender) {
     const int W = 320, H = 240;
     useOffscreenContext(W, H);

@@ -23,6 +23,87 @@ constexpr int maxRejectionDraws = 1 << 20;
 
 inline int at(int i, int j) { return i * isoGridY + j; }
 
+// The wireframe draws every edge the slab's triangles share only once. Two
+// copies of a line from the same end to the same end give the same fragments
+// (same pixels, depth and colour); with the depth test GL_LEQUAL and no
+// blending a pixel ends with the last fragment at its nearest depth, so
+// keeping the last copy of each line and dropping the earlier ones leaves
+// every pixel as it was. Edges are matched by their exact end points,
+// whatever table produced the triangles. The set lives in static storage
+// (slabs are built during play) and is emptied per slab by a generation count.
+struct WirePoint {
+    double c[3];
+};
+struct WireEdge {
+    WirePoint a, b;
+    int32_t slot;  // the edge's entry in the hash table
+};
+constexpr int maxWireEdges = isoGridX * isoGridY * 5 * 3;
+constexpr int wireHashSize = 1 << 16;
+static_assert(wireHashSize >= 2 * maxWireEdges, "the edge set stays at most half full");
+
+struct WireEdgeSet {
+    WireEdge edges[maxWireEdges];
+    int32_t last[wireHashSize];  // the last edge with this entry's end points
+    uint32_t stamp[wireHashSize];  // entry in use when it equals generation
+    uint32_t generation = 0;
+    int count = 0;
+};
+WireEdgeSet wireSet;
+
+void beginWireEdges() {
+    wireSet.count = 0;
+    if (++wireSet.generation == 0) {
+        std::memset(wireSet.stamp, 0, sizeof wireSet.stamp);
+        wireSet.generation = 1;
+    }
+}
+
+uint64_t mixBits(uint64_t h, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    h ^= bits + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+// Appends the line a to b to the slab's list of lines.
+void addWireEdge(const WirePoint& a, const WirePoint& b) {
+    uint64_t h = 0;
+    for (double v : a.c) h = mixBits(h, v);
+    for (double v : b.c) h = mixBits(h, v);
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    const int index = wireSet.count++;
+    WireEdge& edge = wireSet.edges[index];
+    edge.a = a;
+    edge.b = b;
+    for (uint32_t k = uint32_t(h) & (wireHashSize - 1);; k = (k + 1) & (wireHashSize - 1)) {
+        if (wireSet.stamp[k] != wireSet.generation) {
+            wireSet.stamp[k] = wireSet.generation;
+            wireSet.last[k] = index;
+            edge.slot = int32_t(k);
+            return;
+        }
+        const WireEdge& seen = wireSet.edges[wireSet.last[k]];
+        if (std::memcmp(&seen.a, &a, sizeof a) == 0 && std::memcmp(&seen.b, &b, sizeof b) == 0) {
+            wireSet.last[k] = index;
+            edge.slot = int32_t(k);
+            return;
+        }
+    }
+}
+
+// Emits the slab's lines in their order, each only at its last copy.
+void emitWireEdges() {
+    for (int i = 0; i < wireSet.count; ++i) {
+        const WireEdge& e = wireSet.edges[i];
+        if (wireSet.last[e.slot] != i) continue;
+        glVertex3dv(e.a.c);
+        glVertex3dv(e.b.c);
+    }
+}
+
 }  // namespace
 
 bool isoInit(int seed, float a, float b, float c, float d, float e, float f, float g, float h,
@@ -179,26 +260,25 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glDisable(GL_LIGHTING);
         glBegin(GL_LINES);
+        beginWireEdges();
         for (int i = 1; i <= 39; ++i)
             for (int j = 1; j <= 28; ++j) {
                 const IsoCell& cell = iso.cells[at(i, j)];
                 for (int t = 0; t < cell.triangleCount; ++t) {
                     const float* tri = cell.triangles[t];
-                    double q[3][3];
+                    WirePoint q[3];
                     for (int v = 0; v < 3; ++v) {
                         const float* p = tri + 3 * v;
                         const float* n = tri + 9 + 3 * v;
-                        q[v][0] = double(p[0]) - 20 + wireLift * n[0];
-                        q[v][1] = double(p[1]) - 15 + wireLift * n[1];
-                        q[v][2] = 1 - double(p[2]) - 99 + wireLift * n[2];
+                        q[v].c[0] = double(p[0]) - 20 + wireLift * n[0];
+                        q[v].c[1] = double(p[1]) - 15 + wireLift * n[1];
+                        q[v].c[2] = 1 - double(p[2]) - 99 + wireLift * n[2];
                     }
                     static const int lines[3][2] = {{0, 1}, {0, 2}, {1, 2}};
-                    for (const auto& l : lines) {
-                        glVertex3dv(q[l[0]]);
-                        glVertex3dv(q[l[1]]);
-                    }
+                    for (const auto& l : lines) addWireEdge(q[l[0]], q[l[1]]);
                 }
             }
+        emitWireEdges();
         glEnd();
         glPopAttrib();
     }

@@ -40,6 +40,9 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_DEPTH_TEST);
+    // The slabs' wireframes keep only the last copy of a shared edge, which
+    // draws the same picture only under this test and without blending.
+    glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
 
     int due = isoSlabsDue(frame.timeMs - iso.lastBuild, p.slabRate);
