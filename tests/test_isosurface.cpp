@@ -297,6 +297,30 @@ TEST(Isosurface, WireframeDrawsSharedEdgesOnce) {
     glDisable(GL_FOG);
 }
 
+// The ring is drawn up to the last slab that is not wholly past the fog's
+// end (a margin of one unit beyond it); empty slabs draw nothing either way.
+TEST(Isosurface, SlabsPastTheFogAreLeftOut) {
+    const IsoState saved = iso;
+    for (auto& b : iso.slabBounds) {
+        const float box[6] = {-20, -15, -99, 20, 15, -98};
+        std::copy(box, box + 6, b);
+    }
+    // The effect's matrix: the slabs start 96 units nearer; slab k's box
+    // then spans eye z -3 - k to -2 - k.
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 96, 1};
+    EXPECT_EQ(isoSlabsBeforeFog(m, 90), 89);  // slab 88 reaches -90: within the margin
+    EXPECT_EQ(isoSlabsBeforeFog(m, 200), isoSlabCount);
+    EXPECT_EQ(isoSlabsBeforeFog(m, 0.5f), 0);
+    // A far slab that bends back into view keeps every slab before it.
+    iso.slabBounds[95][5] = -5;
+    EXPECT_EQ(isoSlabsBeforeFog(m, 90), 96);
+    // One that draws nothing does not.
+    iso.slabBounds[95][0] = 1;
+    iso.slabBounds[95][3] = 0;
+    EXPECT_EQ(isoSlabsBeforeFog(m, 90), 89);
+    iso = saved;
+}
+
 TEST(Isosurface, TunnelRender) {
     const int W = 320, H = 240;
     useOffscreenContext(W, H);

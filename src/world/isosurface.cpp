@@ -5,6 +5,7 @@
 #include "platform/gl.h"
 #include "shell/shell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -222,6 +223,19 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
     uint32_t first = order[0];
     std::memmove(order, order + 1, sizeof(uint32_t) * (isoSlabCount - 1));
     order[isoSlabCount - 1] = first;
+    std::memmove(iso.slabBounds, iso.slabBounds + 1, sizeof iso.slabBounds[0] * (isoSlabCount - 1));
+    float* bounds = iso.slabBounds[isoSlabCount - 1];
+    for (int a = 0; a < 3; ++a) {
+        bounds[a] = HUGE_VALF;
+        bounds[3 + a] = -HUGE_VALF;
+    }
+    auto include = [bounds](double x, double y, double z) {
+        const float v[3] = {float(x), float(y), float(z)};
+        for (int a = 0; a < 3; ++a) {
+            bounds[a] = std::min(bounds[a], v[a]);
+            bounds[3 + a] = std::max(bounds[3 + a], v[a]);
+        }
+    };
 
     glNewList(first, GL_COMPILE);
     glBegin(GL_TRIANGLES);
@@ -251,6 +265,7 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
                     glTexCoord2f(float(p[0] * textureScale),
                                  float((iso.time + double(p[2])) * textureScale));
                     glVertex3d(double(p[0]) - 20, double(p[1]) - 15, 1 - double(p[2]) - 99);
+                    include(double(p[0]) - 20, double(p[1]) - 15, 1 - double(p[2]) - 99);
                 }
             }
         }
@@ -273,6 +288,7 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
                         q[v].c[0] = double(p[0]) - 20 + wireLift * n[0];
                         q[v].c[1] = double(p[1]) - 15 + wireLift * n[1];
                         q[v].c[2] = 1 - double(p[2]) - 99 + wireLift * n[2];
+                        include(q[v].c[0], q[v].c[1], q[v].c[2]);
                     }
                     static const int lines[3][2] = {{0, 1}, {0, 2}, {1, 2}};
                     for (const auto& l : lines) addWireEdge(q[l[0]], q[l[1]]);
@@ -297,6 +313,25 @@ bool prepareIsosurface(const uint8_t* block) {
                             float(p.strengthScale * unit255));
     for (int k = 0; k < isoSlabCount; ++k) isoBuildSlab(p.solid, p.wireframe, p.slabStep);
     return complete;
+}
+
+int isoSlabsBeforeFog(const float m[16], float fogEnd) {
+    // A slab counts as fogged when every corner of its box lies a margin
+    // beyond fogEnd in front of the eye (eye z below -fogEnd - margin); the
+    // margin covers the float rounding of the GL's own transform.
+    const double margin = 1.0;
+    const double limit = -double(fogEnd) - margin;
+    for (int k = isoSlabCount - 1; k >= 0; --k) {
+        const float* b = iso.slabBounds[k];
+        if (b[0] > b[3]) continue;  // draws nothing
+        double nearest = -HUGE_VAL;
+        for (int c = 0; c < 8; ++c) {
+            const double x = b[c & 1 ? 3 : 0], y = b[c & 2 ? 4 : 1], z = double(b[c & 4 ? 5 : 2]) - k;
+            nearest = std::max(nearest, double(m[2]) * x + double(m[6]) * y + double(m[10]) * z + m[14]);
+        }
+        if (nearest > limit) return k + 1;
+    }
+    return 0;
 }
 
 int isoSlabsDue(int32_t elapsedMs, int slabRate) {
