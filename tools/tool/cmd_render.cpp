@@ -4,6 +4,7 @@
 #include "shell/shell.h"
 #include "platform/gl.h"
 #include "timeline/event.h"
+#include "tool/frame_writer.h"
 #include "tool/png_write.h"
 #include "tool/show_session.h"
 #include "tool/tool.h"
@@ -189,6 +190,11 @@ int commandRender(int argc, char** argv) {
         !openVideoPipe(pipe, out, options.width, options.height, fps, double(first) / fps, &error))
         return report(exitBadInput, error);
 
+    // A range of PNG files is encoded on worker threads, in frame order.
+    FrameWriter frames;
+    const bool pngRange = !bench && !video && !single;
+    if (pngRange) openFrameWriter(frames, options.width, options.height, frameWriterThreads());
+
     Progress progress;
     std::vector<double> frameMs;
     std::vector<int32_t> benchClocks;
@@ -211,10 +217,13 @@ int commandRender(int argc, char** argv) {
                     closeVideoPipe(pipe, &error);
                     return report(exitBadInput, error);
                 }
-            } else {
-                std::string path = single ? out : framePath(out, k - first);
-                if (!writePng(path, options.width, options.height, rgba.data(), &error))
+            } else if (pngRange) {
+                if (!queueFrame(frames, framePath(out, k - first), rgba.data(), &error)) {
+                    closeFrameWriter(frames, nullptr);
                     return report(exitBadInput, error);
+                }
+            } else if (!writePng(out, options.width, options.height, rgba.data(), &error)) {
+                return report(exitBadInput, error);
             }
         }
         progress.update(k + 1, total);
@@ -222,6 +231,7 @@ int commandRender(int argc, char** argv) {
         if (shell.input.quitRequested && !single) break;
     }
     if (video && !bench && !closeVideoPipe(pipe, &error)) return report(exitBadInput, error);
+    if (pngRange && !closeFrameWriter(frames, &error)) return report(exitBadInput, error);
     if (bench) printBench(frameMs, benchClocks);
     return exitOk;
 }
