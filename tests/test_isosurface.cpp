@@ -321,6 +321,67 @@ TEST(Isosurface, SlabsPastTheFogAreLeftOut) {
     iso = saved;
 }
 
+// What every list of the ring draws, in ring order, through feedback.
+static std::vector<GLfloat> ringFeedback() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-30, 30, -30, 30, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_CULL_FACE);
+    std::vector<GLfloat> all, one(1 << 20);
+    for (uint32_t list : shell.isoLists) {
+        glLoadIdentity();
+        glTranslatef(0, 0, 90);
+        glFeedbackBuffer(GLsizei(one.size()), GL_3D_COLOR_TEXTURE, one.data());
+        glRenderMode(GL_FEEDBACK);
+        glCallList(list);
+        const int used = glRenderMode(GL_RENDER);
+        all.insert(all.end(), one.begin(), one.begin() + std::max(used, 0));
+        all.push_back(-1);  // the end of one list
+    }
+    return all;
+}
+
+// Slabs built while deferred leave the ring, blob time, slices, cells and
+// slab boxes as building each one does, with fewer slabs than the ring
+// holds and with more (the older ones are then never compiled).
+TEST(Isosurface, DeferredSlabsEndAsBuiltOnes) {
+    useOffscreenContext(64, 48);
+    for (int slabs : {7, 130}) {
+        SCOPED_TRACE(slabs);
+        auto start = [] {
+            iso = IsoState{};
+            isoInit(7, 1.2f, 1.2f, 0.43f, 0.43f, 0.8f, 0.8f, 0.27f, 0.27f, 0.78f);
+            for (int k = 0; k < isoSlabCount; ++k) isoBuildSlab(true, true, 2);
+        };
+        start();
+        const std::vector<uint32_t> order(shell.isoLists, shell.isoLists + isoSlabCount);
+        for (int k = 0; k < slabs; ++k) isoBuildSlab(true, k % 3 != 0, 2);
+        const std::vector<GLfloat> built = ringFeedback();
+        const IsoState builtState = iso;
+        const std::vector<uint32_t> builtOrder(shell.isoLists, shell.isoLists + isoSlabCount);
+
+        std::copy(order.begin(), order.end(), shell.isoLists);
+        start();
+        isoDeferSlabs(true);
+        for (int k = 0; k < slabs; ++k) isoBuildSlab(true, k % 3 != 0, 2);
+        isoDeferSlabs(false);
+        EXPECT_EQ(std::vector<uint32_t>(shell.isoLists, shell.isoLists + isoSlabCount), builtOrder);
+        EXPECT_EQ(iso.time, builtState.time);
+        EXPECT_EQ(std::memcmp(iso.slices, builtState.slices, sizeof iso.slices), 0);
+        int cellsDiffering = 0;  // beyond its count a cell keeps older slabs' triangles
+        for (int c = 0; c < isoGridX * isoGridY; ++c) {
+            const IsoCell &a = iso.cells[c], &b = builtState.cells[c];
+            cellsDiffering += a.triangleCount != b.triangleCount ||
+                              std::memcmp(a.triangles, b.triangles, sizeof a.triangles[0] * a.triangleCount);
+        }
+        EXPECT_EQ(cellsDiffering, 0);
+        EXPECT_EQ(std::memcmp(iso.slabBounds, builtState.slabBounds, sizeof iso.slabBounds), 0);
+        EXPECT_EQ(std::memcmp(iso.blobs, builtState.blobs, sizeof iso.blobs), 0);
+        EXPECT_TRUE(ringFeedback() == built);
+    }
+}
+
 TEST(Isosurface, TunnelRender) {
     const int W = 320, H = 240;
     useOffscreenContext(W, H);

@@ -212,6 +212,31 @@ int marchCube(const Vector3 corners[8], const Vector3 normals[8], const float va
     return count;
 }
 
+namespace {
+
+// The slabs built while deferred: each one's new slice and flags, the last
+// isoSlabCount of them and the three before (whose slices the oldest of them
+// reads), and the three slices before the first.
+constexpr int deferredKept = isoSlabCount + 3;
+struct DeferredSlab {
+    float slice[isoGridX * isoGridY];
+    bool solid, wireframe;
+    int32_t time;
+};
+struct DeferredSlabs {
+    bool active = false;
+    int64_t count = 0;  // built since the deferral began
+    float before[3][isoGridX * isoGridY];
+    DeferredSlab slabs[deferredKept];
+};
+DeferredSlabs deferred;
+
+// Compiles the slab whose four slices are iso.slices into the list at ring
+// position slot, with iso.time as the slab's blob time.
+void compileSlab(bool solid, bool wireframe, int slot);
+
+}  // namespace
+
 void isoBuildSlab(bool solid, bool wireframe, int step) {
     iso.time += step;
     std::memcpy(iso.slices[0], iso.slices[1], sizeof iso.slices[0]);
@@ -224,7 +249,51 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
     std::memmove(order, order + 1, sizeof(uint32_t) * (isoSlabCount - 1));
     order[isoSlabCount - 1] = first;
     std::memmove(iso.slabBounds, iso.slabBounds + 1, sizeof iso.slabBounds[0] * (isoSlabCount - 1));
-    float* bounds = iso.slabBounds[isoSlabCount - 1];
+    if (deferred.active) {
+        if (deferred.count == 0) std::memcpy(deferred.before, iso.slices, sizeof deferred.before);
+        DeferredSlab& d = deferred.slabs[deferred.count % deferredKept];
+        std::memcpy(d.slice, iso.slices[3], sizeof d.slice);
+        d.solid = solid;
+        d.wireframe = wireframe;
+        d.time = iso.time;
+        ++deferred.count;
+        return;
+    }
+    compileSlab(solid, wireframe, isoSlabCount - 1);
+}
+
+void isoDeferSlabs(bool defer) {
+    if (defer) {
+        if (!deferred.active) deferred.count = 0;
+        deferred.active = true;
+        return;
+    }
+    if (!deferred.active) return;
+    deferred.active = false;
+    const int64_t n = deferred.count;
+    if (n == 0) return;
+    const int kept = int(std::min<int64_t>(n, isoSlabCount));
+    // The slices of the first slab kept: the three before it, then its own.
+    auto newSlice = [&](int64_t k) -> const float* {
+        return k >= 0 ? deferred.slabs[k % deferredKept].slice : deferred.before[k + 3];
+    };
+    const int32_t finalTime = iso.time;
+    for (int j = 0; j < kept; ++j) {
+        const int64_t k = n - kept + j;
+        for (int s = 0; s < 4; ++s)
+            std::memcpy(iso.slices[s], newSlice(k - 3 + s), sizeof iso.slices[s]);
+        const DeferredSlab& d = deferred.slabs[k % deferredKept];
+        iso.time = d.time;
+        compileSlab(d.solid, d.wireframe, isoSlabCount - kept + j);
+    }
+    iso.time = finalTime;
+}
+
+namespace {
+
+void compileSlab(bool solid, bool wireframe, int slot) {
+    const uint32_t first = shell.isoLists[slot];
+    float* bounds = iso.slabBounds[slot];
     for (int a = 0; a < 3; ++a) {
         bounds[a] = HUGE_VALF;
         bounds[3 + a] = -HUGE_VALF;
@@ -236,7 +305,6 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
             bounds[3 + a] = std::max(bounds[3 + a], v[a]);
         }
     };
-
     glNewList(first, GL_COMPILE);
     glBegin(GL_TRIANGLES);
     // Corner k of cell (i, j): grid offsets and the slice it samples
@@ -301,6 +369,8 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
     glTranslatef(0, 0, -1);
     glEndList();
 }
+
+}  // namespace
 
 bool prepareIsosurface(const uint8_t* block) {
     IsoParams p;

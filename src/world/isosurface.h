@@ -56,6 +56,13 @@ struct IsoState {
 
 extern IsoState iso;
 
+// While deferred, slab builds advance blob time, the slices and the ring
+// but compile no display list; ending the deferral compiles the slabs built
+// since that are still in the ring (at most the last 100), each from the
+// slices it was built from, so the ring ends as building every slab leaves
+// it. A seek that plays the tunnel unseen uses this.
+void isoDeferSlabs(bool defer);
+
 // Load-time preparation of a type-13 block: isoInit, then 100 slabs.
 // Returns false when the speed or amplitude bytes are too small for the
 // blob draws to succeed (the draws then stop after a bounded number of tries).
