@@ -338,10 +338,9 @@ void tunnel(ShowBuilder& show, Span s) {
     t.wireframe = true;
     t.fieldOfView = 75;
     t.slabRate = 30;
-    // The blobs swing about the middle of the field only so far that the
-    // tube never reaches the grid's last row or column, which build no
-    // cells: walls that reach them have holes (the defaults' swing of
-    // 120 / 80 opened the wall for whole beats).
+    // A gentle swing of the blobs: with the defaults' 120 / 80 the tube
+    // swung so far that the view left it and the frame opened into voids
+    // for whole beats.
     t.amplitudeC = t.amplitudeD = 64;
     t.amplitudeG = t.amplitudeH = 40;
     show.isosurface(s, t);
