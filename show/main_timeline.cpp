@@ -229,6 +229,8 @@ void tunnel(ShowBuilder& show, Span s) {
     t.wireframe = true;
     t.fieldOfView = 75;
     t.slabRate = 30;
+    // One blob-time unit per slab, so the eye rides inside the tube it sees.
+    t.slabStep = 1;
     show.isosurface(s, t);
 }
 
