@@ -327,9 +327,8 @@ void breakdown(ShowBuilder& show) {
 // The blob tunnel (every tunnel event of a Project builds the one shared
 // tunnel).
 void tunnel(ShowBuilder& show, Span s) {
-    // Behind the walls the band is the fog's colour, so where the walls
-    // leave a gap the picture fades into the fog instead of opening onto
-    // black.
+    // Behind the walls the band is the fog's colour, as the tube's far end
+    // is: nothing behind the tunnel can show as black.
     const Rgba fog = rgba(40, 90, 130);
     backdrop(show, s, fog);
     Tunnel t;
@@ -338,11 +337,8 @@ void tunnel(ShowBuilder& show, Span s) {
     t.wireframe = true;
     t.fieldOfView = 75;
     t.slabRate = 30;
-    // A gentle swing of the blobs: with the defaults' 120 / 80 the tube
-    // swung so far that the view left it and the frame opened into voids
-    // for whole beats.
-    t.amplitudeC = t.amplitudeD = 64;
-    t.amplitudeG = t.amplitudeH = 40;
+    // One blob-time unit per slab, so the eye rides inside the tube it sees.
+    t.slabStep = 1;
     show.isosurface(s, t);
 }
 
