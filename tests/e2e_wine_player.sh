@@ -92,7 +92,7 @@ with_xvfb bash -c '
         dialog=$(dialog_window $pid)
         [ -n "$dialog" ] || { fail_case $how "no setup dialog"; continue; }
         case $how in
-        quit-button) dialog_click "$dialog" 110 142 ;;
+        quit-button) dialog_click "$dialog" 110 145 ;;
         close) python3 "$support/send_close.py" "$dialog" ;;
         keyboard)
             dialog_click "$dialog" 120 45   # the mode list opens
@@ -111,8 +111,8 @@ with_xvfb bash -c '
         start_player
         dialog=$(dialog_window $pid)
         [ -n "$dialog" ] || { fail_case windowed-$how "no setup dialog"; continue; }
-        dialog_click "$dialog" 52 81    # Fullscreen off
-        dialog_click "$dialog" 52 108   # Music off
+        dialog_click "$dialog" 52 93    # Fullscreen off
+        dialog_click "$dialog" 52 117   # Music off
         go=$(now_ms)
         xdotool key --window "$dialog" Return
         show=$(show_window 100)
@@ -172,7 +172,7 @@ with_xvfb bash -c '
     start_player nosound
     dialog=$(dialog_window $pid)
     if [ -z "$dialog" ]; then fail_case no-sound "no setup dialog"; else
-        dialog_click "$dialog" 52 81    # Fullscreen off
+        dialog_click "$dialog" 52 93    # Fullscreen off
         xdotool key --window "$dialog" Return
         box=""
         for _ in $(seq 1 150); do
