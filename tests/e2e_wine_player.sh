@@ -3,7 +3,8 @@
 # looks, Escape, "Quit", a close request, Escape in an open list), "GO!" in
 # windowed mode without
 # music (the loading show and the main show drawn on the wall clock; Escape
-# and closing the window end it with 0), full screen with music on a silent
+# and closing the window, that one with the most antialiasing the dialog
+# offers, end it with 0), full screen with music on a silent
 # sound device (a PulseAudio null sink), and music with no sound device at
 # all (the message, exit 1).
 # Usage: e2e_wine_player.sh PLAYER TOOL; the Windows build is found in
@@ -113,6 +114,10 @@ with_xvfb bash -c '
         [ -n "$dialog" ] || { fail_case windowed-$how "no setup dialog"; continue; }
         dialog_click "$dialog" 52 93    # Fullscreen off
         dialog_click "$dialog" 52 117   # Music off
+        if [ $how = close ]; then       # the most antialiasing offered
+            dialog_click "$dialog" 120 76
+            xdotool key End Return
+        fi
         go=$(now_ms)
         xdotool key --window "$dialog" Return
         show=$(show_window 100)
@@ -142,6 +147,8 @@ with_xvfb bash -c '
             echo "show window ${WIDTH}x${HEIGHT}"
             press_escape "$show" $pid
         else
+            grep "antialiasing" "$err" &&
+                { echo "windowed-close: no multisampled window"; failures=$((failures + 1)); }
             python3 "$support/send_close.py" "$show"
         fi
         finish windowed-$how 0
