@@ -83,13 +83,19 @@ bool registerWindowClass() {
     return registered;
 }
 
+// Windows reports 0 or 1 for "the hardware's default rate": both are an
+// unknown refresh rate (0) here.
+int refreshRateOf(const DEVMODEA& m) {
+    return m.dmDisplayFrequency > 1 ? int(m.dmDisplayFrequency) : 0;
+}
+
 // The display's own record of the mode (its exact refresh rate included).
 bool findDisplayMode(const DisplayMode& mode, DEVMODEA* found) {
     DEVMODEA m = {};
     m.dmSize = sizeof m;
     for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &m); ++i) {
         if (int(m.dmPelsWidth) == mode.width && int(m.dmPelsHeight) == mode.height &&
-            int(m.dmDisplayFrequency) == mode.refreshRate && int(m.dmBitsPerPel) == 32) {
+            refreshRateOf(m) == mode.refreshRate && int(m.dmBitsPerPel) == 32) {
             *found = m;
             return true;
         }
@@ -376,7 +382,7 @@ std::vector<DisplayMode> platformDisplayModes() {
     DEVMODEA m = {};
     m.dmSize = sizeof m;
     for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &m); ++i)
-        modes.push_back({int(m.dmPelsWidth), int(m.dmPelsHeight), int(m.dmDisplayFrequency),
+        modes.push_back({int(m.dmPelsWidth), int(m.dmPelsHeight), refreshRateOf(m),
                          int(m.dmBitsPerPel)});
     return modes;
 }
@@ -386,7 +392,6 @@ DisplayMode platformDesktopMode() {
     DEVMODEA m = {};
     m.dmSize = sizeof m;
     if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &m))
-        mode = {int(m.dmPelsWidth), int(m.dmPelsHeight), int(m.dmDisplayFrequency),
-                int(m.dmBitsPerPel)};
+        mode = {int(m.dmPelsWidth), int(m.dmPelsHeight), refreshRateOf(m), int(m.dmBitsPerPel)};
     return mode;
 }
