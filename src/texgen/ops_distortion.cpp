@@ -175,18 +175,19 @@ void displaceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
         shiftX[v] = roundToInt(double(v * p[2] * w) / 65536);
         shiftY[v] = roundToInt(double(v * p[5] * h) / 65536);
     }
-    // sampleBilinear at whole pixels is the wrapped pixel itself.
-    TempImage out(w);
+    // sampleBilinear at whole pixels is the wrapped pixel itself. The
+    // incoming image is read from the target Layer, which scratch holds a
+    // copy of, so the result goes straight into scratch.
+    const uint8_t* source = ws.layers[cmd.targetLayer];
     parallelRows(h, w, [&](int firstRow, int endRow) {
         for (int y = firstRow; y < endRow; ++y)
             for (int x = 0; x < w; ++x) {
                 const size_t i = size_t(y) * w + x;
                 const int sx = (x + shiftX[xLayer[4 * i]]) & (w - 1);
                 const int sy = (y + shiftY[yLayer[4 * i]]) & (h - 1);
-                storePixel(out.pixels.get(), i, loadPixel(scratch, size_t(sy) * w + sx));
+                storePixel(scratch, i, loadPixel(source, size_t(sy) * w + sx));
             }
     });
-    out.copyTo(scratch, w);
 }
 
 // Rotation by an angle that is largest at the centre and fades to none at

@@ -162,20 +162,22 @@ void directionalBlurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureComman
 
 // Horizontal three-row difference of the neighbours scaled by size / 256,
 // around 128.
-void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
+void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int w = ws.width, h = ws.height;
     // (v * w) >> 8 for a power of two w: a shift one way or the other.
     int up = 0, down = 0;
     for (int k = w; k > 256; k >>= 1) ++up;
     for (int k = w; k < 256; k <<= 1) ++down;
-    auto out = tempImage(w);
+    // The incoming image is read from the target Layer, which scratch holds
+    // a copy of, so the result goes straight into scratch.
+    const uint8_t* source = ws.layers[cmd.targetLayer];
     const size_t rowBytes = 4 * size_t(w);
     parallelRows(h, w, [&](int firstRow, int endRow) {
         // Local copies: byte stores could alias captured values, which
         // would keep the loops below scalar.
         const size_t bytes = rowBytes;
         const int shiftUp = up, shiftDown = down, rows = h;
-        const uint8_t* image = scratch;
+        const uint8_t* image = source;
         // Per column and channel, the sum of the three rows' scaled values
         // (at most 3 * 1020), with the wrapped neighbours of the first and
         // last column copied to its ends.
@@ -193,7 +195,7 @@ void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
                 column[c - 4] = column[bytes - 4 + c];
                 column[bytes + c] = column[c];
             }
-            uint8_t* dst = out.get() + size_t(y) * bytes;
+            uint8_t* dst = scratch + size_t(y) * bytes;
             // column[b + 4] - column[b - 4], indexed from the buffer's start.
             const int16_t* left = columns.data();
             const int16_t* right = columns.data() + 8;
@@ -203,7 +205,6 @@ void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
             }
         }
     });
-    parallelCopy(scratch, out.get(), rowBytes * h);
 }
 
 // Flat cells of the cell's average, in place. One extra row and column of
