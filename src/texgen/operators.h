@@ -34,6 +34,9 @@ struct TextureCommand {
 
 // Writes the complete result into the first size x size pixels of scratch;
 // on entry scratch holds a copy of Layer[targetLayer] (JpegImage excepted).
+// The distortions, Displace and Emboss read that Layer rather than scratch,
+// so they write their result straight into scratch: the copy must be there
+// and the Layer unchanged until the operator returns.
 using TextureOperator = void (*)(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd);
 
 constexpr int MakeTextureOperator = 30;

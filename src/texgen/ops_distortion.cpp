@@ -33,32 +33,132 @@ inline void prefetch(const uint8_t* address) {
 #endif
 }
 
-// The common loop of the sampling distortions: position(x, y, u, v) gives
-// the source position of output pixel (x, y) in pixels. Each row's
-// positions are worked out first and the source rows they read requested
-// from memory, then the row is sampled; the bytes are those of sampling
-// pixel by pixel.
-template <class Position>
-void distort(LayerWorkspace& ws, uint8_t* scratch, const Position& position) {
+// The pixels a row of bilinear samples reads: for each pixel the index of
+// its top-left corner (top) and of the corner below it (bottom), and its
+// fixed-point position, whose low 8 bits are the weights.
+struct RowTaps {
+    alignas(16) int top[workspaceCapacity], bottom[workspaceCapacity];
+    alignas(16) int fx[workspaceCapacity], fy[workspaceCapacity];
+};
+
+// Sets the taps for source positions u, v in pixels: fixed8 of each, then
+// the wrapped corner indices, four pixels at a time (with the rounding
+// fixed8 uses). The width is a power of two, rowShift its log2.
+void computeTaps(RowTaps& t, const double* u, const double* v, int w, int h, int rowShift) {
+    const int wMask = w - 1, hMask = h - 1;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128d scale = _mm_set1_pd(256);
+    const __m128i wm = _mm_set1_epi32(wMask), hm = _mm_set1_epi32(hMask), one = _mm_set1_epi32(1);
+    const __m128i shift = _mm_cvtsi32_si128(rowShift);
+    for (; x + 4 <= w; x += 4) {
+        const __m128i fx = _mm_unpacklo_epi64(_mm_cvtpd_epi32(_mm_mul_pd(_mm_load_pd(u + x), scale)),
+                                              _mm_cvtpd_epi32(_mm_mul_pd(_mm_load_pd(u + x + 2), scale)));
+        const __m128i fy = _mm_unpacklo_epi64(_mm_cvtpd_epi32(_mm_mul_pd(_mm_load_pd(v + x), scale)),
+                                              _mm_cvtpd_epi32(_mm_mul_pd(_mm_load_pd(v + x + 2), scale)));
+        const __m128i column = _mm_and_si128(_mm_srai_epi32(fx, 8), wm);
+        const __m128i row = _mm_srai_epi32(fy, 8);
+        const __m128i top = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(row, hm), shift), column);
+        const __m128i bottom =
+            _mm_or_si128(_mm_sll_epi32(_mm_and_si128(_mm_add_epi32(row, one), hm), shift), column);
+        _mm_store_si128(reinterpret_cast<__m128i*>(t.fx + x), fx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(t.fy + x), fy);
+        _mm_store_si128(reinterpret_cast<__m128i*>(t.top + x), top);
+        _mm_store_si128(reinterpret_cast<__m128i*>(t.bottom + x), bottom);
+    }
+#endif
+    for (; x < w; ++x) {
+        t.fx[x] = fixed8(u[x]);
+        t.fy[x] = fixed8(v[x]);
+        const int column = (t.fx[x] >> 8) & wMask, row = t.fy[x] >> 8;
+        t.top[x] = ((row & hMask) << rowShift) | column;
+        t.bottom[x] = (((row + 1) & hMask) << rowShift) | column;
+    }
+}
+
+// One row of sampleBilinear over the taps (w of them, w even), into out.
+// Two pixels at a time: their four corners are gathered into the lanes of
+// the same vectors (top-left, top-right, bottom-left, bottom-right of both),
+// so each of the three interpolation steps is one 8-lane multiply-add with
+// the same terms as sampleBilinear. A pixel's two top (and bottom) corners
+// are neighbours in memory and read as one 8-byte load unless the column
+// wraps.
+void sampleRow(const LayerWorkspace& ws, const uint8_t* source, const RowTaps& t, uint8_t* out) {
+    const int w = ws.width, wMask = ws.width - 1;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    // The top and bottom pairs of corners of the pixel at x, low 8 bytes.
+    auto corners = [&](int x, __m128i& top, __m128i& bottom) {
+        const int i0 = t.top[x], i1 = t.bottom[x];
+        if ((i0 & wMask) != wMask) {
+            top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + 4 * size_t(i0)));
+            bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + 4 * size_t(i1)));
+        } else {
+            top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(loadPixel(source, size_t(i0)))),
+                                     _mm_cvtsi32_si128(int(loadPixel(source, size_t(i0 - wMask)))));
+            bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(loadPixel(source, size_t(i1)))),
+                                        _mm_cvtsi32_si128(int(loadPixel(source, size_t(i1 - wMask)))));
+        }
+    };
+    // (a, a, a, a, b, b, b, b) in 16-bit lanes.
+    auto spread = [](int a, int b) {
+        const __m128i v = _mm_cvtsi32_si128(a | b << 16);
+        const __m128i pairs = _mm_unpacklo_epi16(v, v);
+        return _mm_unpacklo_epi32(pairs, pairs);
+    };
+    for (int x = 0; x < w; x += 2) {
+        __m128i topA, bottomA, topB, bottomB;
+        corners(x, topA, bottomA);
+        corners(x + 1, topB, bottomB);
+        const __m128i top = _mm_unpacklo_epi32(topA, topB);  // 00A 00B 10A 10B
+        const __m128i bottom = _mm_unpacklo_epi32(bottomA, bottomB);
+        const __m128i wy = spread(t.fy[x] & 255, t.fy[x + 1] & 255), wy0 = _mm_sub_epi16(full, wy);
+        const __m128i wx = spread(t.fx[x] & 255, t.fx[x + 1] & 255), wx0 = _mm_sub_epi16(full, wx);
+        const __m128i left = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wy0),
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wy)),
+            8);
+        const __m128i right = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), wy0),
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), wy)),
+            8);
+        const __m128i result = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(left, wx0), _mm_mullo_epi16(right, wx)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * size_t(x)),
+                         _mm_packus_epi16(result, result));
+    }
+#else
+    (void)wMask;
+    for (int x = 0; x < w; ++x) storePixel(out, size_t(x), sampleBilinear(ws, source, t.fx[x], t.fy[x]));
+#endif
+}
+
+// The common loop of the sampling distortions. rowPositions(y, u, v) fills
+// the source positions of output row y in pixels. The incoming image is read
+// from the target Layer, which scratch holds a copy of on entry, so each row
+// is sampled straight into scratch without a temporary image. Per row the
+// taps are worked out, the source pixels they read requested from memory,
+// then the row is sampled; the bytes are those of sampling pixel by pixel.
+template <class RowPositions>
+void distort(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd,
+             const RowPositions& rowPositions) {
     const int w = ws.width, h = ws.height;
-    TempImage out(w);
+    int rowShift = 0;
+    while ((1 << rowShift) < w) ++rowShift;
+    const uint8_t* source = ws.layers[cmd.targetLayer];
     parallelRows(h, w, [&](int firstRow, int endRow) {
-        int fx[workspaceCapacity], fy[workspaceCapacity];
+        alignas(16) double u[workspaceCapacity], v[workspaceCapacity];
+        RowTaps taps;
         for (int y = firstRow; y < endRow; ++y) {
+            rowPositions(y, u, v);
+            computeTaps(taps, u, v, w, h, rowShift);
             for (int x = 0; x < w; ++x) {
-                double u, v;
-                position(x, y, u, v);
-                fx[x] = fixed8(u);
-                fy[x] = fixed8(v);
-                const size_t column = size_t((fx[x] >> 8) & (w - 1));
-                prefetch(scratch + 4 * (size_t((fy[x] >> 8) & (h - 1)) * w + column));
-                prefetch(scratch + 4 * (size_t(((fy[x] >> 8) + 1) & (h - 1)) * w + column));
+                prefetch(source + 4 * size_t(taps.top[x]));
+                prefetch(source + 4 * size_t(taps.bottom[x]));
             }
-            uint8_t* row = out.pixels.get() + 4 * size_t(y) * w;
-            for (int x = 0; x < w; ++x) storePixel(row, x, sampleBilinear(ws, scratch, fx[x], fy[x]));
+            sampleRow(ws, source, taps, scratch + 4 * size_t(y) * w);
         }
     });
-    out.copyTo(scratch, w);
 }
 
 }  // namespace
@@ -75,18 +175,19 @@ void displaceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
         shiftX[v] = roundToInt(double(v * p[2] * w) / 65536);
         shiftY[v] = roundToInt(double(v * p[5] * h) / 65536);
     }
-    // sampleBilinear at whole pixels is the wrapped pixel itself.
-    TempImage out(w);
+    // sampleBilinear at whole pixels is the wrapped pixel itself. The
+    // incoming image is read from the target Layer, which scratch holds a
+    // copy of, so the result goes straight into scratch.
+    const uint8_t* source = ws.layers[cmd.targetLayer];
     parallelRows(h, w, [&](int firstRow, int endRow) {
         for (int y = firstRow; y < endRow; ++y)
             for (int x = 0; x < w; ++x) {
                 const size_t i = size_t(y) * w + x;
                 const int sx = (x + shiftX[xLayer[4 * i]]) & (w - 1);
                 const int sy = (y + shiftY[yLayer[4 * i]]) & (h - 1);
-                storePixel(out.pixels.get(), i, loadPixel(scratch, size_t(sy) * w + sx));
+                storePixel(scratch, i, loadPixel(source, size_t(sy) * w + sx));
             }
     });
-    out.copyTo(scratch, w);
 }
 
 // Rotation by an angle that is largest at the centre and fades to none at
@@ -136,11 +237,15 @@ void twirlOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
                 byOffset[size_t(ady) * across + adx] = dist2 < inside ? table[dist2] : outside;
             }
     });
-    distort(ws, scratch, [&](int x, int y, double& u, double& v) {
-        const int dx = x - hw, dy = y - hh;
-        const Rotation rot = byOffset[size_t(std::abs(dy)) * across + std::abs(dx)];
-        u = dx * rot.c + dy * rot.s + hw;
-        v = dy * rot.c - dx * rot.s + hh;
+    distort(ws, scratch, cmd, [&](int y, double* u, double* v) {
+        const int dy = y - hh;
+        const Rotation* rotations = &byOffset[size_t(std::abs(dy)) * across];
+        for (int x = 0; x < w; ++x) {
+            const int dx = x - hw;
+            const Rotation rot = rotations[std::abs(dx)];
+            u[x] = dx * rot.c + dy * rot.s + hw;
+            v[x] = dy * rot.c - dx * rot.s + hh;
+        }
     });
 }
 
@@ -154,9 +259,12 @@ void sineWarpOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
     for (int y = 0; y < h; ++y) rowShift[y] = std::cos(float(y) / double(w) * p[0] * 6.28f) * ampX;
     for (int x = 0; x < w; ++x)
         columnShift[x] = std::cos(float(x) / double(h) * p[1] * 6.28f) * ampY;
-    distort(ws, scratch, [&](int x, int y, double& u, double& v) {
-        u = x + rowShift[y];
-        v = y + columnShift[x];
+    distort(ws, scratch, cmd, [&](int y, double* u, double* v) {
+        const double shift = rowShift[y];
+        for (int x = 0; x < w; ++x) {
+            u[x] = x + shift;
+            v[x] = y + columnShift[x];
+        }
     });
 }
 
@@ -166,11 +274,15 @@ void bumpDisplaceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& 
     const int w = ws.width, h = ws.height;
     const float k = float(double((p[2] - 127) * w) * (1.0 / 256) * w * (1.0 / 256));
     const uint8_t* bump = ws.layers[p[0]] + p[1];
-    auto at = [&](int x, int y) { return int(bump[4 * (size_t(y) * w + x)]); };
-    distort(ws, scratch, [&](int x, int y, double& u, double& v) {
-        const int e = at(x, y), ex = at((x + 1) & (w - 1), y), ey = at(x, (y + 1) & (h - 1));
-        u = x + (e - ex) * double(k) * 0.03125;
-        v = y + (e - ey) * double(k) * 0.03125;
+    const double scale = double(k);
+    distort(ws, scratch, cmd, [&](int y, double* u, double* v) {
+        const uint8_t* row = bump + 4 * size_t(y) * w;
+        const uint8_t* below = bump + 4 * size_t((y + 1) & (h - 1)) * w;
+        for (int x = 0; x < w; ++x) {
+            const int e = row[4 * x], ex = row[4 * ((x + 1) & (w - 1))], ey = below[4 * x];
+            u[x] = x + (e - ex) * scale * 0.03125;
+            v[x] = y + (e - ey) * scale * 0.03125;
+        }
     });
 }
 
@@ -213,8 +325,11 @@ void rotoZoomOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
         cdy[y] = c * (y - centreY);
         sdy[y] = s * (y - centreY);
     }
-    distort(ws, scratch, [&](int x, int y, double& u, double& v) {
-        u = (cdx[x] + sdy[y] + w / 2) * kx;
-        v = (cdy[y] - sdx[x] + h / 2) * ky;
+    distort(ws, scratch, cmd, [&](int y, double* u, double* v) {
+        const double across = sdy[y], down = cdy[y];
+        for (int x = 0; x < w; ++x) {
+            u[x] = (cdx[x] + across + w / 2) * kx;
+            v[x] = (down - sdx[x] + h / 2) * ky;
+        }
     });
 }

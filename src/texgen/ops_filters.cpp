@@ -162,20 +162,22 @@ void directionalBlurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureComman
 
 // Horizontal three-row difference of the neighbours scaled by size / 256,
 // around 128.
-void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
+void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int w = ws.width, h = ws.height;
     // (v * w) >> 8 for a power of two w: a shift one way or the other.
     int up = 0, down = 0;
     for (int k = w; k > 256; k >>= 1) ++up;
     for (int k = w; k < 256; k <<= 1) ++down;
-    auto out = tempImage(w);
+    // The incoming image is read from the target Layer, which scratch holds
+    // a copy of, so the result goes straight into scratch.
+    const uint8_t* source = ws.layers[cmd.targetLayer];
     const size_t rowBytes = 4 * size_t(w);
     parallelRows(h, w, [&](int firstRow, int endRow) {
         // Local copies: byte stores could alias captured values, which
         // would keep the loops below scalar.
         const size_t bytes = rowBytes;
         const int shiftUp = up, shiftDown = down, rows = h;
-        const uint8_t* image = scratch;
+        const uint8_t* image = source;
         // Per column and channel, the sum of the three rows' scaled values
         // (at most 3 * 1020), with the wrapped neighbours of the first and
         // last column copied to its ends.
@@ -185,7 +187,28 @@ void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
             const uint8_t* above = image + size_t((y - 1) & (rows - 1)) * bytes;
             const uint8_t* row = image + size_t(y) * bytes;
             const uint8_t* below = image + size_t((y + 1) & (rows - 1)) * bytes;
-            for (size_t b = 0; b < bytes; ++b)
+            size_t b = 0;
+#if defined(__SSE2__)
+            // 16 bytes at a time in 16-bit lanes, the same shifts and sums.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i upCount = _mm_cvtsi32_si128(shiftUp);
+            const __m128i downCount = _mm_cvtsi32_si128(shiftDown);
+            auto scaled = [&](__m128i v) { return _mm_srl_epi16(_mm_sll_epi16(v, upCount), downCount); };
+            for (; b + 16 <= bytes; b += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + b));
+                const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + b));
+                const __m128i low = _mm_add_epi16(
+                    _mm_add_epi16(scaled(_mm_unpacklo_epi8(a, zero)), scaled(_mm_unpacklo_epi8(r, zero))),
+                    scaled(_mm_unpacklo_epi8(d, zero)));
+                const __m128i high = _mm_add_epi16(
+                    _mm_add_epi16(scaled(_mm_unpackhi_epi8(a, zero)), scaled(_mm_unpackhi_epi8(r, zero))),
+                    scaled(_mm_unpackhi_epi8(d, zero)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(column + b), low);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(column + b + 8), high);
+            }
+#endif
+            for (; b < bytes; ++b)
                 column[b] = int16_t(((above[b] << shiftUp) >> shiftDown) +
                                     ((row[b] << shiftUp) >> shiftDown) +
                                     ((below[b] << shiftUp) >> shiftDown));
@@ -193,17 +216,32 @@ void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&) {
                 column[c - 4] = column[bytes - 4 + c];
                 column[bytes + c] = column[c];
             }
-            uint8_t* dst = out.get() + size_t(y) * bytes;
+            uint8_t* dst = scratch + size_t(y) * bytes;
             // column[b + 4] - column[b - 4], indexed from the buffer's start.
             const int16_t* left = columns.data();
             const int16_t* right = columns.data() + 8;
-            for (size_t b = 0; b < bytes; ++b) {
+            b = 0;
+#if defined(__SSE2__)
+            // Clamped to -127 .. 127 and moved up by 128: 1 .. 255, which the
+            // saturating pack keeps.
+            const __m128i lowest = _mm_set1_epi16(-127), highest = _mm_set1_epi16(127);
+            const __m128i middle = _mm_set1_epi16(128);
+            auto level = [&](size_t at) {
+                const __m128i g = _mm_sub_epi16(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + at)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + at)));
+                return _mm_add_epi16(_mm_min_epi16(_mm_max_epi16(g, lowest), highest), middle);
+            };
+            for (; b + 16 <= bytes; b += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b),
+                                 _mm_packus_epi16(level(b), level(b + 8)));
+#endif
+            for (; b < bytes; ++b) {
                 const int16_t g = int16_t(right[b] - left[b]);
                 dst[b] = uint8_t((g < -127 ? -127 : g > 127 ? 127 : g) + 128);
             }
         }
     });
-    parallelCopy(scratch, out.get(), rowBytes * h);
 }
 
 // Flat cells of the cell's average, in place. One extra row and column of

@@ -11,8 +11,13 @@
 
 namespace {
 
+// A zeroed size x size mask, cleared in bands of rows on all threads.
 std::unique_ptr<uint8_t[]> zeroMask(int size) {
-    return std::unique_ptr<uint8_t[]>(new uint8_t[size_t(size) * size]());
+    std::unique_ptr<uint8_t[]> mask(new uint8_t[size_t(size) * size]);
+    parallelRows(size, size, [&](int first, int end) {
+        std::memset(mask.get() + size_t(first) * size, 0, size_t(end - first) * size);
+    });
+    return mask;
 }
 
 }  // namespace

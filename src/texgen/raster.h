@@ -69,14 +69,27 @@ void rasterRing(uint8_t* mask, int cx, int cy, int size, int r, int t, int inten
     const double reach = std::max(r1, r2) + aa + 1;
     const int lo = std::max(0, int(std::floor(half - reach)));
     const int hi = std::min(size - 1, int(std::ceil(half + reach)));
+    // Squared distances are whole numbers and sqrt is correctly rounded, so
+    // r1 < d < r2 exactly when r1^2 < d^2 < r2^2, and beyond the soft bands
+    // by a pixel's margin (d^2 above (r2 + aa + 1)^2 or below (r1 - aa - 1)^2)
+    // the value is 0, which needs no store: the mask holds 0 or the maximum
+    // keeps its value. Only the pixels in between take the square root.
+    const double inner2 = double(r1) * r1, outer2 = double(r2) * r2;
+    const double farOut = r2 + aa + 1, farIn = r1 - aa - 1;
+    const double far2 = farOut * farOut, near2 = farIn > 0 ? farIn * farIn : -1;
+    const uint8_t full = uint8_t((255 * intensity) >> 8);
     for (int j = lo; j <= hi; ++j) {
         if (!band.has((j + oy) & wrap)) continue;
         const double dy = j - half, dy2 = dy * dy;
         uint8_t* row = mask + size_t((j + oy) & wrap) * size;
         for (int i = lo; i <= hi; ++i) {
-            const double dx = i - half;
-            const int v = ringValue(std::sqrt(dx * dx + dy2), r1, r2, aa);
-            store(row + ((i + ox) & wrap), uint8_t((v * intensity) >> 8));
+            const double dx = i - half, dist2 = dx * dx + dy2;
+            if (dist2 > inner2 && dist2 < outer2) {
+                store(row + ((i + ox) & wrap), full);
+            } else if (!(dist2 > far2 || dist2 < near2)) {
+                const int v = ringValue(std::sqrt(dist2), r1, r2, aa);
+                store(row + ((i + ox) & wrap), uint8_t((v * intensity) >> 8));
+            }
         }
     }
 }
