@@ -2,8 +2,8 @@
 // per-operator harness. CellMosaic, DirectionalBlur and ScatterShapes are
 // also timed in their literal per-pixel form on the same input (the models
 // the tests compare against), beside the operator that replaces them.
+#include "format/texture_format.h"
 #include "support/texgen_literal.h"
-#include "texgen/texture_format.h"
 #include "texgen_bench.h"
 
 #include <cstring>

@@ -1,13 +1,14 @@
 // The isosurface tunnel: tables, field, slab ring and slab catch-up.
+#include "author/effect_writer.h"
 #include "platform/gl.h"
+#include "project/project.h"
+#include "shell/app.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
 #include "support/reference_image.h"
-#include "author/effect_writer.h"
-#include "project/project.h"
-#include "shell/app.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/event.h"
+#include "timeline/event_section.h"
 #include "world/isosurface.h"
 
 #include <gtest/gtest.h>

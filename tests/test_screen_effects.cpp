@@ -12,6 +12,7 @@
 #include "texgen/texture.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/event.h"
+#include "timeline/event_section.h"
 #include "timeline/grid_warp.h"
 #include "timeline/screen_params.h"
 

@@ -30,7 +30,7 @@ void loadImage(Loaded& out, std::vector<uint8_t> bytes) {
     useOffscreenContext();
     out.bytes = std::move(bytes);
     ProjectStream s = makeStream(out.bytes.data(), out.bytes.size(), &out.diag);
-    loadProject(s, out.lists);
+    loadProjectWithDisplay(s, out.lists);
     ASSERT_FALSE(out.diag.failed) << out.diag.error;
     ASSERT_EQ(s.pos, out.bytes.size()) << "the event section ends the image";
 }

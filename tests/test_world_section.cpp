@@ -630,17 +630,17 @@ TEST(WorldSection, MaxParticleCountStartsAgainWithEverySection) {
     small.type = BoxEmitter;
     small.emitter.maxParticles = 20;
     other.objects = {small};
-    loadState.maxParticleCount = 12345;
+    particleBuffers.maxParticleCount = 12345;
     Loaded first;
     readClean({other, w}, first);
-    EXPECT_EQ(loadState.maxParticleCount, 300);
+    EXPECT_EQ(particleBuffers.maxParticleCount, 300);
     Loaded second;
     readClean({other}, second);
-    EXPECT_EQ(loadState.maxParticleCount, 20);
+    EXPECT_EQ(particleBuffers.maxParticleCount, 20);
     Loaded none;
     readClean({}, none);
     EXPECT_EQ(none.count, 0);
-    EXPECT_EQ(loadState.maxParticleCount, 0);
+    EXPECT_EQ(particleBuffers.maxParticleCount, 0);
 }
 
 TEST(WorldSection, WriterRejectsWhatTheStreamCannotHold) {
@@ -775,5 +775,5 @@ TEST(WorldSection, ParticleStorageHasALimit) {
     EXPECT_NE(r.diag.error.find("more than one Project may hold"), std::string::npos) << r.diag.error;
     ASSERT_EQ(r.worlds[0].objectCount, 2);
     EXPECT_EQ(emitterBlock(r.worlds[0].objects[1])->maxParticles, 0);
-    EXPECT_EQ(loadState.maxParticleCount, 65535);
+    EXPECT_EQ(particleBuffers.maxParticleCount, 65535);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "anim/math.h"
+#include "platform/gl.h"
 
 #include <cstdint>
 
@@ -159,4 +160,16 @@ struct Scene {
     uint32_t blendPassList;
     int32_t renderItemCount;
     RenderItem* renderItems;
+};
+
+// GL blend factors by the indices of the scene and world flag words.
+constexpr int sourceBlendCount = 9;
+constexpr uint32_t sourceBlendFactors[sourceBlendCount] = {
+    GL_ZERO,      GL_ONE,           GL_DST_COLOR,         GL_ONE_MINUS_DST_COLOR, GL_DST_ALPHA,
+    GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA_SATURATE,
+};
+constexpr int destinationBlendCount = 8;
+constexpr uint32_t destinationBlendFactors[destinationBlendCount] = {
+    GL_ZERO,      GL_ONE,           GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+    GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
 };

@@ -2,14 +2,13 @@
 // changed by its operators in section order, then each Scene is compiled.
 #include "mesh/scene_section.h"
 
+#include "format/scene_format.h"
 #include "mesh/display_lists.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_operators.h"
 #include "mesh/primitives.h"
 #include "mesh/scene.h"
-#include "mesh/scene_format.h"
 #include "platform/gl.h"
-#include "project/project.h"
 #include "texgen/texture.h"
 
 #include <cstdio>
@@ -443,7 +442,7 @@ int readSceneSection(ProjectStream& stream, Scene** scenes, TextureNode* texture
         // A Scene that is not compiled keeps its two list names empty, and
         // calling them draws nothing.
         if (reader.checkScene()) compileSceneLists(scene);
-        reportLoadProgress(float(0.95f + 0.05f * double(i) / sceneCount));
+        streamReportProgress(stream, float(0.95f + 0.05f * double(i) / sceneCount));
     }
     *scenes = result;
     streamEndSection(stream, sceneCount);

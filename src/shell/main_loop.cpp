@@ -9,12 +9,16 @@
 #include "timeline/event.h"
 
 #include <cmath>
+#include <cstdlib>
 
 AppState app;
 
 int loadProjectImage(const uint8_t* data, size_t size, ProjectLists& lists) {
     ProjectStream stream = makeStream(data, size);
-    return loadProject(stream, lists);
+    const int events = loadProjectWithDisplay(stream, lists);
+    // Escape during the loading display: the player ends at once, as asked.
+    if (stream.cancelled) std::exit(0);
+    return events;
 }
 
 bool initialiseEngine(std::string* error) {

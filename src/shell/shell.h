@@ -2,9 +2,12 @@
 // dialog, input, the window and the GL resources several effects share.
 #pragma once
 
+#include "format/stream.h"
 #include "platform/platform.h"
 
 #include <cstdint>
+
+struct ProjectLists;
 
 struct Settings {
     int32_t fullScreen = 0;  // counts as on when equal to 1
@@ -42,6 +45,26 @@ struct ShellState {
 };
 
 extern ShellState shell;
+
+// The loading display's state, one copy reused by every load.
+struct LoadState {
+    bool loadingDisplayOn = false;
+    uint32_t lastDisplayTime = 0;
+    uint32_t (*clock)() = nullptr;  // milliseconds; the platform clock when null
+    // Handles pending window events (all when maxEvents < 0), returns how many;
+    // platformPumpEvents when null.
+    int (*pumpEvents)(InputState& input, int maxEvents) = nullptr;
+    ProjectLists* loadingShow = nullptr;  // drawn by the loading display
+};
+
+extern LoadState loadState;
+
+// The loading display: at most one repaint per 100 ms, each after every
+// pending window event is handled. Answers false (cancel the load) once
+// Escape is down; does nothing and answers true while the display is off.
+bool reportLoadProgress(float progress);
+// loadProject with the loading display listening to its progress.
+int loadProjectWithDisplay(ProjectStream& stream, ProjectLists& lists);
 
 constexpr const char* showCaption = "Brimlight - Quarvel08 invite";
 

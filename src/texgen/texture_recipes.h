@@ -11,7 +11,7 @@
 // left as the last drawing command in section order left it.
 #pragma once
 
-#include "project/stream.h"
+#include "format/stream.h"
 #include "texgen/operators.h"
 
 #include <cstddef>

@@ -3,7 +3,6 @@
 #include "texgen/texture_section.h"
 
 #include "platform/gl.h"
-#include "project/project.h"
 #include "texgen/combine.h"
 #include "texgen/operators.h"
 #include "texgen/parallel.h"
@@ -296,6 +295,7 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 resetLayers(ws);
             },
             [&](const CommandRead& c) {
+                if (s.cancelled) return;  // the rest of the section is only read
                 const TextureCommand& cmd = c.cmd;
                 const int target = cmd.targetLayer;
                 if (c.usable && cmd.operatorId == MakeTextureOperator) {
@@ -309,8 +309,8 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 } else if (c.usable) {
                     runTextureCommand(ws, cmd, c.flags & writeChannelsRGBA);
                 }
-                reportLoadProgress(textureSectionProgress(c.record, c.index, c.textureCount,
-                                                          c.commandCount));
+                streamReportProgress(s, textureSectionProgress(c.record, c.index, c.textureCount,
+                                                               c.commandCount));
             });
     } else {
         // More: the section is read and checked first, then its recipes run

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/stream.h"
+#include "format/stream.h"
 
 struct TextureNode;
 

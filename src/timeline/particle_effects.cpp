@@ -2,7 +2,7 @@
 // camera shake that later world renders of the frame add to their camera.
 #include "anim/math.h"
 #include "anim/random.h"
-#include "project/event_format.h"
+#include "format/event_format.h"
 #include "timeline/effect_table_entries.h"
 #include "world/particles.h"
 #include "world/world.h"

@@ -3,7 +3,7 @@
 // and slot rules they share.
 #pragma once
 
-#include "project/event_format.h"
+#include "format/event_format.h"
 #include "shell/shell.h"
 
 #include <bit>

@@ -2,9 +2,9 @@
 // a World's object hierarchy.
 #include "world/world_render.h"
 
+#include "format/event_format.h"
 #include "mesh/scene.h"
 #include "platform/gl.h"
-#include "project/event_format.h"
 #include "shell/shell.h"
 #include "timeline/effect_table_entries.h"
 #include "world/camera.h"

@@ -2,14 +2,13 @@
 // objects, read strictly in stream order.
 #include "world/world_section.h"
 
+#include "format/scene_format.h"
+#include "format/world_format.h"
 #include "mesh/scene.h"
-#include "mesh/scene_format.h"
 #include "platform/gl.h"
-#include "project/project.h"
 #include "texgen/texture.h"
 #include "world/particles.h"
 #include "world/world.h"
-#include "world/world_format.h"
 
 #include <algorithm>
 #include <string>
@@ -119,7 +118,7 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
     }
     r.particleBytes += size_t(b->maxParticles) * perParticle;
     b->particles = new Particle[size_t(b->maxParticles) + 1]();
-    loadState.maxParticleCount = std::max(loadState.maxParticleCount, int(b->maxParticles));
+    particleBuffers.maxParticleCount = std::max(particleBuffers.maxParticleCount, int(b->maxParticles));
     if (b->trails && b->maxParticles > 0) {
         // One zeroed block holds the trail rings of all particles.
         Vector3* rings = new Vector3[size_t(b->maxParticles) * particleTrailLength]();
@@ -406,7 +405,7 @@ int64_t worldDrawCount(World* worlds, int w, std::vector<int64_t>& draws) {
 int readWorldSection(ProjectStream& s, World** worlds, Scene* scenes, int sceneCount,
                      TextureNode* textures) {
     streamBeginSection(s, "world");
-    loadState.maxParticleCount = 0;
+    particleBuffers.maxParticleCount = 0;
     const int declared = readU8(s);
     World* array = new World[size_t(declared) + 1]();
     SectionReader reader{s, scenes, sceneCount, textures};

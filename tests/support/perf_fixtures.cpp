@@ -5,8 +5,8 @@
 #include "author/scene_writer.h"
 #include "author/texture_writer.h"
 #include "data/embedded.h"
+#include "format/stream.h"
 #include "platform/jpeg_decoder.h"
-#include "project/stream.h"
 #include "timeline/event.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "author/scene_writer.h"
 
-#include "mesh/scene_format.h"
+#include "format/scene_format.h"
 
 #include <stdexcept>
 #include <string>

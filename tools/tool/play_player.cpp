@@ -257,6 +257,7 @@ bool reloadPlayer(Player& p) {
     if (p.clock.music && !p.clock.paused) audioPause(p.clock.music, true);
 
     const LoadState before = loadState;
+    const ParticleBuffers buffersBefore = particleBuffers;
     loadState.loadingDisplayOn = false;
     ProjectLists fresh;
     StreamDiagnostics diag;
@@ -266,8 +267,9 @@ bool reloadPlayer(Player& p) {
         // rebuilds the tunnel that the damaged Project prepared over it.
         // Every load makes particle buffers of its own.
         releaseProject(fresh);
-        releaseParticleBuffers(loadState);
+        releaseParticleBuffers(particleBuffers);
         loadState = before;
+        particleBuffers = buffersBefore;
         p.message = "reload failed, still showing the previous load: " + diag.error;
         seekPlayer(p, at);
         return false;
@@ -275,7 +277,7 @@ bool reloadPlayer(Player& p) {
     // Nothing refers to the previous load any more: the saved state is taken
     // again below, and the fresh load made particle buffers of its own.
     releaseProject(*p.session.playing);
-    releaseParticleBuffers(before);
+    releaseParticleBuffers(buffersBefore);
     *p.session.playing = fresh;
     captureShowState(p.start, p.session);
     p.end = showEndClock(*p.session.playing);

@@ -1,9 +1,9 @@
 #include "tool/play_state.h"
 
+#include "format/world_format.h"
 #include "timeline/event.h"
 #include "tool/show_session.h"
 #include "world/isosurface.h"
-#include "world/world_format.h"
 
 #include <algorithm>
 #include <cstring>

@@ -119,7 +119,8 @@ bool loadCheckedProject(const std::vector<uint8_t>& bytes, ProjectLists& lists,
                         StreamDiagnostics& diag) {
     ProjectStream stream = makeStream(bytes.data(), bytes.size(), &diag);
     setOutOfMemoryPlace("brimlight-tool", &diag);
-    loadProject(stream, lists);
+    loadProjectWithDisplay(stream, lists);
+    if (stream.cancelled) std::exit(0);  // Escape during the loading display
     setOutOfMemoryPlace("brimlight-tool", nullptr);
     if (!diag.failed && stream.pos != stream.size) {
         diag.failed = true;

@@ -2,8 +2,6 @@
 // readers and the writer.
 #pragma once
 
-#include "platform/gl.h"
-
 #include <cstdint>
 
 // Selection step: kind u8, op u8, a u16, b u16, c u16.
@@ -43,18 +41,6 @@ constexpr uint8_t matrixCullEnabled = 1 << 0;
 constexpr uint8_t matrixCullFront = 1 << 1;
 constexpr uint8_t matrixLinearPresent = 1 << 2;
 constexpr uint8_t matrixTranslationPresent = 1 << 3;
-
-// Blend factors by the flag word's indices (the world section uses them too).
-constexpr int sourceBlendCount = 9;
-constexpr uint32_t sourceBlendFactors[sourceBlendCount] = {
-    GL_ZERO,      GL_ONE,           GL_DST_COLOR,         GL_ONE_MINUS_DST_COLOR, GL_DST_ALPHA,
-    GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA_SATURATE,
-};
-constexpr int destinationBlendCount = 8;
-constexpr uint32_t destinationBlendFactors[destinationBlendCount] = {
-    GL_ZERO,      GL_ONE,           GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
-    GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
-};
 
 // RawMesh block: a vertex is x, y, z pf2, then normal and uv as signed bytes.
 constexpr int rawVertexBytes = 11;
