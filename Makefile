@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test check bench video measure-soundtrack clean
+.PHONY: all deps configure build run test check bench video measure-soundtrack clean windows release release-check
 
 all: build
 
@@ -23,16 +23,16 @@ run: build
 # The sanitizer run (see test-asan below) is part of every test run.
 # The end-to-end tests drive real windows under Xvfb with timeouts: they run
 # after the rest, side by side only with each other.
-test: build
+test: build windows
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
 	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_'
 	./scripts/test-asan $(ASAN_BUILD) $(JOBS)
 
 # The quick loop: the unit suites and the short end-to-end tests, without the
-# whole-show soak and without the sanitizer build.
+# whole-show soak, the Windows build under Wine and the sanitizer build.
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
-	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_' -E '^e2e_soak$$'
+	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_' -E '^e2e_(soak|wine_.*)$$'
 
 bench: build
 	./$(BUILD)/brimlight-bench
@@ -45,7 +45,28 @@ measure-soundtrack: build
 	./scripts/measure-soundtrack $(BUILD)/show/soundtrack.mp3 $(BUILD)/measure
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) dist
+
+# make windows: the player for 64-bit Windows (and the texture dump its tests
+# use), cross-compiled with mingw-w64 in $(WINDOWS_BUILD), embedding the
+# content the host build made.
+WINDOWS_BUILD ?= build-windows
+
+$(WINDOWS_BUILD)/build.ninja: | deps build
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DBRIM_SHOW_OUT=$(abspath $(BUILD))/show
+
+windows: build $(WINDOWS_BUILD)/build.ninja
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# make release: the party archives in dist/.
+release: build windows
+	./scripts/release $(BUILD) $(WINDOWS_BUILD) dist
+
+# make release-check: the Linux archive's player on a minimal Debian 12 with
+# only its runtime packages (a debootstrap chroot; root and the Debian mirror).
+release-check: release
+	./scripts/release-check $(BUILD) dist
 
 # Checked builds. make fuzz: libFuzzer on the checked Project load for
 # FUZZ_SECONDS in FUZZ_JOBS processes (fork mode), seeded with our own Project

@@ -10,7 +10,8 @@ add_library(brim_showtools STATIC
   ${CMAKE_SOURCE_DIR}/src/anim/math.cpp ${CMAKE_SOURCE_DIR}/src/anim/random.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/font_rasteriser.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/font_charsets.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/jpeg_decoder.cpp)
+  ${CMAKE_SOURCE_DIR}/src/platform/jpeg_decoder.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/picture_scale.cpp)
 target_include_directories(brim_showtools PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/show)
 target_link_libraries(brim_showtools PUBLIC PkgConfig::FREETYPE PkgConfig::FONTCONFIG
                                             PkgConfig::TURBOJPEG)

@@ -1,6 +1,7 @@
 #include "texgen/parallel.h"
 
 #include "anim/random.h"
+#include "platform/thread_wait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -118,7 +119,7 @@ bool takeBands(Slot& slot, uint64_t seen) {
         job.body.load(std::memory_order_relaxed)(job.context.load(std::memory_order_relaxed), begin,
                                                  std::min(count, begin + band));
         inBand = false;
-        if (slot.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) slot.remaining.notify_all();
+        if (slot.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) atomicWakeAll(slot.remaining);
         state = slot.claim.load(std::memory_order_acquire);
     }
 }
@@ -138,7 +139,7 @@ void workerLoop(Pool* p) {
             return p->activity.load(std::memory_order_acquire) != seen ||
                    p->stop.load(std::memory_order_relaxed);
         };
-        if (!spinUntil(fresh)) p->activity.wait(seen, std::memory_order_acquire);
+        if (!spinUntil(fresh)) atomicWait(p->activity, seen);
         if (p->stop.load(std::memory_order_acquire)) return;
     }
 }
@@ -164,7 +165,7 @@ void stopThreads(Pool& p) {
         p.stop = true;
     }
     p.activity.fetch_add(1, std::memory_order_acq_rel);
-    p.activity.notify_all();
+    atomicWakeAll(p.activity);
     for (Pool::Helper& h : p.helpers) h.wake.notify_all();
     for (std::thread& t : p.workers) t.join();
     p.workers.clear();
@@ -250,12 +251,12 @@ void parallelBands(int count, int minBand, BandFunction body, void* context) {
     const uint64_t opened = generation << 32;
     slot.claim.store(opened, std::memory_order_release);
     p.activity.fetch_add(1, std::memory_order_acq_rel);
-    p.activity.notify_all();
+    atomicWakeAll(p.activity);
     takeBands(slot, opened);
     if (!spinUntil([&] { return slot.remaining.load(std::memory_order_acquire) == 0; }))
         for (int left = slot.remaining.load(std::memory_order_acquire); left != 0;
              left = slot.remaining.load(std::memory_order_acquire))
-            slot.remaining.wait(left, std::memory_order_acquire);
+            atomicWait(slot.remaining, left);
     p.slotsInUse.fetch_and(~(1u << k), std::memory_order_release);
 }
 

@@ -18,6 +18,13 @@ with_xvfb() {
         echo "Xvfb did not start:"; sed 's/^/  Xvfb: /' "$dir/log"
         kill $xpid 2>/dev/null; rm -rf "$dir"; return 1
     fi
+    # The number comes once the server listens; on a busy machine its first
+    # answer can still take a while, so wait until a client gets one.
+    for _ in $(seq 1 300); do
+        xdpyinfo -display ":$number" >/dev/null 2>&1 && break
+        kill -0 $xpid 2>/dev/null || break
+        sleep 0.1
+    done
     DISPLAY=:$number "$@"; rc=$?
     kill $xpid 2>/dev/null; wait $xpid 2>/dev/null
     rm -rf "$dir"

@@ -1,0 +1,103 @@
+// JPEG pictures on the Windows build: stb_image decodes (baseline and
+// progressive), the shared triangle filter scales; stb_image_write encodes.
+#include "platform/jpeg_decoder.h"
+#include "platform/picture_scale.h"
+
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#define STBI_WRITE_NO_STDIO
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void setProblem(std::string* problem, const std::string& text) {
+    if (problem) *problem = text;
+}
+
+// The whole picture is decoded (there is no scaled decoding here), so the
+// limit allows for the reduction the host build's decoder does while it
+// decodes (down to an eighth in each direction).
+constexpr size_t maxDecodedPixels = jpegMaxPixels * 4;
+
+JpegStatus decodeFull(const uint8_t* data, size_t length, std::vector<uint8_t>* rgba, int* width,
+                      int* height, std::string* problem) {
+    if (!data || length == 0) {
+        setProblem(problem, "JPEG data is empty");
+        return JpegFailed;
+    }
+    if (length > 0x7FFFFFFF) {
+        setProblem(problem, "JPEG data is too long");
+        return JpegFailed;
+    }
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, int(length), &w, &h, &channels)) {
+        setProblem(problem, std::string("JPEG header cannot be read: ") + stbi_failure_reason());
+        return JpegFailed;
+    }
+    if (size_t(w) * h > maxDecodedPixels) {
+        setProblem(problem, "JPEG picture is too large (" + std::to_string(w) + " x " +
+                                std::to_string(h) + ")");
+        return JpegFailed;
+    }
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(data, int(length), &w, &h, &channels, 4), stbi_image_free);
+    if (!pixels) {
+        setProblem(problem, std::string("JPEG data cannot be decoded: ") + stbi_failure_reason());
+        return JpegFailed;
+    }
+    rgba->assign(pixels.get(), pixels.get() + size_t(w) * h * 4);
+    for (size_t i = 3; i < rgba->size(); i += 4) (*rgba)[i] = 255;
+    *width = w;
+    *height = h;
+    return JpegDecoded;
+}
+
+void appendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+JpegStatus decodeJpegScaled(const uint8_t* data, size_t length, int width, int height,
+                            uint8_t* rgba, std::string* problem) {
+    if (width <= 0 || height <= 0) {
+        setProblem(problem, "JPEG target size is empty");
+        return JpegFailed;
+    }
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    const JpegStatus status = decodeFull(data, length, &pixels, &w, &h, problem);
+    if (status == JpegFailed) return status;
+    if (w == width && h == height)
+        std::memcpy(rgba, pixels.data(), pixels.size());
+    else
+        scalePicture(pixels.data(), w, h, rgba, width, height);
+    return status;
+}
+
+JpegStatus decodeJpeg(const uint8_t* data, size_t length, std::vector<uint8_t>* rgba, int* width,
+                      int* height, std::string* problem) {
+    return decodeFull(data, length, rgba, width, height, problem);
+}
+
+std::vector<uint8_t> encodeJpeg(const uint8_t* rgba, int width, int height, int quality,
+                                bool progressive) {
+    (void)progressive;  // stb_image_write writes baseline files only
+    std::vector<uint8_t> bytes;
+    if (!rgba || width <= 0 || height <= 0) return bytes;
+    if (!stbi_write_jpg_to_func(appendBytes, &bytes, width, height, 4, rgba,
+                                std::clamp(quality, 1, 100)))
+        bytes.clear();
+    return bytes;
+}

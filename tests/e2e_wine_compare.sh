@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The Windows build against the host build.
+# Textures: the texture dump (brimlight-texdump.exe, under Wine) and
+# brimlight-tool textures load both embedded Project images; every texture
+# whose recipe neither draws text nor decodes a picture must match byte for
+# byte. Those that do depend on the platform's font rasteriser and JPEG
+# decoder: how many pixels differ, and by how much at most, is printed for
+# each kind.
+# Frames: a few frames of the main show, played at 60 frames per second by
+# both builds; they may differ where text and pictures show and by the
+# edge pixels that the C runtimes' maths move, not more (under a fifth of
+# the pixels).
+# Maths: maths-table of both builds; how many results differ and by how
+# many units in the last place at most, per function.
+# Audio: the Windows build's soundtrack (decoded by ACM) on a null sink is
+# as long as the MP3 (within 0.1 s) and its playing position moves on while
+# it plays (how fast it moves against the wall clock is printed: the sound
+# server's pace depends on how busy the machine is).
+# Usage: e2e_wine_compare.sh PLAYER TOOL; the Windows build is found in
+# $BRIM_WINDOWS_BUILD.
+set -u
+tool=$2
+dump=${BRIM_WINDOWS_BUILD:-}/brimlight-texdump.exe
+[ -f "$dump" ] || { echo "no texture dump at $dump (make windows builds it)"; exit 1; }
+support=$(cd "$(dirname "$0")/support" && pwd)
+. "$support/xvfb.sh"
+. "$support/wine.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/brim-wine-compare.XXXXXX")
+frames="14 30"
+maths_linux=$(dirname "$tool")/tests/maths-table
+maths_windows=${BRIM_WINDOWS_BUILD}/maths-table.exe
+wine_prefix "$(dirname "$tool")" "$work" || exit 1
+wine_sound_start "$work/sound" || exit 1
+trap wine_sound_stop EXIT
+
+with_xvfb bash -c '
+    . "$1/wine.sh"
+    wine "$2" "$3/windows" > "$3/dump.log" 2>&1 &&
+        wine "$2" --frames "$3/windows/frames" $4 >> "$3/dump.log" 2>&1 &&
+        wine "$5" > "$3/maths-windows.txt" 2>>"$3/dump.log" &&
+        wine "$2" --audio > "$3/audio.txt" 2>>"$3/dump.log"
+    rc=$?; wine_stop; exit $rc' _ "$support" "$dump" "$work" "$frames" "$maths_windows" ||
+    { echo "the Windows dumps failed:"; cat "$work/dump.log"; exit 1; }
+
+failures=0
+for image in loading main; do
+    "$tool" textures "@$image" "$work/linux/$image" >/dev/null || { echo "brimlight-tool textures @$image failed"; exit 1; }
+    linux_count=$(ls "$work/linux/$image" | grep -c '\.png$')
+    windows_count=$(wc -l < "$work/windows/$image/contents")
+    [ "$linux_count" = "$windows_count" ] ||
+        { echo "$image: $windows_count textures on Windows, $linux_count on Linux"; failures=$((failures + 1)); }
+    while read -r stem size kind; do
+        png=$work/linux/$image/$stem.png
+        raw=$work/windows/$image/$stem.rgba
+        [ -f "$png" ] || { echo "$image $stem: not made on Linux"; failures=$((failures + 1)); continue; }
+        differing=$(compare -metric AE -size "${size}x${size}" -depth 8 "rgba:$raw" "$png" null: 2>&1)
+        peak=$(compare -metric PAE -size "${size}x${size}" -depth 8 "rgba:$raw" "$png" null: 2>&1)
+        peak=${peak%% *}
+        echo "texture $image $kind $stem $size ${differing%% *} $((peak * 255 / 65535))"
+        if [ "$kind" = plain ] && ! cmp -s <(convert "$png" -depth 8 rgba:-) "$raw"; then
+            echo "$image $stem: differs from the Linux build (${differing%% *} pixels, by up to $((peak * 255 / 65535)))"
+            failures=$((failures + 1))
+        fi
+    done < "$work/windows/$image/contents"
+done > "$work/report"
+grep -v '^texture ' "$work/report"
+# A summary per kind: textures, how many differ, pixels differing, largest
+# difference of a channel (0..255).
+awk '$1 == "texture" {
+        k = $3; n[k]++; if ($6 > 0) d[k]++; px[k] += $6; total[k] += $5 * $5
+        if ($7 > peak[k]) peak[k] = $7 }
+     END { for (k in n) printf "%-10s %3d textures, %3d differ, %.3f%% of their pixels, by up to %d\n",
+           k, n[k], d[k], 100 * px[k] / total[k], peak[k] }' "$work/report" | sort
+failures=$((failures + $(grep -c "differs from the Linux build\|not made on Linux" "$work/report")))
+
+for t in $frames; do
+    "$tool" render @main --time "$t" -o "$work/linux-frame-$t.png" >/dev/null 2>&1 ||
+        { echo "brimlight-tool render @main --time $t failed"; exit 1; }
+    differing=$(compare -metric AE -size 800x600 -depth 8 "rgba:$work/windows/frames/frame-$t.rgba" \
+                "$work/linux-frame-$t.png" null: 2>&1)
+    differing=${differing%% *}
+    peak=$(compare -metric PAE -size 800x600 -depth 8 "rgba:$work/windows/frames/frame-$t.rgba" \
+           "$work/linux-frame-$t.png" null: 2>&1)
+    peak=${peak%% *}
+    printf "frame at %3s s: %6d of 480000 pixels differ (%.2f%%), by up to %d\n" "$t" "$differing" \
+        "$(echo "$differing" | awk '{print $1 / 4800}')" $((peak * 255 / 65535))
+    [ "$differing" -lt 96000 ] || { echo "frame at $t s: too different"; failures=$((failures + 1)); }
+done
+
+"$maths_linux" > "$work/maths-linux.txt" || { echo "maths-table failed"; exit 1; }
+python3 - "$work/maths-linux.txt" "$work/maths-windows.txt" <<'PY' || failures=$((failures + 1))
+import collections, sys
+count, differ, most = collections.Counter(), collections.Counter(), collections.Counter()
+def ordered(bits, width):  # the float's bits as an integer that orders like the value
+    return bits if bits < 1 << (width - 1) else (1 << (width - 1)) - bits
+lines = list(zip(open(sys.argv[1]), (l.replace("\r", "") for l in open(sys.argv[2]))))
+if not lines or any(a.split()[:2] != b.split()[:2] for a, b in lines):
+    sys.exit("the two maths tables do not line up")
+for a, b in lines:
+    name, kind, x = a.split()
+    y = b.split()[2]
+    key = f"{name} ({'double' if kind == 'd' else 'float'})"
+    count[key] += 1
+    if x != y:
+        width = 64 if kind == "d" else 32
+        differ[key] += 1
+        most[key] = max(most[key], abs(ordered(int(x, 16), width) - ordered(int(y, 16), width)))
+for key in sorted(count):
+    print(f"maths {key:16} {differ[key]:6} of {count[key]} results differ, by up to {most[key]} ulp")
+PY
+# The soundtrack as the Windows build plays it.
+"$tool" export "$work/export" >/dev/null || { echo "brimlight-tool export failed"; exit 1; }
+mp3_length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/export/soundtrack.mp3")
+tr -d '\r' < "$work/audio.txt" | awk -v mp3="$mp3_length" 'BEGIN { n = 0 }
+    /^opened/ { printf "audio: the soundtrack opened (ACM decoding) in %s ms\n", $3 }
+    /^wall/ { wall[n] = $2; position[n] = $4; n++ }
+    /^length/ { length_ = $2 }
+    END {
+        pace = (position[n - 1] - position[1]) / (wall[n - 1] - wall[1])
+        printf "audio: %.3f s decoded (the MP3: %.3f s); position %.3f s at the start, then %.2f s per second\n",
+               length_, mp3, position[0], pace
+        bad = 0
+        if (length_ - mp3 > 0.1 || mp3 - length_ > 0.1) { print "audio: the decoded length is off"; bad = 1 }
+        if (!(position[n - 1] > position[0])) { print "audio: the position stands still"; bad = 1 }
+        exit bad }' || failures=$((failures + 1))
+
+wine_sound_stop
+if [ $failures -eq 0 ]; then rm -rf "$work"; else echo "kept: $work"; fi
+[ $failures -eq 0 ]

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# The Windows player under Wine on Xvfb: its native setup dialog (how it
+# looks, Escape, "Quit", a close request, Escape in an open list), "GO!" in
+# windowed mode without
+# music (the loading show and the main show drawn on the wall clock; Escape
+# and closing the window end it with 0), full screen with music on a silent
+# sound device (a PulseAudio null sink), and music with no sound device at
+# all (the message, exit 1).
+# Usage: e2e_wine_player.sh PLAYER TOOL; the Windows build is found in
+# $BRIM_WINDOWS_BUILD. Screenshots are left in $SCREENSHOT_DIR (default: the
+# test's own directory, which is kept on failure).
+set -u
+tool=$2
+exe=${BRIM_WINDOWS_BUILD:-}/brimlight.exe
+[ -f "$exe" ] || { echo "no Windows player at $exe (make windows builds it)"; exit 1; }
+support=$(cd "$(dirname "$0")/support" && pwd)
+. "$support/xvfb.sh"
+. "$support/wine.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/brim-wine-player.XXXXXX")
+shots=${SCREENSHOT_DIR:-$work}
+wine_prefix "$(dirname "$tool")" "$work" || exit 1
+wine_sound_start "$work/sound" || exit 1
+trap wine_sound_stop EXIT
+
+with_xvfb bash -c '
+    exe=$1; support=$2; shots=$3; work=$4
+    . "$support/setup_dialog.sh"
+    . "$support/wine.sh"
+    failures=0
+    err=$work/stderr
+
+    # colours FILE: how many colours a screenshot holds.
+    colours() { convert "$1" -format "%k" info: 2>/dev/null || echo 0; }
+
+    # start_player [nosound]: nosound keeps every Wine sound driver from
+    # loading; otherwise the null sink plays.
+    start_player() {
+        local overrides=$WINEDLLOVERRIDES
+        [ "${1:-}" = nosound ] && overrides="$overrides;winealsa.drv,winepulse.drv,wineoss.drv=d"
+        WINEDLLOVERRIDES=$overrides wine "$exe" >"$err" 2>&1 &
+        pid=$!
+    }
+    now_ms() { echo $(($(date +%s%N) / 1000000)); }
+    since() { local ms=$(($(now_ms) - $1)); printf "%d.%02d" $((ms / 1000)) $((ms % 1000 / 10)); }
+    finish() {  # CASE EXPECTED_CODE: waits up to 10 s for the player
+        local code=none
+        for _ in $(seq 1 100); do
+            kill -0 $pid 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 $pid 2>/dev/null; then
+            echo "$1: still running"; kill $pid; failures=$((failures + 1)); wine_stop; return
+        fi
+        wait $pid; code=$?
+        if [ "$code" != "$2" ]; then
+            echo "$1: exit code $code, not $2"; sed "s/^/  stderr: /" "$err"
+            failures=$((failures + 1))
+        else
+            echo "$1: ok"
+        fi
+    }
+    fail_case() {
+        echo "$1: $2"; sed "s/^/  stderr: /" "$err"; failures=$((failures + 1))
+        kill $pid 2>/dev/null; wine_stop
+    }
+
+    # The dialog: centred on the 1024 x 768 screen, a sensible size, drawn;
+    # Escape quits without a show.
+    start_player
+    started=$(now_ms)
+    dialog=$(dialog_window $pid)
+    if [ -z "$dialog" ]; then fail_case look "no setup dialog"; else
+        echo "dialog shown after $(since $started) s"
+        eval "$(xdotool getwindowgeometry --shell "$dialog")"
+        [ $((2 * X + WIDTH - 1024)) -le 2 ] && [ $((1024 - 2 * X - WIDTH)) -le 2 ] &&
+            [ $((2 * Y + HEIGHT - 768)) -le 2 ] && [ $((768 - 2 * Y - HEIGHT)) -le 2 ] ||
+            { echo "look: not centred: ${WIDTH}x${HEIGHT} at $X,$Y"; failures=$((failures + 1)); }
+        [ "$WIDTH" -ge 200 ] && [ "$WIDTH" -le 500 ] && [ "$HEIGHT" -ge 180 ] &&
+            [ "$HEIGHT" -le 500 ] || { echo "look: odd size ${WIDTH}x${HEIGHT}"; failures=$((failures + 1)); }
+        import -window root "$shots/brimlight-wine-dialog.png"
+        [ "$(colours "$shots/brimlight-wine-dialog.png")" -ge 8 ] ||
+            { echo "look: the dialog looks empty"; failures=$((failures + 1)); }
+        xdotool key --window "$dialog" Escape
+        finish look 0
+        [ -z "$(show_window 1)" ] || { echo "look: a show window opened"; failures=$((failures + 1)); }
+    fi
+
+    # "Quit" and a close request end the dialog with 0; Escape in an open
+    # list closes the list, not the dialog.
+    for how in quit-button close keyboard; do
+        start_player
+        dialog=$(dialog_window $pid)
+        [ -n "$dialog" ] || { fail_case $how "no setup dialog"; continue; }
+        case $how in
+        quit-button) dialog_click "$dialog" 110 142 ;;
+        close) python3 "$support/send_close.py" "$dialog" ;;
+        keyboard)
+            dialog_click "$dialog" 120 45   # the mode list opens
+            xdotool key Escape
+            sleep 0.5
+            kill -0 $pid 2>/dev/null || echo "keyboard: Escape in the open list ended the dialog"
+            kill -0 $pid 2>/dev/null || failures=$((failures + 1))
+            xdotool key Escape ;;
+        esac
+        finish $how 0
+    done
+
+    # Windowed, Music unticked: the loading show, then the main show on the
+    # wall clock; Escape (or a close request) ends it with 0.
+    for how in escape close; do
+        start_player
+        dialog=$(dialog_window $pid)
+        [ -n "$dialog" ] || { fail_case windowed-$how "no setup dialog"; continue; }
+        dialog_click "$dialog" 52 81    # Fullscreen off
+        dialog_click "$dialog" 52 108   # Music off
+        go=$(now_ms)
+        xdotool key --window "$dialog" Return
+        show=$(show_window 100)
+        [ -n "$show" ] || { fail_case windowed-$how "no show window after GO!"; continue; }
+        # The first picture that is not black: the loading show.
+        first=""
+        for i in $(seq 1 100); do
+            import -window "$show" "$work/frame.png" 2>/dev/null
+            if [ "$(colours "$work/frame.png")" -ge 64 ]; then first=$i; break; fi
+            sleep 0.1
+        done
+        [ -n "$first" ] || { fail_case windowed-$how "nothing drawn within 10 s"; continue; }
+        if [ $how = escape ]; then
+            echo "first loading-show frame $(since $go) s after GO!"
+            cp "$work/frame.png" "$shots/brimlight-wine-loading.png"
+            sleep 6
+            import -window "$show" "$shots/brimlight-wine-show-a.png"
+            sleep 2
+            import -window "$show" "$shots/brimlight-wine-show-b.png"
+            [ "$(colours "$shots/brimlight-wine-show-a.png")" -ge 64 ] ||
+                { echo "windowed: the main show looks empty"; failures=$((failures + 1)); }
+            diff=$(compare -metric AE "$shots/brimlight-wine-show-a.png" \
+                   "$shots/brimlight-wine-show-b.png" null: 2>&1)
+            [ "${diff%% *}" != 0 ] ||
+                { echo "windowed: the show stands still on the wall clock"; failures=$((failures + 1)); }
+            eval "$(xdotool getwindowgeometry --shell "$show")"
+            echo "show window ${WIDTH}x${HEIGHT}"
+            press_escape "$show" $pid
+        else
+            python3 "$support/send_close.py" "$show"
+        fi
+        finish windowed-$how 0
+    done
+
+    # Full screen with Music on the null sink.
+    start_player
+    dialog=$(dialog_window $pid)
+    if [ -z "$dialog" ]; then fail_case music "no setup dialog"; else
+        xdotool key --window "$dialog" Return
+        show=$(show_window 100)
+        if [ -z "$show" ]; then fail_case music "no show window after GO!"; else
+            sleep 8
+            import -window root "$shots/brimlight-wine-fullscreen-a.png"
+            sleep 2
+            import -window root "$shots/brimlight-wine-fullscreen-b.png"
+            diff=$(compare -metric AE "$shots/brimlight-wine-fullscreen-a.png" \
+                   "$shots/brimlight-wine-fullscreen-b.png" null: 2>&1)
+            [ "$(colours "$shots/brimlight-wine-fullscreen-b.png")" -ge 64 ] && [ "${diff%% *}" != 0 ] ||
+                { echo "music: the show does not play"; failures=$((failures + 1)); }
+            press_escape "$show" $pid
+            finish music 0
+        fi
+    fi
+
+    # Music with no sound device: the message box says to untick Music;
+    # dismissed, the player ends with 1.
+    start_player nosound
+    dialog=$(dialog_window $pid)
+    if [ -z "$dialog" ]; then fail_case no-sound "no setup dialog"; else
+        dialog_click "$dialog" 52 81    # Fullscreen off
+        xdotool key --window "$dialog" Return
+        box=""
+        for _ in $(seq 1 150); do
+            box=$(xdotool search --name "^Error!$" 2>/dev/null | head -1)
+            [ -n "$box" ] && break
+            sleep 0.1
+        done
+        if [ -z "$box" ]; then fail_case no-sound "no message box"; else
+            sleep 0.5
+            import -window root "$shots/brimlight-wine-no-sound.png"
+            grep -q "Untick \"Music\"" "$err" ||
+                { echo "no-sound: the message does not say to untick Music"; failures=$((failures + 1)); }
+            xdotool key --window "$box" Return
+            finish no-sound 1
+        fi
+    fi
+    wine_stop
+    exit $((failures > 0))
+' _ "$exe" "$support" "$shots" "$work"
+rc=$?
+wine_sound_stop
+[ $rc -eq 0 ] && [ -z "${SCREENSHOT_DIR:-}" ] && rm -rf "$work"
+[ $rc -eq 0 ] || echo "kept: $work"
+exit $rc
