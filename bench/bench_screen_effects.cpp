@@ -22,7 +22,7 @@ BENCHMARK(BM_FillWarpGrid)->DenseRange(0, 6);
 // Runs one handler over the band as the dispatcher would, then waits for GL.
 static void runEffect(benchmark::State& state, EffectHandler handler, std::vector<uint8_t> block) {
     useOffscreenContext(800, 600);
-    EffectFrame frame{0.5f, 0, 75, 800, 525, 0, 1, 5000, 799.0f / 450};
+    EffectFrame frame{0.5f, 0, 75, 800, 525, 0, 1, 5000, 799.0f / 450, 800, 600};
     uint8_t capture = 0;
     setPixelProjection();
     captureScreenEffect(frame, &capture);

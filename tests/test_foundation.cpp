@@ -1,4 +1,5 @@
 // Dispatcher numbers, capture sizes, math and the generator.
+#include "timeline/capture.h"
 #include "anim/math.h"
 #include "anim/random.h"
 #include "platform/gl.h"

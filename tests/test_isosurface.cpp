@@ -147,13 +147,13 @@ TEST(Isosurface, SlabCatchUpRounding) {
 
 TEST(Isosurface, RingRotationAndEmptySlabs) {
     useOffscreenContext(64, 48);
-    std::vector<uint32_t> before(shell.isoLists, shell.isoLists + isoSlabCount);
+    std::vector<uint32_t> before(isoLists, isoLists + isoSlabCount);
     isoInit(3, 1, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f);
     int32_t time = iso.time;
     isoBuildSlab(false, false, 2);
     EXPECT_EQ(iso.time, time + 2);
-    for (int k = 0; k + 1 < isoSlabCount; ++k) EXPECT_EQ(shell.isoLists[k], before[k + 1]);
-    EXPECT_EQ(shell.isoLists[isoSlabCount - 1], before[0]);
+    for (int k = 0; k + 1 < isoSlabCount; ++k) EXPECT_EQ(isoLists[k], before[k + 1]);
+    EXPECT_EQ(isoLists[isoSlabCount - 1], before[0]);
 
     // Solid 0 and wireframe 0: the list holds only the translation.
     glMatrixMode(GL_MODELVIEW);
@@ -161,7 +161,7 @@ TEST(Isosurface, RingRotationAndEmptySlabs) {
     GLfloat feedback[64];
     glFeedbackBuffer(64, GL_3D, feedback);
     glRenderMode(GL_FEEDBACK);
-    glCallList(shell.isoLists[isoSlabCount - 1]);
+    glCallList(isoLists[isoSlabCount - 1]);
     EXPECT_EQ(glRenderMode(GL_RENDER), 0);
     GLfloat m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
@@ -177,7 +177,7 @@ TEST(Isosurface, RingRotationAndEmptySlabs) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-30, 30, -30, 30, -1000, 1000);
-    glCallList(shell.isoLists[isoSlabCount - 1]);
+    glCallList(isoLists[isoSlabCount - 1]);
     EXPECT_GT(glRenderMode(GL_RENDER), 0);
 }
 
@@ -196,7 +196,7 @@ TEST(Isosurface, SlabTextureCoordinates) {
     std::vector<GLfloat> feedback(1 << 22);
     glFeedbackBuffer(GLsizei(feedback.size()), GL_3D_COLOR_TEXTURE, feedback.data());
     glRenderMode(GL_FEEDBACK);
-    glCallList(shell.isoLists[isoSlabCount - 1]);
+    glCallList(isoLists[isoSlabCount - 1]);
     const int used = glRenderMode(GL_RENDER);
     ASSERT_GT(used, 0);
     const double k = double(0.075f);
@@ -302,7 +302,7 @@ TEST(Isosurface, WireframeLinesAreLiftedOffTheSurface) {
     std::vector<GLfloat> feedback(1 << 22);
     glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
     glRenderMode(GL_FEEDBACK);
-    glCallList(shell.isoLists[isoSlabCount - 1]);
+    glCallList(isoLists[isoSlabCount - 1]);
     const int used = glRenderMode(GL_RENDER);
     int vertices = 0, off = 0;
     for (int at = 0; at < used;) {
@@ -340,6 +340,8 @@ TEST(Isosurface, CameraBanksWithTheEyesSpeed) {
         frame.timeMs = iso.lastBuild;  // no slab due
         frame.right = 63;
         frame.bottom = 48;
+        frame.windowWidth = timeline.windowWidth;
+        frame.windowHeight = timeline.windowHeight;
         frame.aspect = 4.0f / 3.0f;
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         isosurfaceEffect(frame, reinterpret_cast<uint8_t*>(&p));

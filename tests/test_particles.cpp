@@ -859,8 +859,8 @@ TEST(ParticleEffects, CameraShakeInterpolatesKeysSeededByThePeriodBoundaries) {
         const std::vector<double> r = keys(c.base, amplitude), q = keys(c.next, amplitude);
         EXPECT_EQ(after, randomState.state);  // left after the twelve draws
         for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(timeline.cameraEyeOffset[i], 0.5 * (r[i] + (q[i] - r[i]) * c.f), 1e-7) << i;
-            EXPECT_NEAR(timeline.cameraTargetOffset[i], -0.2 * (r[3 + i] + (q[3 + i] - r[3 + i]) * c.f), 1e-7) << i;
+            EXPECT_NEAR(worldRender.cameraEyeOffset[i], 0.5 * (r[i] + (q[i] - r[i]) * c.f), 1e-7) << i;
+            EXPECT_NEAR(worldRender.cameraTargetOffset[i], -0.2 * (r[3 + i] + (q[3 + i] - r[3 + i]) * c.f), 1e-7) << i;
         }
     }
     // Zero amplitude: no offset, but the generator is still seeded and drawn.
@@ -869,8 +869,8 @@ TEST(ParticleEffects, CameraShakeInterpolatesKeysSeededByThePeriodBoundaries) {
     std::vector<uint8_t> still = shakeParams(5, 5, 0, 0, 1);
     cameraShakeEffect(frame, still.data());
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(timeline.cameraEyeOffset[i], 0.0f);
-        EXPECT_EQ(timeline.cameraTargetOffset[i], 0.0f);
+        EXPECT_EQ(worldRender.cameraEyeOffset[i], 0.0f);
+        EXPECT_EQ(worldRender.cameraTargetOffset[i], 0.0f);
     }
     const uint32_t after = randomState.state;
     keys(510, 0);

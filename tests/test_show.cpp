@@ -1,5 +1,6 @@
 // The show framework (scores written on a ShowBuilder, read back through the
 // player's own readers) and the two embedded shows it builds.
+#include "shell/shell.h"
 #include "data/embedded.h"
 #include "platform/jpeg_decoder.h"
 #include "project/project.h"

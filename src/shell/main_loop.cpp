@@ -62,7 +62,15 @@ int32_t demoClockFromMilliseconds(uint32_t now, uint32_t startTime) {
 void drawShowFrame(int32_t clock, ProjectLists& lists) {
     glDisable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    dispatchEvents(clock, lists.events, lists.eventCount);
+    dispatchShowEvents(clock, lists.events, lists.eventCount);
+}
+
+void dispatchShowEvents(int32_t clock, Event* events, int eventCount) {
+    dispatchEvents(clock, events, eventCount);
+    if (timeline.showEnded) {
+        timeline.showEnded = false;
+        shell.input.quitRequested = true;
+    }
 }
 
 void runMainLoop() {

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "format/event_format.h"
-#include "shell/shell.h"
+#include "timeline/capture.h"
+#include "timeline/event.h"
 
 #include <bit>
 #include <cmath>
@@ -115,7 +116,7 @@ inline void lookColour(const BlendLook& look, float progress, float rgba[4]) {
 // The capture slot an effect names, or null when the index is outside the
 // six slots (the effect then draws and captures nothing).
 inline CaptureSlot* captureSlotAt(int index) {
-    return index >= 0 && index < captureSlotCount ? &shell.captureSlots[index] : nullptr;
+    return index >= 0 && index < captureSlotCount ? &captures.slots[index] : nullptr;
 }
 
 // The capture slot index a stream block names, for the types that name one.

@@ -3,12 +3,12 @@
 
 #include "anim/random.h"
 #include "platform/gl.h"
-#include "shell/shell.h"
 
 #include <cmath>
 #include <cstring>
 
 IsoState iso;
+uint32_t isoLists[isoListPoolSize] = {};
 
 namespace {
 
@@ -137,7 +137,7 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
     std::memcpy(iso.slices[2], iso.slices[3], sizeof iso.slices[0]);
     isoUpdate(iso.slices[3], float(iso.time));
 
-    uint32_t* order = shell.isoLists;
+    uint32_t* order = isoLists;
     uint32_t first = order[0];
     std::memmove(order, order + 1, sizeof(uint32_t) * (isoSlabCount - 1));
     order[isoSlabCount - 1] = first;

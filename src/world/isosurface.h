@@ -52,6 +52,11 @@ struct IsoState {
 
 extern IsoState iso;
 
+// The tunnel's display lists, one per slab, in ring order (oldest slab
+// first); initGraphics names them at start-up.
+constexpr int isoListPoolSize = isoSlabCount;
+extern uint32_t isoLists[isoListPoolSize];
+
 // Load-time preparation of a type-13 block: isoInit, then 100 slabs.
 // Returns false when the speed or amplitude bytes are too small for the
 // blob draws to succeed (the draws then stop after a bounded number of tries).

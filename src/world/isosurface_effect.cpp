@@ -1,9 +1,8 @@
 // Effect type 13: flies through the isosurface tunnel, adding slabs at a
 // fixed rate of demo time and following blob 0 with a banking camera.
 #include "platform/gl.h"
-#include "shell/shell.h"
 #include "texgen/texture.h"
-#include "timeline/effect_table_entries.h"
+#include "world/world_effects.h"
 #include "world/camera.h"
 #include "world/isosurface.h"
 
@@ -33,7 +32,7 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
 
-    const int H = shell.windowHeight;
+    const int H = frame.windowHeight;
     glViewport(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
     glScissor(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
     glEnable(GL_SCISSOR_TEST);
@@ -82,6 +81,6 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
 
     glColor4f(1, 1, 1, 1);
     glTranslatef(0, 0, 96);
-    glCallLists(isoSlabCount, GL_UNSIGNED_INT, shell.isoLists);
+    glCallLists(isoSlabCount, GL_UNSIGNED_INT, isoLists);
     glDisable(GL_CULL_FACE);
 }

@@ -1,7 +1,7 @@
 // The world-animation effect: moves a World's objects along one clip and
 // advances its particle systems, without drawing anything.
 #include "format/event_format.h"
-#include "timeline/effect_table_entries.h"
+#include "world/world_effects.h"
 #include "world/particles.h"
 #include "world/world.h"
 

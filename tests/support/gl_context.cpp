@@ -1,3 +1,4 @@
+#include "timeline/event.h"
 #include "support/gl_context.h"
 
 #include "platform/gl.h"
@@ -15,13 +16,13 @@ void useOffscreenContext(int width, int height) {
         ASSERT_TRUE(platformCreateOffscreenContext(width, height, &error)) << error;
         currentWidth = width;
         currentHeight = height;
-        shell.windowWidth = width;
-        shell.windowHeight = height;
+        timeline.windowWidth = width;
+        timeline.windowHeight = height;
         setInitialGlState();
         ASSERT_TRUE(initialiseEngine(&error)) << error;
     }
-    shell.windowWidth = width;
-    shell.windowHeight = height;
+    timeline.windowWidth = width;
+    timeline.windowHeight = height;
 }
 
 std::vector<uint8_t> readFramebuffer(int width, int height) {

@@ -143,7 +143,7 @@ StepEvents& stepEvents(std::vector<StepEvents>& all, const ProjectLists& lists,
 
 void playStep(StepEvents& s, ProjectLists& lists, int32_t clock) {
     for (size_t k = 0; k < s.indices.size(); ++k) s.events[k].wasActive = lists.events[s.indices[k]].wasActive;
-    dispatchEvents(clock, s.events.data(), int(s.events.size()));
+    dispatchShowEvents(clock, s.events.data(), int(s.events.size()));
     for (size_t k = 0; k < s.indices.size(); ++k) lists.events[s.indices[k]].wasActive = s.events[k].wasActive;
 }
 

@@ -22,13 +22,13 @@ static void rebuildTunnel(ShowSession& session, int32_t lastBuild) {
 
 static void saveTunnel(ShowStateSnapshot& s) {
     s.tunnelTime = iso.time;
-    std::memcpy(s.tunnelOrder, shell.isoLists, sizeof s.tunnelOrder);
+    std::memcpy(s.tunnelOrder, isoLists, sizeof s.tunnelOrder);
     s.tunnelKnown = true;
 }
 
 static bool tunnelUnchanged(const ShowStateSnapshot& s) {
     return s.tunnelKnown && iso.time == s.tunnelTime &&
-           std::memcmp(s.tunnelOrder, shell.isoLists, sizeof s.tunnelOrder) == 0;
+           std::memcmp(s.tunnelOrder, isoLists, sizeof s.tunnelOrder) == 0;
 }
 
 static EmitterSnapshot saveEmitter(EmitterBlock& b) {
@@ -67,7 +67,7 @@ void captureShowState(ShowStateSnapshot& s, ShowSession& session) {
         s.worlds.push_back(std::move(ws));
     }
     s.lastCamera = worldRender.lastCamera;
-    std::copy(std::begin(shell.captureSlots), std::end(shell.captureSlots), s.captureSlots);
+    std::copy(std::begin(captures.slots), std::end(captures.slots), s.captureSlots);
     s.random = randomState;
     // A reload prepared its tunnel on top of whatever playing had left in the
     // slices; rebuilt from scratch it is what a fresh start would have.
@@ -87,7 +87,7 @@ void restoreShowState(ShowStateSnapshot& s, ShowSession& session) {
         for (const EmitterSnapshot& e : ws.emitters) restoreEmitter(e);
     }
     worldRender.lastCamera = s.lastCamera;
-    std::copy(std::begin(s.captureSlots), std::end(s.captureSlots), shell.captureSlots);
+    std::copy(std::begin(s.captureSlots), std::end(s.captureSlots), captures.slots);
     if (tunnelUnchanged(s)) {
         iso.lastBuild = s.tunnelLastBuild;
     } else {

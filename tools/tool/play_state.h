@@ -7,6 +7,8 @@
 
 #include "anim/random.h"
 #include "shell/shell.h"
+#include "timeline/capture.h"
+#include "world/isosurface.h"
 #include "world/camera.h"
 #include "world/particles.h"
 #include "world/world.h"

@@ -1,3 +1,4 @@
+#include "timeline/event.h"
 #include "tool/tool.h"
 
 #include "data/embedded.h"
@@ -109,8 +110,8 @@ bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::
 
 bool startOffscreenEngine(int width, int height, std::string* error, int samples) {
     if (!platformCreateOffscreenContext(width, height, error, samples)) return false;
-    shell.windowWidth = width;
-    shell.windowHeight = height;
+    timeline.windowWidth = width;
+    timeline.windowHeight = height;
     setInitialGlState();
     return initialiseEngine(error);
 }
