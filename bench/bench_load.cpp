@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -191,9 +192,13 @@ void effectTypes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_EffectFrame)->Apply(effectTypes)->ArgName("type")->Unit(benchmark::kMicrosecond);
 
 // @main played from its start to its end at 60 frames per second, as
-// brimlight-tool render --bench plays it: the median frame is the figure.
+// brimlight-tool render --bench plays it, at the window size of the
+// arguments: the median and 99th-percentile frames, the show second that
+// took longest to render (a viewer feels that one), and the machine's load
+// when the run began (other work on the machine slows every figure).
 void BM_MainShowFrames(benchmark::State& state) {
-    useOffscreenContext(800, 600);
+    const int width = int(state.range(0)), height = int(state.range(1));
+    useOffscreenContext(width, height);
     ProjectLists loading, show;
     const std::vector<uint8_t>& loadingBytes = image(LoadingImage);
     const std::vector<uint8_t>& mainBytes = image(MainImage);
@@ -205,9 +210,15 @@ void BM_MainShowFrames(benchmark::State& state) {
     for (int i = 0; i < show.eventCount; ++i) end = std::max(end, show.events[i].end);
     for (int i = 0; i < show.eventCount; ++i)
         if (show.events[i].type == EndShow) end = show.events[i].start;
-    std::vector<double> ms;
+    double load = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    std::vector<double> ms, perSecond;
     for (auto _ : state) {
         ms.clear();
+        perSecond.assign(size_t(end / 100 + 1), 0.0);
         shell.input.quitRequested = false;
         for (int64_t frame = 0;; ++frame) {
             const int32_t clock = demoClockFromSeconds(double(frame) / 60);
@@ -219,6 +230,7 @@ void BM_MainShowFrames(benchmark::State& state) {
             glFinish();
             ms.push_back(std::chrono::duration<double, std::milli>(
                              std::chrono::steady_clock::now() - t0).count());
+            perSecond[size_t(clock / 100)] += ms.back();
             if (shell.input.quitRequested) break;
         }
     }
@@ -227,12 +239,18 @@ void BM_MainShowFrames(benchmark::State& state) {
     loadState.loadingShow = nullptr;
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
+    const size_t slowest =
+        size_t(std::max_element(perSecond.begin(), perSecond.end()) - perSecond.begin());
     state.counters["frames"] = double(ms.size());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["max_ms"] = ms.back();
+    state.counters["slowest_second"] = double(slowest);
+    state.counters["slowest_second_ms"] = perSecond[slowest];
+    state.counters["load"] = load;
 }
-BENCHMARK(BM_MainShowFrames)->Name("BM_MainShowFrames/main/800x600")->Iterations(1)
+BENCHMARK(BM_MainShowFrames)->Name("BM_MainShowFrames/main")->ArgNames({"w", "h"})
+    ->Args({800, 600})->Args({1280, 720})->Args({1920, 1080})->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // Literal forms of the noise and cell generators on the operator harness's

@@ -7,7 +7,9 @@
 //   against that form, timed in the same run;
 // - loads on all threads against the same load on one thread (target for
 //   the main Project's texture section: at least 4 times faster);
-// - the main show's median frame as frames per second (target: 60).
+// - the main show's frames at three window sizes: median, 99th percentile
+//   and the slowest second (targets: p99 within a 60 fps frame, 30 fps at
+//   1920 x 1080, and no second of show taking over a second to render).
 //
 // With --benchmark_format the library's own reporters are used instead.
 // --texture_threads=N runs the texture operators on N threads (default: all
@@ -170,13 +172,32 @@ private:
                 }
             }
         } else if (auto median = r.counters.find("median_ms"); median != r.counters.end()) {
-            char text[48];
-            std::snprintf(text, sizeof text, "median %.2f ms = %.0f fps", median->second,
-                          1000 / median->second);
-            c.against = "median frame";
+            // A show's frames: the median as frames per second, the 99th
+            // percentile against a frame of 60 fps (30 fps at 1920 x 1080),
+            // and the slowest second of show, which should render in one.
+            auto counter = [&](const char* name) {
+                auto it = r.counters.find(name);
+                return it == r.counters.end() ? -1.0 : it->second;
+            };
+            const double p99 = counter("p99_ms"), second = counter("slowest_second_ms");
+            const bool large = key.find("w:1920") != std::string::npos;
+            const double p99Target = large ? 33.0 : 16.7;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "median %.2f ms = %.0f fps, p99 %.1f ms, slowest second %.0f..%.0f s "
+                          "%.0f ms, load %.1f",
+                          median->second, 1000 / median->second, p99, counter("slowest_second"),
+                          counter("slowest_second") + 1, second, counter("load"));
+            c.against = "show frames";
             c.ratio = text;
-            c.target = ">= 60 fps";
-            c.met = median->second <= 1000.0 / 60 ? "yes" : "NO";
+            if (large) {
+                std::snprintf(text, sizeof text, "p99 <= %.0f ms", p99Target);
+                c.target = text;
+                c.met = p99 <= p99Target ? "yes" : "NO";
+            } else {
+                c.target = "p99 <= 16.7 ms, 1 s";
+                c.met = p99 <= p99Target && second <= 1000 ? "yes" : "NO";
+            }
         }
         return c;
     }

@@ -223,6 +223,195 @@ TEST(Isosurface, SlabTextureCoordinates) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The wireframe's lines of a slab as they were defined: three per triangle,
+// cell by cell, lifted along the normals.
+static void drawEveryTriangleEdge() {
+    glBegin(GL_LINES);
+    for (int i = 1; i <= 39; ++i)
+        for (int j = 1; j <= 28; ++j) {
+            const IsoCell& cell = iso.cells[i * isoGridY + j];
+            for (int t = 0; t < cell.triangleCount; ++t) {
+                double q[3][3];
+                for (int v = 0; v < 3; ++v) {
+                    const float* p = cell.triangles[t] + 3 * v;
+                    const float* n = cell.triangles[t] + 9 + 3 * v;
+                    q[v][0] = double(p[0]) - 20 + double(0.05f) * n[0];
+                    q[v][1] = double(p[1]) - 15 + double(0.05f) * n[1];
+                    q[v][2] = 1 - double(p[2]) - 99 + double(0.05f) * n[2];
+                }
+                const int lines[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+                for (const auto& l : lines) {
+                    glVertex3dv(q[l[0]]);
+                    glVertex3dv(q[l[1]]);
+                }
+            }
+        }
+    glEnd();
+}
+
+// A shared edge is drawn once, and the picture is the one every edge gives:
+// fogged lines seen at a slant, where lines meet at equal depths.
+TEST(Isosurface, WireframeDrawsSharedEdgesOnce) {
+    const int W = 400, H = 300;
+    useOffscreenContext(W, H);
+    isoInit(7, 1.2f, 1.2f, 0.43f, 0.43f, 0.8f, 0.8f, 0.27f, 0.27f, 0.78f);
+    for (int k = 0; k < 4; ++k) isoBuildSlab(false, true, 2);
+    int triangles = 0;
+    for (const IsoCell& cell : iso.cells) triangles += cell.triangleCount;
+    ASSERT_GT(triangles, 100);
+
+    auto setView = [&](const float eye[3]) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(60, double(W) / H, 0.1, 200);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(eye[0], eye[1], eye[2], 0, 0, -98.5, 0, 1, 0);
+    };
+    const GLfloat fog[4] = {0.2f, 0.4f, 0.6f, 1};
+    glFogfv(GL_FOG_COLOR, fog);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 5);
+    glFogf(GL_FOG_END, 40);
+    glEnable(GL_FOG);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-30, 30, -30, 30, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::vector<GLfloat> feedback(1 << 20);
+    glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    glCallList(isoLists[isoSlabCount - 1]);
+    const int used = glRenderMode(GL_RENDER);
+    ASSERT_GT(used, 0);
+    int lines = 0;
+    for (int at = 0; at < used; at += 7) {
+        ASSERT_TRUE(feedback[at] == GL_LINE_TOKEN || feedback[at] == GL_LINE_RESET_TOKEN);
+        ++lines;
+    }
+    // Neighbouring triangles share edges: fewer than three lines each (edges
+    // match by their ends in drawing order, so only some of them pair up).
+    EXPECT_LT(lines, 3 * triangles * 9 / 10);
+    EXPECT_GT(lines, triangles);
+
+    // Several slabs, each from several eyes.
+    int differing = 0, lit = 0;
+    for (int slab = 0; slab < 4; ++slab)
+        for (int view = 0; view < 6; ++view) {
+            isoBuildSlab(false, true, 2);
+            const float eye[3] = {float(view * 5 - 12), float(12 - view * 4), float(-70 - view * 3)};
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            setView(eye);
+            glCallList(isoLists[isoSlabCount - 1]);
+            std::vector<uint8_t> once = readFramebuffer(W, H);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            setView(eye);
+            glColor4ub(255, 255, 255, 255);
+            drawEveryTriangleEdge();
+            std::vector<uint8_t> every = readFramebuffer(W, H);
+            for (size_t i = 0; i < once.size(); ++i) {
+                differing += once[i] != every[i];
+                lit += every[i] != 0;
+            }
+        }
+    EXPECT_GT(lit, 10000);
+    EXPECT_EQ(differing, 0);
+    glDisable(GL_FOG);
+}
+
+// The ring is drawn up to the last slab that is not wholly past the fog's
+// end (a margin of one unit beyond it); empty slabs draw nothing either way.
+TEST(Isosurface, SlabsPastTheFogAreLeftOut) {
+    const IsoState saved = iso;
+    for (auto& b : iso.slabBounds) {
+        const float box[6] = {-20, -15, -99, 20, 15, -98};
+        std::copy(box, box + 6, b);
+    }
+    // The effect's matrix: the slabs start 96 units nearer; slab k's box
+    // then spans eye z -3 - k to -2 - k.
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 96, 1};
+    EXPECT_EQ(isoSlabsBeforeFog(m, 90), 89);  // slab 88 reaches -90: within the margin
+    EXPECT_EQ(isoSlabsBeforeFog(m, 200), isoSlabCount);
+    EXPECT_EQ(isoSlabsBeforeFog(m, 0.5f), 0);
+    // A far slab that bends back into view keeps every slab before it.
+    iso.slabBounds[95][5] = -5;
+    EXPECT_EQ(isoSlabsBeforeFog(m, 90), 96);
+    // One that draws nothing does not.
+    iso.slabBounds[95][0] = 1;
+    iso.slabBounds[95][3] = 0;
+    EXPECT_EQ(isoSlabsBeforeFog(m, 90), 89);
+    iso = saved;
+}
+
+// What every list of the ring draws, in ring order, through feedback.
+static std::vector<GLfloat> ringFeedback() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-30, 30, -30, 30, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_CULL_FACE);
+    std::vector<GLfloat> all, one(1 << 20);
+    for (uint32_t list : isoLists) {
+        glLoadIdentity();
+        glTranslatef(0, 0, 90);
+        glFeedbackBuffer(GLsizei(one.size()), GL_3D_COLOR_TEXTURE, one.data());
+        glRenderMode(GL_FEEDBACK);
+        glCallList(list);
+        const int used = glRenderMode(GL_RENDER);
+        all.insert(all.end(), one.begin(), one.begin() + std::max(used, 0));
+        all.push_back(-1);  // the end of one list
+    }
+    return all;
+}
+
+// Slabs built while deferred leave the ring, blob time, slices, cells and
+// slab boxes as building each one does, with fewer slabs than the ring
+// holds and with more (the older ones are then never compiled).
+TEST(Isosurface, DeferredSlabsEndAsBuiltOnes) {
+    useOffscreenContext(64, 48);
+    for (int slabs : {7, 130}) {
+        SCOPED_TRACE(slabs);
+        auto start = [] {
+            iso = IsoState{};
+            isoInit(7, 1.2f, 1.2f, 0.43f, 0.43f, 0.8f, 0.8f, 0.27f, 0.27f, 0.78f);
+            for (int k = 0; k < isoSlabCount; ++k) isoBuildSlab(true, true, 2);
+        };
+        start();
+        const std::vector<uint32_t> order(isoLists, isoLists + isoSlabCount);
+        for (int k = 0; k < slabs; ++k) isoBuildSlab(true, k % 3 != 0, 2);
+        const std::vector<GLfloat> built = ringFeedback();
+        const IsoState builtState = iso;
+        const std::vector<uint32_t> builtOrder(isoLists, isoLists + isoSlabCount);
+
+        std::copy(order.begin(), order.end(), isoLists);
+        start();
+        isoDeferSlabs(true);
+        for (int k = 0; k < slabs; ++k) isoBuildSlab(true, k % 3 != 0, 2);
+        isoDeferSlabs(false);
+        EXPECT_EQ(std::vector<uint32_t>(isoLists, isoLists + isoSlabCount), builtOrder);
+        EXPECT_EQ(iso.time, builtState.time);
+        EXPECT_EQ(std::memcmp(iso.slices, builtState.slices, sizeof iso.slices), 0);
+        int cellsDiffering = 0;  // beyond its count a cell keeps older slabs' triangles
+        for (int c = 0; c < isoGridX * isoGridY; ++c) {
+            const IsoCell &a = iso.cells[c], &b = builtState.cells[c];
+            cellsDiffering += a.triangleCount != b.triangleCount ||
+                              std::memcmp(a.triangles, b.triangles, sizeof a.triangles[0] * a.triangleCount);
+        }
+        EXPECT_EQ(cellsDiffering, 0);
+        EXPECT_EQ(std::memcmp(iso.slabBounds, builtState.slabBounds, sizeof iso.slabBounds), 0);
+        EXPECT_EQ(std::memcmp(iso.blobs, builtState.blobs, sizeof iso.blobs), 0);
+        EXPECT_TRUE(ringFeedback() == built);
+    }
+}
+
 TEST(Isosurface, TunnelRender) {
     const int W = 320, H = 240;
     useOffscreenContext(W, H);

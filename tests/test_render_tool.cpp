@@ -73,6 +73,24 @@ TEST(RenderTool, RangeWritesEveryFrame) {
     for (auto& entry : std::filesystem::directory_iterator(dir)) files += entry.is_regular_file();
     EXPECT_EQ(files, 11);  // frames at 1.0, 1.1, ..., 2.0 s
     EXPECT_TRUE(std::filesystem::exists(dir + "/f-010.png"));
+    // The files are encoded side by side; each holds its own frame, byte for
+    // byte what a single-frame render writes.
+    for (int k : {0, 3, 7, 10}) {
+        const std::string single = tempPath("single.png");
+        char time[16], name[16];
+        std::snprintf(time, sizeof time, "%.1f", 1 + k / 10.0);
+        std::snprintf(name, sizeof name, "/f-%03d.png", k);
+        ASSERT_EQ(runTool("render " + project + " --time " + time + " --fps 10 --size 32x32 -o " +
+                              single, &out), 0) << out;
+        EXPECT_EQ(slurp(dir + name), slurp(single)) << k;
+    }
+    // A file that cannot be written (a folder holds its name) fails the
+    // render, named in the message.
+    const std::string blocked = tempPath("blocked");
+    std::filesystem::create_directories(blocked + "/f-005.png");
+    EXPECT_NE(runTool("render " + project + " --from 1 --to 2 --fps 10 --size 32x32 -o " +
+                          blocked + "/f-%03d.png", &out), 0);
+    EXPECT_NE(out.find("cannot write " + blocked + "/f-005.png"), std::string::npos) << out;
 }
 
 TEST(RenderTool, BadArgumentsAndMissingFfmpeg) {

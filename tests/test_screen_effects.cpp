@@ -205,6 +205,36 @@ TEST_F(ScreenEffects, CaptureOfTheBandSetsTheSlotCoordinates) {
     EXPECT_FLOAT_EQ(slot.t1, 76.0f / 1023);
 }
 
+// Captures after the first copy into the slot's storage: each shows the
+// frame of its own time, and the texels beyond the window (columns 800 on,
+// rows 600 on) stay as the first capture made them.
+TEST_F(ScreenEffects, LaterCapturesReplaceThePictureInTheSameStorage) {
+    const int slot = 3;
+    captures.slots[slot].storageWidth = captures.slots[slot].storageHeight = 0;
+    fillScreen(200, 10, 10);
+    play({event(CaptureScreen, captureScreenParams(slot))});
+    EXPECT_EQ(captures.slots[slot].storageWidth, captures.width);
+    const Image first = slotTexture(slot);
+    const Image picture = knownPicture();
+    drawImage(picture);
+    play({event(CaptureScreen, captureScreenParams(slot))});
+    const Image second = slotTexture(slot);
+    const int cw = captures.width;
+    int wrong = 0, beyondChanged = 0;
+    for (int y = 0; y < captures.height; ++y)
+        for (int x = 0; x < cw; ++x) {
+            const uint8_t* texel = &second[(size_t(y) * cw + x) * 4];
+            if (x < W && y < H) {
+                const uint8_t* want = pixelAt(picture, x, H - 1 - y);  // texture rows count upwards
+                wrong += texel[0] != want[0] || texel[1] != want[1] || texel[2] != want[2];
+            } else {
+                beyondChanged += std::memcmp(texel, &first[(size_t(y) * cw + x) * 4], 4) != 0;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(beyondChanged, 0);
+}
+
 // Every effect that names a slot ignores indices outside 0..5: nothing is
 // drawn, captured or changed.
 TEST_F(ScreenEffects, SlotIndicesOutsideTheSixSlotsDoNothing) {

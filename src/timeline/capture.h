@@ -8,6 +8,9 @@
 struct CaptureSlot {
     uint32_t glName = 0;
     float s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+    // The size the texture's storage was made at by its first capture (0
+    // before); later captures of that size copy into it.
+    int storageWidth = 0, storageHeight = 0;
 };
 
 constexpr int captureSlotCount = 6;

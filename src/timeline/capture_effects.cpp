@@ -23,10 +23,19 @@ constexpr float widthTuning = 1.28f;
 constexpr float heightTuning = 1.7066667f;
 
 // Copies the frame buffer's lower-left captureWidth x captureHeight pixels
-// into the texture bound on the active unit.
-void captureFrameBuffer() {
+// into the slot's texture, bound on the active unit. The first capture at a
+// size makes the texture's storage; the later ones copy into it, which
+// leaves the texels beyond the window as that first capture made them.
+void captureFrameBuffer(CaptureSlot& slot) {
     platformResolveFrameForReading();
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 0, 0, captures.width, captures.height, 0);
+    const int w = captures.width, h = captures.height;
+    if (slot.storageWidth == w && slot.storageHeight == h) {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+        return;
+    }
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 0, 0, w, h, 0);
+    slot.storageWidth = w;
+    slot.storageHeight = h;
 }
 
 // Where the frame's rectangle lies in a capture. The rectangle's bottom row
@@ -90,7 +99,7 @@ void captureScreenEffect(const EffectFrame& frame, uint8_t* block) {
     if (!slot) return;
     setSlotCoordinates(*slot, frame);
     glBindTexture(GL_TEXTURE_2D, slot->glName);
-    captureFrameBuffer();
+    captureFrameBuffer(*slot);
 }
 
 void zoomEchoEffect(const EffectFrame& f, uint8_t* block) {
@@ -122,7 +131,7 @@ void zoomEchoEffect(const EffectFrame& f, uint8_t* block) {
         glVertex2i(f.right, f.bottom);
         glEnd();
         glPopMatrix();
-        captureFrameBuffer();
+        captureFrameBuffer(*slot);
     }
 }
 
@@ -147,11 +156,11 @@ void blurPassesEffect(const EffectFrame& f, uint8_t* block) {
     const double kx = timeline.windowWidth * double(widthTuning) / cw;
     const double ky = timeline.windowHeight * double(heightTuning) / cw;
     for (int i = 0; i < p.count; ++i) {
-        captureFrameBuffer();
+        captureFrameBuffer(*slot);
         glPushMatrix();
         const double e = i * a * ky;
         drawTwoUnitQuad(f, *slot, 0, e, 0, -e);
-        captureFrameBuffer();
+        captureFrameBuffer(*slot);
         const double h = i * a * kx;
         drawTwoUnitQuad(f, *slot, h, 0, -h, 0);
         glPopMatrix();
@@ -170,7 +179,7 @@ void contrastGlowEffect(const EffectFrame& f, uint8_t* block) {
     // Modulate passes square the picture, add passes double it.
     const int passes = p.count + p.amount;
     for (int i = 0; i < passes; ++i) {
-        captureFrameBuffer();
+        captureFrameBuffer(*slot);
         glPushMatrix();
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, i < p.count ? GL_MODULATE : GL_ADD);
         drawTwoUnitQuad(f, *slot, 0, 0, 0, 0);

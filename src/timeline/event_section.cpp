@@ -84,6 +84,9 @@ int readEventSection(ProjectStream& s, Event** events, World* worlds, Scene*,
     int count = readU16(s);
     Event* array = new Event[count + 1]();
     int kept = 0;
+    // Every isosurface event prepares the one shared tunnel in turn: only the
+    // slabs the last preparations leave in the ring are compiled.
+    isoDeferSlabs(true);
     for (int i = 0; i < count && !streamFailed(s); ++i) {
         streamBeginRecord(s, "event", i);
         Event& e = array[kept];
@@ -121,6 +124,7 @@ int readEventSection(ProjectStream& s, Event** events, World* worlds, Scene*,
         }
         ++kept;
     }
+    isoDeferSlabs(false);
     *events = array;
     streamEndSection(s, kept);
     return kept;

@@ -4,6 +4,7 @@
 #include "anim/random.h"
 #include "platform/gl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,6 +23,87 @@ const double wireLift = double(0.05f);
 constexpr int maxRejectionDraws = 1 << 20;
 
 inline int at(int i, int j) { return i * isoGridY + j; }
+
+// The wireframe draws every edge the slab's triangles share only once. Two
+// copies of a line from the same end to the same end give the same fragments
+// (same pixels, depth and colour); with the depth test GL_LEQUAL and no
+// blending a pixel ends with the last fragment at its nearest depth, so
+// keeping the last copy of each line and dropping the earlier ones leaves
+// every pixel as it was. Edges are matched by their exact end points,
+// whatever table produced the triangles. The set lives in static storage
+// (slabs are built during play) and is emptied per slab by a generation count.
+struct WirePoint {
+    double c[3];
+};
+struct WireEdge {
+    WirePoint a, b;
+    int32_t slot;  // the edge's entry in the hash table
+};
+constexpr int maxWireEdges = isoGridX * isoGridY * 5 * 3;
+constexpr int wireHashSize = 1 << 16;
+static_assert(wireHashSize >= 2 * maxWireEdges, "the edge set stays at most half full");
+
+struct WireEdgeSet {
+    WireEdge edges[maxWireEdges];
+    int32_t last[wireHashSize];  // the last edge with this entry's end points
+    uint32_t stamp[wireHashSize];  // entry in use when it equals generation
+    uint32_t generation = 0;
+    int count = 0;
+};
+WireEdgeSet wireSet;
+
+void beginWireEdges() {
+    wireSet.count = 0;
+    if (++wireSet.generation == 0) {
+        std::memset(wireSet.stamp, 0, sizeof wireSet.stamp);
+        wireSet.generation = 1;
+    }
+}
+
+uint64_t mixBits(uint64_t h, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    h ^= bits + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+// Appends the line a to b to the slab's list of lines.
+void addWireEdge(const WirePoint& a, const WirePoint& b) {
+    uint64_t h = 0;
+    for (double v : a.c) h = mixBits(h, v);
+    for (double v : b.c) h = mixBits(h, v);
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    const int index = wireSet.count++;
+    WireEdge& edge = wireSet.edges[index];
+    edge.a = a;
+    edge.b = b;
+    for (uint32_t k = uint32_t(h) & (wireHashSize - 1);; k = (k + 1) & (wireHashSize - 1)) {
+        if (wireSet.stamp[k] != wireSet.generation) {
+            wireSet.stamp[k] = wireSet.generation;
+            wireSet.last[k] = index;
+            edge.slot = int32_t(k);
+            return;
+        }
+        const WireEdge& seen = wireSet.edges[wireSet.last[k]];
+        if (std::memcmp(&seen.a, &a, sizeof a) == 0 && std::memcmp(&seen.b, &b, sizeof b) == 0) {
+            wireSet.last[k] = index;
+            edge.slot = int32_t(k);
+            return;
+        }
+    }
+}
+
+// Emits the slab's lines in their order, each only at its last copy.
+void emitWireEdges() {
+    for (int i = 0; i < wireSet.count; ++i) {
+        const WireEdge& e = wireSet.edges[i];
+        if (wireSet.last[e.slot] != i) continue;
+        glVertex3dv(e.a.c);
+        glVertex3dv(e.b.c);
+    }
+}
 
 }  // namespace
 
@@ -130,6 +212,31 @@ int marchCube(const Vector3 corners[8], const Vector3 normals[8], const float va
     return count;
 }
 
+namespace {
+
+// The slabs built while deferred: each one's new slice and flags, the last
+// isoSlabCount of them and the three before (whose slices the oldest of them
+// reads), and the three slices before the first.
+constexpr int deferredKept = isoSlabCount + 3;
+struct DeferredSlab {
+    float slice[isoGridX * isoGridY];
+    bool solid, wireframe;
+    int32_t time;
+};
+struct DeferredSlabs {
+    bool active = false;
+    int64_t count = 0;  // built since the deferral began
+    float before[3][isoGridX * isoGridY];
+    DeferredSlab slabs[deferredKept];
+};
+DeferredSlabs deferred;
+
+// Compiles the slab whose four slices are iso.slices into the list at ring
+// position slot, with iso.time as the slab's blob time.
+void compileSlab(bool solid, bool wireframe, int slot);
+
+}  // namespace
+
 void isoBuildSlab(bool solid, bool wireframe, int step) {
     iso.time += step;
     std::memcpy(iso.slices[0], iso.slices[1], sizeof iso.slices[0]);
@@ -141,7 +248,63 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
     uint32_t first = order[0];
     std::memmove(order, order + 1, sizeof(uint32_t) * (isoSlabCount - 1));
     order[isoSlabCount - 1] = first;
+    std::memmove(iso.slabBounds, iso.slabBounds + 1, sizeof iso.slabBounds[0] * (isoSlabCount - 1));
+    if (deferred.active) {
+        if (deferred.count == 0) std::memcpy(deferred.before, iso.slices, sizeof deferred.before);
+        DeferredSlab& d = deferred.slabs[deferred.count % deferredKept];
+        std::memcpy(d.slice, iso.slices[3], sizeof d.slice);
+        d.solid = solid;
+        d.wireframe = wireframe;
+        d.time = iso.time;
+        ++deferred.count;
+        return;
+    }
+    compileSlab(solid, wireframe, isoSlabCount - 1);
+}
 
+void isoDeferSlabs(bool defer) {
+    if (defer) {
+        if (!deferred.active) deferred.count = 0;
+        deferred.active = true;
+        return;
+    }
+    if (!deferred.active) return;
+    deferred.active = false;
+    const int64_t n = deferred.count;
+    if (n == 0) return;
+    const int kept = int(std::min<int64_t>(n, isoSlabCount));
+    // The slices of the first slab kept: the three before it, then its own.
+    auto newSlice = [&](int64_t k) -> const float* {
+        return k >= 0 ? deferred.slabs[k % deferredKept].slice : deferred.before[k + 3];
+    };
+    const int32_t finalTime = iso.time;
+    for (int j = 0; j < kept; ++j) {
+        const int64_t k = n - kept + j;
+        for (int s = 0; s < 4; ++s)
+            std::memcpy(iso.slices[s], newSlice(k - 3 + s), sizeof iso.slices[s]);
+        const DeferredSlab& d = deferred.slabs[k % deferredKept];
+        iso.time = d.time;
+        compileSlab(d.solid, d.wireframe, isoSlabCount - kept + j);
+    }
+    iso.time = finalTime;
+}
+
+namespace {
+
+void compileSlab(bool solid, bool wireframe, int slot) {
+    const uint32_t first = isoLists[slot];
+    float* bounds = iso.slabBounds[slot];
+    for (int a = 0; a < 3; ++a) {
+        bounds[a] = HUGE_VALF;
+        bounds[3 + a] = -HUGE_VALF;
+    }
+    auto include = [bounds](double x, double y, double z) {
+        const float v[3] = {float(x), float(y), float(z)};
+        for (int a = 0; a < 3; ++a) {
+            bounds[a] = std::min(bounds[a], v[a]);
+            bounds[3 + a] = std::max(bounds[3 + a], v[a]);
+        }
+    };
     glNewList(first, GL_COMPILE);
     glBegin(GL_TRIANGLES);
     // Corner k of cell (i, j): grid offsets and the slice it samples
@@ -170,6 +333,7 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
                     glTexCoord2f(float(p[0] * textureScale),
                                  float((iso.time + double(p[2])) * textureScale));
                     glVertex3d(double(p[0]) - 20, double(p[1]) - 15, 1 - double(p[2]) - 99);
+                    include(double(p[0]) - 20, double(p[1]) - 15, 1 - double(p[2]) - 99);
                 }
             }
         }
@@ -179,32 +343,34 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glDisable(GL_LIGHTING);
         glBegin(GL_LINES);
+        beginWireEdges();
         for (int i = 1; i <= 39; ++i)
             for (int j = 1; j <= 28; ++j) {
                 const IsoCell& cell = iso.cells[at(i, j)];
                 for (int t = 0; t < cell.triangleCount; ++t) {
                     const float* tri = cell.triangles[t];
-                    double q[3][3];
+                    WirePoint q[3];
                     for (int v = 0; v < 3; ++v) {
                         const float* p = tri + 3 * v;
                         const float* n = tri + 9 + 3 * v;
-                        q[v][0] = double(p[0]) - 20 + wireLift * n[0];
-                        q[v][1] = double(p[1]) - 15 + wireLift * n[1];
-                        q[v][2] = 1 - double(p[2]) - 99 + wireLift * n[2];
+                        q[v].c[0] = double(p[0]) - 20 + wireLift * n[0];
+                        q[v].c[1] = double(p[1]) - 15 + wireLift * n[1];
+                        q[v].c[2] = 1 - double(p[2]) - 99 + wireLift * n[2];
+                        include(q[v].c[0], q[v].c[1], q[v].c[2]);
                     }
                     static const int lines[3][2] = {{0, 1}, {0, 2}, {1, 2}};
-                    for (const auto& l : lines) {
-                        glVertex3dv(q[l[0]]);
-                        glVertex3dv(q[l[1]]);
-                    }
+                    for (const auto& l : lines) addWireEdge(q[l[0]], q[l[1]]);
                 }
             }
+        emitWireEdges();
         glEnd();
         glPopAttrib();
     }
     glTranslatef(0, 0, -1);
     glEndList();
 }
+
+}  // namespace
 
 bool prepareIsosurface(const uint8_t* block) {
     IsoParams p;
@@ -217,6 +383,25 @@ bool prepareIsosurface(const uint8_t* block) {
                             float(p.strengthScale * unit255));
     for (int k = 0; k < isoSlabCount; ++k) isoBuildSlab(p.solid, p.wireframe, p.slabStep);
     return complete;
+}
+
+int isoSlabsBeforeFog(const float m[16], float fogEnd) {
+    // A slab counts as fogged when every corner of its box lies a margin
+    // beyond fogEnd in front of the eye (eye z below -fogEnd - margin); the
+    // margin covers the float rounding of the GL's own transform.
+    const double margin = 1.0;
+    const double limit = -double(fogEnd) - margin;
+    for (int k = isoSlabCount - 1; k >= 0; --k) {
+        const float* b = iso.slabBounds[k];
+        if (b[0] > b[3]) continue;  // draws nothing
+        double nearest = -HUGE_VAL;
+        for (int c = 0; c < 8; ++c) {
+            const double x = b[c & 1 ? 3 : 0], y = b[c & 2 ? 4 : 1], z = double(b[c & 4 ? 5 : 2]) - k;
+            nearest = std::max(nearest, double(m[2]) * x + double(m[6]) * y + double(m[10]) * z + m[14]);
+        }
+        if (nearest > limit) return k + 1;
+    }
+    return 0;
 }
 
 int isoSlabsDue(int32_t elapsedMs, int slabRate) {

@@ -46,6 +46,10 @@ struct IsoState {
     IsoMotion motion[isoBlobCount];
     float slices[4][isoGridX * isoGridY];  // slice 3 is the newest
     IsoCell cells[isoGridX * isoGridY];
+    // Per slab of the ring (in the order of isoLists) the box its
+    // vertices lie in, as min x, y, z then max x, y, z in the slab's own
+    // coordinates; min above max for a slab that draws nothing.
+    float slabBounds[isoSlabCount][6];
     int32_t time = 0;       // blob time, advanced by slabStep per slab
     int32_t lastBuild = 0;  // demo milliseconds of the last slab build
 };
@@ -56,6 +60,13 @@ extern IsoState iso;
 // first); initGraphics names them at start-up.
 constexpr int isoListPoolSize = isoSlabCount;
 extern uint32_t isoLists[isoListPoolSize];
+
+// While deferred, slab builds advance blob time, the slices and the ring
+// but compile no display list; ending the deferral compiles the slabs built
+// since that are still in the ring (at most the last 100), each from the
+// slices it was built from, so the ring ends as building every slab leaves
+// it. A seek that plays the tunnel unseen uses this.
+void isoDeferSlabs(bool defer);
 
 // Load-time preparation of a type-13 block: isoInit, then 100 slabs.
 // Returns false when the speed or amplitude bytes are too small for the
@@ -72,6 +83,10 @@ void isoBuildSlab(bool solid, bool wireframe, int step);
 int marchCube(const Vector3 corners[8], const Vector3 normals[8], const float values[8], float level,
               IsoCell& cell);
 Vector3 interpolateEdge(float level, Vector3 a, Vector3 b, float valueA, float valueB);
+// How many of the ring's slabs, nearest first, to draw under the modelview
+// matrix m (column-major, that of the first slab): the slabs beyond are
+// entirely further than fogEnd, so they draw only the fog colour.
+int isoSlabsBeforeFog(const float m[16], float fogEnd);
 // Number of slabs due after elapsedMs at slabRate, as the effect rounds it.
 int isoSlabsDue(int32_t elapsedMs, int slabRate);
 

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+static const float fogEnd = 90;
+
 void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     IsoParams p;
     std::memcpy(&p, block, sizeof p);
@@ -26,7 +28,7 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     glHint(GL_FOG_HINT, GL_NICEST);
     glFogi(GL_FOG_MODE, GL_LINEAR);
     glFogf(GL_FOG_START, 10);
-    glFogf(GL_FOG_END, 90);
+    glFogf(GL_FOG_END, fogEnd);
     glEnable(GL_FOG);
     // The slab vertices mirror z, which reverses the winding.
     glEnable(GL_CULL_FACE);
@@ -36,9 +38,20 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     glViewport(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
     glScissor(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
     glEnable(GL_SCISSOR_TEST);
+    // Beyond the ring's far end lies only fog: the rectangle starts in the
+    // fog colour, so the tube fades into it rather than into the holes of
+    // whatever was below.
+    GLfloat clearColour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glClearColor(fog[0], fog[1], fog[2], fog[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_DEPTH_TEST);
+    // The slabs' wireframes keep only the last copy of a shared edge, which
+    // draws the same picture only under this test and without blending.
+    glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
 
     int due = isoSlabsDue(frame.timeMs - iso.lastBuild, p.slabRate);
@@ -81,6 +94,13 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
 
     glColor4f(1, 1, 1, 1);
     glTranslatef(0, 0, 96);
-    glCallLists(isoSlabCount, GL_UNSIGNED_INT, isoLists);
+    // Slabs entirely past the fog's end would paint the fog colour over the
+    // fog colour: the ring is drawn up to the last one that shows, and the
+    // rest only move the matrix as their lists would.
+    GLfloat modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    const int drawn = isoSlabsBeforeFog(modelview, fogEnd);
+    glCallLists(drawn, GL_UNSIGNED_INT, isoLists);
+    for (int k = drawn; k < isoSlabCount; ++k) glTranslatef(0, 0, -1);
     glDisable(GL_CULL_FACE);
 }

@@ -4,6 +4,7 @@
 #include "platform/gl.h"
 #include "shell/shell.h"
 #include "timeline/event.h"
+#include "tool/frame_writer.h"
 #include "tool/png_write.h"
 #include "tool/progress.h"
 #include "tool/show_session.h"
@@ -200,6 +201,11 @@ int commandRender(int argc, char** argv) {
         !openVideoPipe(pipe, out, options.width, options.height, fps, double(first) / fps, &error))
         return report(exitBadInput, error);
 
+    // A range of PNG files is encoded on worker threads, in frame order.
+    FrameWriter frames;
+    const bool pngRange = !bench && !video && !single;
+    if (pngRange) openFrameWriter(frames, options.width, options.height, frameWriterThreads());
+
     Progress progress = startProgress(bench ? "frames timed" : "frames");
     std::vector<double> frameMs;
     std::vector<int32_t> benchClocks;
@@ -223,10 +229,13 @@ int commandRender(int argc, char** argv) {
                     closeVideoPipe(pipe, &error);
                     return report(exitBadInput, error);
                 }
-            } else {
-                std::string path = single ? out : framePath(out, k - first);
-                if (!writePng(path, options.width, options.height, rgba.data(), &error))
+            } else if (pngRange) {
+                if (!queueFrame(frames, framePath(out, k - first), rgba.data(), &error)) {
+                    closeFrameWriter(frames, nullptr);
                     return report(exitBadInput, error);
+                }
+            } else if (!writePng(out, options.width, options.height, rgba.data(), &error)) {
+                return report(exitBadInput, error);
             }
         }
         updateProgress(progress, k + 1, total, clock / 100.0);
@@ -234,6 +243,7 @@ int commandRender(int argc, char** argv) {
         if (shell.input.quitRequested && !single) break;
     }
     if (video && !bench && !closeVideoPipe(pipe, &error)) return report(exitBadInput, error);
+    if (pngRange && !closeFrameWriter(frames, &error)) return report(exitBadInput, error);
     if (bench) printBench(frameMs, benchClocks);
     return exitOk;
 }

@@ -13,11 +13,14 @@ namespace {
 
 // What the signal handler removes: fixed storage, as it may only call
 // async-signal-safe functions.
-constexpr int removalSlots = 8;
+// Slots are claimed from several threads (a PNG range writes on workers):
+// free, claimed while the path is copied in, then ready for the handler.
+constexpr int removalSlots = 32;
+enum SlotState : int { slotFree, slotClaimed, slotReady };
 constexpr size_t removalPathBytes = 4096;
 struct RemovalList {
     char paths[removalSlots][removalPathBytes];
-    std::atomic<bool> used[removalSlots];
+    std::atomic<int> used[removalSlots];
     std::atomic<pid_t> child{0};
 };
 RemovalList removal;
@@ -31,7 +34,7 @@ void removeOnSignal(int sig) {
         waitpid(child, &status, 0);
     }
     for (int i = 0; i < removalSlots; ++i)
-        if (removal.used[i].load()) unlink(removal.paths[i]);
+        if (removal.used[i].load() == slotReady) unlink(removal.paths[i]);
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -53,16 +56,17 @@ void installOutputSignalHandlers() {
 int addRemovalPath(const std::string& path) {
     if (path.size() >= removalPathBytes) return -1;
     for (int i = 0; i < removalSlots; ++i) {
-        if (removal.used[i].load()) continue;
+        int expected = slotFree;
+        if (!removal.used[i].compare_exchange_strong(expected, slotClaimed)) continue;
         std::memcpy(removal.paths[i], path.c_str(), path.size() + 1);
-        removal.used[i].store(true);
+        removal.used[i].store(slotReady);
         return i;
     }
     return -1;
 }
 
 void forgetRemovalPath(int slot) {
-    if (slot >= 0 && slot < removalSlots) removal.used[slot].store(false);
+    if (slot >= 0 && slot < removalSlots) removal.used[slot].store(slotFree);
 }
 
 void setOutputChild(pid_t pid) { removal.child.store(pid); }

@@ -9,6 +9,7 @@
 #include "texgen/texture.h"
 #include "timeline/event.h"
 #include "tool/play_plan.h"
+#include "world/isosurface.h"
 #include "tool/tool.h"
 
 #include <algorithm>
@@ -209,6 +210,9 @@ void seekPlayer(Player& p, int32_t target) {
     p.seekDrawnFrames = 0;
     for (const FastForwardStep& step : plan.steps) {
         const bool unseen = step.clock < plan.drawFrom;
+        // A run of unseen tunnel steps compiles only the slabs that are
+        // still in the ring when it ends.
+        isoDeferSlabs(unseen && step.kind == StepKind::tunnel);
         if (unseen && p.canDiscard) glEnable(GL_RASTERIZER_DISCARD);
         if (step.kind == StepKind::frame) {
             drawSessionFrame(p.session, step.clock, false);
@@ -223,6 +227,7 @@ void seekPlayer(Player& p, int32_t target) {
         }
         if (unseen && p.canDiscard) glDisable(GL_RASTERIZER_DISCARD);
     }
+    isoDeferSlabs(false);
     platformFreezeClock(false, 0);
     // An end of show on the way is not the end of this one.
     shell.input.quitRequested = false;

@@ -15,9 +15,11 @@
 static void rebuildTunnel(ShowSession& session, int32_t lastBuild) {
     std::memset(static_cast<void*>(&iso), 0, sizeof iso);
     iso.lastBuild = lastBuild;
+    isoDeferSlabs(true);  // compiles only the slabs the last preparations leave
     for (const ProjectLists* lists : {&session.loadingShow, &session.show})
         for (int i = 0; i < lists->eventCount; ++i)
             if (lists->events[i].type == Isosurface) prepareIsosurface(lists->events[i].params);
+    isoDeferSlabs(false);
 }
 
 static void saveTunnel(ShowStateSnapshot& s) {
