@@ -50,13 +50,6 @@ constexpr double rawNormalScale = 127;  // normal and vertex uv bytes / 127
 constexpr double rawFaceUvScale = 256;  // face uv bytes / 256
 constexpr double offsetByteScale = 255;  // offsetU, offsetV bytes / 255
 
-constexpr int supershapeParamBytes = 47;
-
-// Bytes of the type parameters after the common header, by type (0..14);
-// every other type has none.
-constexpr int typeParamBytes[15] = {0, 2, 3, 3, 2, 3, 1, 4, 0, 0, 2, 0, 0, 7, supershapeParamBytes};
-constexpr int objectTypeParamBytes(int type) { return type < 15 ? typeParamBytes[type] : 0; }
-
 // Smallest object records: a subdivision or smoothing operator is a type
 // byte, an int16 source id and a count.
 constexpr int minObjectRecordBytes = 4;

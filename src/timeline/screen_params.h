@@ -122,13 +122,13 @@ inline CaptureSlot* captureSlotAt(int index) {
 // The capture slot index a stream block names, for the types that name one.
 inline bool blockCaptureSlot(int type, const uint8_t* block, int* slot) {
     switch (type) {
-    case 4: *slot = int8_t(block[0]); return true;
-    case 5:
-    case 6:
-    case 9:
-    case 16: *slot = int8_t(block[offsetof(FeedbackParams, slot)]); return true;
-    case 11: *slot = int8_t(block[offsetof(MosaicCellsParams, slot)]); return true;
-    case 15: *slot = block[offsetof(GridWarpParams, slot)]; return true;
+    case CaptureScreen: *slot = int8_t(block[0]); return true;
+    case ZoomEcho:
+    case BlurPasses:
+    case ContrastGlow:
+    case ZoomBlur: *slot = int8_t(block[offsetof(FeedbackParams, slot)]); return true;
+    case MosaicCells: *slot = int8_t(block[offsetof(MosaicCellsParams, slot)]); return true;
+    case GridWarp: *slot = block[offsetof(GridWarpParams, slot)]; return true;
     default: return false;
     }
 }
@@ -139,9 +139,9 @@ inline const char* screenBlockWarning(int type, const uint8_t* block) {
     int slot;
     if (blockCaptureSlot(type, block, &slot) && (slot < 0 || slot >= captureSlotCount))
         return "names a capture slot outside 0..5; the effect draws nothing";
-    if (type == 15 && block[offsetof(GridWarpParams, mode)] > 6)
+    if (type == GridWarp && block[offsetof(GridWarpParams, mode)] > 6)
         return "has a grid-warp mode above 6 and draws nothing";
-    if (type == 16 && block[offsetof(FeedbackParams, amount)] == 0)
+    if (type == ZoomBlur && block[offsetof(FeedbackParams, amount)] == 0)
         return "has zoom amount 0: layers after the first show the centre point";
     return nullptr;
 }
