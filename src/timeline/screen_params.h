@@ -4,6 +4,7 @@
 #pragma once
 
 #include "format/event_format.h"
+#include "platform/gl.h"
 #include "timeline/capture.h"
 #include "timeline/event.h"
 
@@ -111,6 +112,14 @@ inline float lerpChannelFloat(uint8_t start, uint8_t end, float progress) {
 // The look's colour at progress as four floats, for glColor4fv.
 inline void lookColour(const BlendLook& look, float progress, float rgba[4]) {
     for (int c = 0; c < 4; ++c) rgba[c] = lerpChannelFloat(look.colourStart[c], look.colourEnd[c], progress);
+}
+// Sets the look's colour at progress and turns blending on with its factors.
+inline void applyBlendLook(const BlendLook& look, float progress) {
+    float colour[4];
+    lookColour(look, progress, colour);
+    glColor4fv(colour);
+    glEnable(GL_BLEND);
+    glBlendFunc(look.srcFactor, look.dstFactor);
 }
 
 // The capture slot an effect names, or null when the index is outside the
