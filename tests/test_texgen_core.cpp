@@ -13,6 +13,7 @@
 #include "texgen/combine.h"
 #include "texgen/operators.h"
 #include "texgen/texture.h"
+#include "texgen/texture_commands.h"
 #include "texgen/texture_section.h"
 
 #include <gtest/gtest.h>

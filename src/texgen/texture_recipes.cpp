@@ -5,7 +5,7 @@
 #include "texgen/parallel.h"
 #include "texgen/picture_prepare.h"
 #include "texgen/texture.h"
-#include "texgen/texture_section.h"
+#include "texgen/texture_commands.h"
 #include "texgen/texture_upload.h"
 #include "texgen/workspace.h"
 

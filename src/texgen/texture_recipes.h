@@ -42,28 +42,7 @@ struct SectionPlan {
     std::vector<PlannedRecipe> recipes;
 };
 
-// A problem an operator reported while its command ran.
-struct CommandReport {
-    bool error;
-    std::string message;
-};
-
 // Runs the plan's recipes side by side and links their textures into
 // *listHead in section order.
 void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pictures,
                           TextureNode** listHead);
-
-// Shared with the section reader (texture_section.cpp).
-void resetLayers(LayerWorkspace& ws);
-// The target Layer into the scratch image when the operator reads it, the
-// operator, the combine.
-void runTextureCommand(LayerWorkspace& ws, const TextureCommand& cmd, int writeFlags);
-// A new node at the head of the list, with its GL name.
-TextureNode* newTextureNode(int textureId, int subId, int size, TextureNode** listHead);
-// Operator problems of the command this thread runs go to reports (until
-// called with null).
-void captureCommandReports(std::vector<CommandReport>* reports, int command, int operatorId,
-                           size_t offset);
-// Hands reports on to the stream's diagnostics as of record `record`.
-void replayCommandReports(ProjectStream& s, int record, size_t recordOffset,
-                          const std::vector<CommandReport>& reports);
