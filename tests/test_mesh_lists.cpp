@@ -7,8 +7,8 @@
 #include "mesh/scene_section.h"
 #include "platform/gl.h"
 #include "support/gl_context.h"
-#include "tool/png_write.h"
 #include "texgen/texture.h"
+#include "tool/png_write.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

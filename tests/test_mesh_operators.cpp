@@ -12,8 +12,8 @@
 #include "mesh/texture_deform.h"
 #include "platform/gl.h"
 #include "support/gl_context.h"
-#include "tool/png_write.h"
 #include "texgen/texture.h"
+#include "tool/png_write.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The show framework (scores written on a ShowBuilder, read back through the
 // player's own readers) and the two embedded shows it builds.
-#include "shell/shell.h"
 #include "data/embedded.h"
 #include "platform/jpeg_decoder.h"
 #include "project/project.h"
 #include "shell/app.h"
+#include "shell/shell.h"
 #include "show_builder.h"
 #include "support/gl_context.h"
 #include "texgen/texture.h"

@@ -2,8 +2,8 @@
 // CaptureScreen, ZoomEcho, BlurPasses, ContrastGlow and ZoomBlur.
 #include "platform/gl.h"
 #include "platform/platform.h"
-#include "timeline/effect_table_entries.h"
 #include "timeline/capture.h"
+#include "timeline/effect_table_entries.h"
 #include "timeline/screen_params.h"
 
 CaptureState captures;

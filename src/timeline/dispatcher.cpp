@@ -3,8 +3,8 @@
 #include "timeline/event.h"
 
 #include "anim/math.h"
-#include "platform/gl.h"
 #include "mesh/display_lists.h"
+#include "platform/gl.h"
 #include "world/camera.h"
 
 #include <cmath>

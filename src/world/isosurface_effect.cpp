@@ -2,9 +2,9 @@
 // fixed rate of demo time and following blob 0 with a banking camera.
 #include "platform/gl.h"
 #include "texgen/texture.h"
-#include "world/world_effects.h"
 #include "world/camera.h"
 #include "world/isosurface.h"
+#include "world/world_effects.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,10 +6,10 @@
 #include "mesh/display_lists.h"
 #include "mesh/scene.h"
 #include "platform/gl.h"
-#include "world/world_effects.h"
 #include "world/camera.h"
 #include "world/particles.h"
 #include "world/world.h"
+#include "world/world_effects.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "timeline/event.h"
 #include "support/gl_context.h"
 
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "texgen/workspace.h"
+#include "timeline/event.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -9,8 +9,8 @@
 #include "texgen/texture.h"
 #include "timeline/event.h"
 #include "tool/play_plan.h"
-#include "world/isosurface.h"
 #include "tool/tool.h"
+#include "world/isosurface.h"
 
 #include <algorithm>
 #include <chrono>

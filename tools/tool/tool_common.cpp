@@ -1,10 +1,10 @@
-#include "timeline/event.h"
 #include "tool/tool.h"
 
 #include "data/embedded.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "texgen/workspace.h"
+#include "timeline/event.h"
 
 #include <algorithm>
 #include <cstdio>
