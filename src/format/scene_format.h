@@ -4,6 +4,52 @@
 
 #include <cstdint>
 
+// The type byte of an object record. Values without a generator (8, 9,
+// 15..99, 104..255) read the common header and get no geometry.
+enum class ObjectType : uint8_t {
+    Cube = 0,
+    Sphere = 1,
+    Cylinder = 2,
+    Cone = 3,
+    Grid = 4,
+    ArcPath = 5,
+    LinePath = 6,
+    Sweep = 7,
+    Ring = 10,
+    ObjectGroup = 11,
+    RawMesh = 12,
+    Scatter = 13,
+    Supershape = 14,
+    TextureDeform = 100,
+    SubdivideLinear = 101,
+    SubdivideButterfly = 102,
+    Smooth = 103,
+};
+
+// The small integer parameters of the primitive types, after the common
+// header and in the order paramA, paramB, ...: each is one byte or a
+// little-endian 16-bit word. Sweep's two words are the spine's and the
+// profile's object ids, Scatter's last one its source object's id;
+// Supershape's parameters have a layout of their own.
+struct TypeParamLayout {
+    int count;
+    int bytes[4];
+};
+constexpr TypeParamLayout typeParamLayout(ObjectType type) {
+    switch (type) {
+    case ObjectType::Sphere:
+    case ObjectType::Grid:
+    case ObjectType::Ring: return {2, {1, 1}};
+    case ObjectType::Cylinder:
+    case ObjectType::Cone: return {3, {1, 1, 1}};
+    case ObjectType::ArcPath: return {2, {1, 2}};
+    case ObjectType::LinePath: return {1, {1}};
+    case ObjectType::Sweep: return {2, {2, 2}};
+    case ObjectType::Scatter: return {4, {2, 1, 2, 2}};
+    default: return {0, {}};
+    }
+}
+
 // Selection step: kind u8, op u8, a u16, b u16, c u16.
 constexpr int selectionStepBytes = 8;
 
