@@ -118,15 +118,11 @@ void runLane(void* context) {
     }
 }
 
-// The progress listener (the loading display) draws from the generator too:
-// it takes its turn. When it cancels the load the lanes are stopped; false
-// then tells the caller to stop waiting for them.
+// Tells the progress listener (the loading display, which draws from this
+// thread's generator, not the lanes'). When it cancels the load the lanes
+// are stopped; false then tells the caller to stop waiting for them.
 bool reportProgress(ProjectStream& s, SideBySide& run, int lanes, float progress) {
-    if (!s.progress) return true;
-    lockGenerator();
-    const bool goOn = streamReportProgress(s, progress);
-    unlockGenerator();
-    if (goOn) return true;
+    if (streamReportProgress(s, progress)) return true;
     {
         std::lock_guard<std::mutex> lock(run.mutex);
         run.stop = true;

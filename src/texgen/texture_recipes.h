@@ -1,14 +1,15 @@
 // The texture recipes of a section run side by side.
 //
-// Recipes depend on each other only through the shared generator, and every
+// Recipes would depend on each other only through the generator, and every
 // operator that draws from it seeds it first. So with threads to spare the
 // section is read first (checked and reported as always) and every texture
 // node made, named and linked in section order; then the recipe lanes run
 // the recipes, each in a workspace of its own, while the GL thread uploads
 // the textures as they come and hands on the operators' problems and the
-// loading progress in section order, as one thread would. Blocks of draws
-// from the generator take turns (GeneratorUse); afterwards the generator is
-// left as the last drawing command in section order left it.
+// loading progress in section order, as one thread would. Each lane draws
+// from a generator of its own (anim/random.h) and notes the state its
+// blocks of draws leave (GeneratorUse); afterwards the main thread's
+// generator is left as the last drawing command in section order left it.
 #pragma once
 
 #include "format/stream.h"
