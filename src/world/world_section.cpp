@@ -134,16 +134,19 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
     b->colourVariation = readU8(s);
     for (float& c : b->endColour) c = readU8(s);
     b->sizeVariation = readU8(s);
-    b->innerRadius = readPackedFloat(s, 2);
-    readPackedFloat(s, 2);  // reserved
-    b->size = readPackedFloat(s, 2);
-    b->spin = readPackedFloat(s, 2);
-    b->spinVariation = readPackedFloat(s, 2);
-    b->fadeDistance = readPackedFloat(s, 2);
-    b->speed = readPackedFloat(s, 2);
-    b->speedVariation = readPackedFloat(s, 2);
-    b->spread = readPackedFloat(s, 2);
-    for (float& d : b->direction) d = readPackedFloat(s, 2);
+    float f[emitterFloatCount];
+    for (float& v : f) v = readPackedFloat(s, 2);
+    b->innerRadius = f[EmitterInnerRadius];
+    b->size = f[EmitterSize];
+    b->spin = f[EmitterSpin];
+    b->spinVariation = f[EmitterSpinVariation];
+    b->fadeDistance = f[EmitterFadeDistance];
+    b->speed = f[EmitterSpeed];
+    b->speedVariation = f[EmitterSpeedVariation];
+    b->spread = f[EmitterSpread];
+    b->direction[0] = f[EmitterDirectionX];
+    b->direction[1] = f[EmitterDirectionY];
+    b->direction[2] = f[EmitterDirectionZ];
     b->randomRotation = readU8(s);
 }
 
