@@ -25,9 +25,10 @@ target_link_libraries(brim_platform PUBLIC opengl32 glu32 gdi32 user32 winmm msa
 set(MAIN_PRJ ${BRIM_SHOW_OUT}/main.prj)
 set(LOADING_PRJ ${BRIM_SHOW_OUT}/loading.prj)
 set(SOUNDTRACK ${BRIM_SHOW_OUT}/soundtrack.bin)
+set(ICON ${BRIM_SHOW_OUT}/pictures/icon.rgba)
 configure_file(cmake/images-pe.S.in ${CMAKE_BINARY_DIR}/images.S @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/images.S PROPERTIES
-  OBJECT_DEPENDS "${MAIN_PRJ};${LOADING_PRJ};${SOUNDTRACK}")
+  OBJECT_DEPENDS "${MAIN_PRJ};${LOADING_PRJ};${SOUNDTRACK};${ICON}")
 add_library(brim_data STATIC src/data/embedded.cpp ${CMAKE_BINARY_DIR}/images.S)
 target_include_directories(brim_data PUBLIC src)
 

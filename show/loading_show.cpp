@@ -6,8 +6,9 @@
 #include "shows.h"
 
 void buildLoadingShow(ShowBuilder& show) {
-    // One 256 recipe for everything the loading show draws.
-    show.recipe("loading", 256)
+    // One 512 recipe for everything the loading show draws, so the planet
+    // and the words stay sharp on an 800 x 600 screen.
+    show.recipe("loading", 512)
         .picture(0, "planet")
         .exportAs(0, "loading/planet")
         // The backdrop copy fades to black towards its edges.
@@ -24,7 +25,7 @@ void buildLoadingShow(ShowBuilder& show) {
         .sinePlasma(4, 0, 24)
         .mixLayer(3, 4, 70, replaceRGB)
         .exportAs(3, "loading/bar")
-        .centredText(5, "LOADING", {.font = FontVerdana, .height = 28, .bold = true, .spacing = 4})
+        .centredText(5, "LOADING", {.font = FontVerdana, .height = 34, .bold = true, .spacing = 3})
         .exportAs(5, "loading/label");
 
     // A square quad facing the camera (which looks down -z), textured with
@@ -82,7 +83,7 @@ void buildLoadingShow(ShowBuilder& show) {
     bar.in("load").scaleX(ramp(0.02f, 5.0f));
     w.scene("bar fill").parent(bar);
     w.scene("bar frame").at(0, -1.75f, 0);
-    w.scene("label").at(0, -2.35f, 0).scale(2.2f);
+    w.scene("label").at(0, -2.45f, 0).scale(3.4f);
 
     show.render(between(0, 1001), "loading", {.clip = "load"});
 }

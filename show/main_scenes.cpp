@@ -110,6 +110,9 @@ void sculptureScenes(ShowBuilder& show) {
     Obj box = rounded.cube().texture("city/neon").envTexture("planet/sky");
     rounded.subdivide(box, 2, true);
     show.scene("floor").grid(16, 16).texture("city/street").repeat(4, 4).scale(30, 1, 30);
+    // The finale's sea: a wide glossy grid reflecting the sky.
+    show.scene("sea").grid(24, 24).texture("finale/sea").repeat(8, 8)
+        .scale(110, 1, 110);
 }
 
 // The trophy: a cup of cone, cylinder and sphere on a cube, a handle swept

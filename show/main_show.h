@@ -14,7 +14,8 @@ namespace MainShow {
 void textures(ShowBuilder& show);
 // The Scenes the Worlds place.
 void scenes(ShowBuilder& show);
-// The Worlds: space, logo, city, court, trophies, the nested galaxy, storm.
+// The Worlds: space, logo, city, court, trophies, the nested galaxy, storm
+// and the finale's Hall of Tides.
 void worlds(ShowBuilder& show);
 // The events, section by section.
 void timeline(ShowBuilder& show);

@@ -44,6 +44,12 @@ const std::vector<Sheet>& sheets() {
          {.font = FontVerdana, .height = lineHeight, .bold = true},
          {"CODE", "ORLA VANTE", "MUSIC", "TOMS REDGRAVE", "GRAPHICS", "IDA MORWEN",
           "SEE YOU IN VELLMARK", "22 - 24 . 08 . 2008"}},
+        // How to reach the party: beside the poster, and on the end card.
+        {"contact",
+         {.font = FontVerdana, .height = smallHeight, .bold = true},
+         {"REGISTER ONLINE", Party::web, Party::mail, "PAY 15 EURO AT THE DOOR", "BOOK BY 1 AUGUST"},
+         1024},
+        {"contactHead", {.font = FontImpact, .height = headlineHeight, .spacing = 1}, {"HOW TO JOIN"}, 1024},
     };
     return all;
 }
@@ -100,12 +106,21 @@ void planetMaterials(ShowBuilder& show) {
         .noiseOctaves(3, 2, 7, 150, 11)
         .contrast(3, 255)
         .maskedMix(0, 2, 3, channelR)
-        // Clouds: the upper half of a smooth noise, stretched to white.
+        // Clouds: smooth blobs frayed by finer octaves, their upper half
+        // stretched, embossed so they have form, laid over at four fifths.
         .noise(4, 3, 21)
+        .noiseOctaves(3, 3, 7, 150, 40)
+        .mixLayer(4, 3, 110)
         .contrast(4, 0, subtractRGB)
         .copyLayer(4, 4, addRGB)
         .copyLayer(4, 4, addRGB)
-        .lighten(0, 4, replaceRGB)
+        .copyLayer(3, 4)
+        .emboss(3)
+        .mixLayer(4, 3, 60, replaceRGB)
+        .colourMap(4, rgba(0, 0, 0), rgba(240, 244, 255))
+        .copyLayer(1, 0)
+        .lighten(1, 4, replaceRGB)
+        .mixLayer(0, 1, 205, replaceRGB)
         .exportAs(0, "planet/surface")
         // The moon: craters from cell distances, embossed.
         .cellDistance(5, 24, 30, 5)
@@ -132,14 +147,15 @@ void planetMaterials(ShowBuilder& show) {
 // City and sculpture materials (256).
 void cityMaterials(ShowBuilder& show) {
     show.recipe("city", 256)
-        // Windows: a lattice of lit squares, some dark.
+        // Windows: a lattice of squares, each lit or dark at random.
         .sinePlasma(0, 8, 16)
         .contrast(0, 255)
         .contrast(0, 255)
-        .scatterShapes(1, 257, 40, 255, false, 2, 5, 3)
+        .noise(1, 4, 57)
         .pixelate(1, 8, 16)
+        .contrast(1, 255)
         .copyLayer(0, 1, multiplyRGB)
-        .colourMap(0, rgba(40, 50, 90), rgba(255, 235, 160))
+        .colourMap(0, rgba(40, 42, 66), rgba(255, 225, 140))
         .exportAs(0, "city/windows")
         // Street tiles: rounded tiles, embossed and tinted.
         .roundRect(1, 8, 8, 112, 112, 120)
@@ -196,20 +212,18 @@ void pictures(ShowBuilder& show) {
         .displace(1, 1, channelG, 60, 1, channelB, 60)
         .bumpDisplace(1, 1, channelR, 170)
         .exportAs(1, "pic/warped")
-        // The harbour turned and zoomed, then inverted for a negative flash.
+        // The harbour turned and zoomed, then inverted and darkened for a
+        // negative that does not glare.
         .picture(2, "harbour")
         .rotoZoom(2, 128, 128, 1, 1, false, 8)
         .copyLayer(3, 2)
         .invert(3, replaceRGB)
+        .shade(3, 80, replaceRGB)
         .exportAs(3, "pic/negative")
         // The landscape as cells of flat colour.
         .picture(4, "landscape")
         .cellMosaic(4, 120, 7)
-        .exportAs(4, "pic/cells")
-        // Poster darkened for the credits.
-        .picture(5, "poster")
-        .shade(5, 70, replaceRGB)
-        .exportAs(5, "pic/posterDark");
+        .exportAs(4, "pic/cells");
 }
 
 // Plasma and tunnel surfaces (256).
@@ -231,6 +245,37 @@ void surfaces(ShowBuilder& show) {
         .exportAs(4, "deform", true);
 }
 
+// The finale's sunrise sky, behind its World, and its sea (256).
+void finaleSurfaces(ShowBuilder& show) {
+    show.recipe("finale", 256)
+        .cornerGradient(0, rgba(30, 10, 70), rgba(50, 20, 100), rgba(250, 120, 80), rgba(200, 70, 110))
+        .noiseOctaves(1, 1, 4, 120, 5)
+        .mixLayer(0, 1, 30, replaceRGB)
+        .exportAs(0, "finale/sky")
+        // A faint nebula for the galaxy: octave noise, its bright half in
+        // violet and teal.
+        .noiseOctaves(5, 1, 6, 130, 61)
+        .contrast(5, 0, subtractRGB)
+        .copyLayer(5, 5, addRGB)
+        .colourMap(5, rgba(4, 4, 14), rgba(110, 60, 150))
+        .noiseOctaves(6, 2, 6, 120, 62)
+        .colourMap(6, rgba(0, 0, 0), rgba(20, 90, 110))
+        .mixLayer(5, 6, 70, replaceRGB)
+        .exportAs(5, "galaxy/nebula")
+        // A glow behind the storm: deep magenta in the middle, black out.
+        .radialGradient(7, 255)
+        .colourMap(7, rgba(0, 0, 0), rgba(70, 16, 64))
+        .exportAs(7, "storm/glow")
+        // The city's dusk: deep blue above, a violet glow at the horizon.
+        .cornerGradient(4, rgba(10, 14, 50), rgba(16, 20, 60), rgba(120, 60, 120), rgba(90, 50, 120))
+        .exportAs(4, "city/dusk")
+        .sinePlasma(2, 6, 2)
+        .sinePlasma(3, 3, 9)
+        .mixLayer(2, 3, 128)
+        .colourMap(2, rgba(12, 20, 70), rgba(110, 170, 240))
+        .exportAs(2, "finale/sea");
+}
+
 }  // namespace
 
 void textures(ShowBuilder& show) {
@@ -239,6 +284,7 @@ void textures(ShowBuilder& show) {
     cityMaterials(show);
     pictures(show);
     surfaces(show);
+    finaleSurfaces(show);
     textSheets(show);
 }
 

@@ -1,6 +1,7 @@
 // The score of the main show, section by section on the soundtrack's beat
-// grid: scenes change on bars and phrases, strong transitions land on the
-// drops, every text line stays at least two bars.
+// grid: scenes change on bars and phrases, white flashes only on the title,
+// the three drops and the last hit, every text line stays at least two
+// bars, no World comes back more than once and then seen another way.
 #include "main_show.h"
 
 namespace MainShow {
@@ -21,19 +22,43 @@ void line(ShowBuilder& show, Span s, const std::string& sheetLine, int cy,
     show.textCard(s, sheetLine, c);
 }
 
-// The party's name over the logo World, growing from one square size to
-// another, faded in and out.
-void title(ShowBuilder& show, Span s, int fromSize, int toSize) {
-    const Rect from = rectAround(canvasCentreX, canvasCentreY - 20, fromSize, fromSize);
-    const Rect to = rectAround(canvasCentreX, canvasCentreY - 20, toSize, toSize);
+// The party's name over the logo World, its middle row at cy, growing from
+// one square size to another, faded in and out.
+void title(ShowBuilder& show, Span s, int fromSize, int toSize, int cy) {
+    const Rect from = rectAround(canvasCentreX, cy, fromSize, fromSize);
+    const Rect to = rectAround(canvasCentreX, cy, toSize, toSize);
     const Time fade = 40;
     const int middleFrom = fromSize + (toSize - fromSize) * fade / s.length();
     const int middleTo = toSize - (toSize - fromSize) * fade / s.length();
-    const Rect a = rectAround(canvasCentreX, canvasCentreY - 20, middleFrom, middleFrom);
-    const Rect b = rectAround(canvasCentreX, canvasCentreY - 20, middleTo, middleTo);
+    const Rect a = rectAround(canvasCentreX, cy, middleFrom, middleFrom);
+    const Rect b = rectAround(canvasCentreX, cy, middleTo, middleTo);
     show.image(s.head(fade), "title/0", {clearWhite, white, alphaOver, from, a, Layer::text});
     show.image({s.from + fade, s.to - fade}, "title/0", {white, white, alphaOver, a, b, Layer::text});
     show.image(s.tail(fade), "title/0", {white, clearWhite, alphaOver, b, to, Layer::text});
+}
+
+// Where the title sits under the logo's ring.
+constexpr int titleY = 420;
+// The columns of the poster and of the contact card beside it; the
+// contact lines are shown smaller than the others, to fit their column.
+constexpr int posterX = 212, contactX = 600;
+constexpr int contactQuad = 490;
+// The sky behind the court, its fog's colour.
+constexpr Rgba courtNight = rgba(18, 46, 70);
+
+// How to join: a headline and the lines under it, centred on cx from top.
+void contactCard(ShowBuilder& show, Span s, int cx, int top) {
+    Card c;
+    c.fadeIn = 40;
+    c.fadeOut = 35;
+    c.rect = rectAround(cx, top, 540, 540);
+    show.textCard(s, "contactHead/0", c);
+    const int rows[5] = {top + 68, top + 108, top + 148, top + 208, top + 248};
+    for (int k = 0; k < 5; ++k) {
+        c.rect = rectAround(cx, rows[k], contactQuad, contactQuad);
+        c.colour = k == 1 || k == 2 ? rgba(255, 225, 140) : white;
+        show.textCard(s, "contact/" + std::to_string(k), c);
+    }
 }
 
 View cam(int camera, Range cameraTime, Range clipTime = {0, 1}) {
@@ -56,12 +81,12 @@ void warpIn(ShowBuilder& show, Time at, int mode, Time length = BeatGrid::beatHu
     show.gridWarp(lasting(at, length), w);
 }
 
-// A drop: a white flash, a zoom blur streaking out from the middle and the
-// camera shaken hard, calming over two bars.
-void drop(ShowBuilder& show, Time at) {
+// A drop: a white flash, a zoom blur streaking out from the middle (as
+// strong as streak) and the camera shaken hard, calming over two bars.
+void drop(ShowBuilder& show, Time at, int streak = 160) {
     show.flash(at, 45);
     Feedback z;
-    z.from = rgba(255, 255, 255, 160);
+    z.from = rgba(255, 255, 255, streak);
     z.to = rgba(255, 255, 255, 0);
     z.blend = glowAdd;
     z.slot = 2;
@@ -88,19 +113,59 @@ void barPulses(ShowBuilder& show, int firstBar, int count) {
     }
 }
 
+// A backdrop picture under a World, for the stretch it plays.
+void backdrop(ShowBuilder& show, Span s, const std::string& texture) {
+    Quad q;
+    q.blend = opaque;
+    q.track = Layer::backdrop;
+    show.image(s, texture, q);
+}
+
+// The band in one colour under a World (a clear would paint the bars
+// outside the band too).
+void backdrop(ShowBuilder& show, Span s, Rgba colour) {
+    Quad q;
+    q.from = q.to = colour;
+    q.blend = opaque;
+    q.track = Layer::backdrop;
+    show.flat(s, q);
+}
+
 void intro(ShowBuilder& show) {
     // Out of black onto the planet, far off; the camera drifts in.
-    show.play(between(0, bar(8)), "space", cam(0, {0, 0.75f}, {0, 0.4f}));
+    backdrop(show, bars(0, 3), "galaxy/nebula");
+    show.play(bars(0, 3), "space", cam(0, {0, 0.35f}, {0, 0.15f}));
     show.fadeIn(between(0, bar(2)));
-    line(show, bars(1, 2), "intro/0", 420);
-    line(show, bars(3, 2), "intro/1", 420);
-    line(show, bars(5, 2), "intro/2", 420);
-    line(show, bars(7, 2), "intro/3", 150);
+    line(show, bars(1, 2), "intro/0", 440);
 
-    // The kick comes in: round the planet.
-    show.flash(bar(8), 30, rgba(120, 160, 255));
+    // The harbour itself, straight, the view creeping closer; in and out
+    // of black.
+    Quad harbour;
+    harbour.rect = band;
+    harbour.toRect = {-44, 49, 844, 549};  // the band grown by 11 %, still 16:9
+    harbour.blend = opaque;
+    harbour.track = Layer::backdrop;
+    show.image(bars(3, 2), "wide/harbour", harbour);
+    show.fadeIn(lasting(bar(3), 40));
+    show.fadeOut(lasting(bar(5) - 30, 30));
+    line(show, bars(3, 2), "intro/1", 440);
+
+    // Back out to the planet, the focus pulling in; the kick comes in and
+    // the camera goes round it.
+    backdrop(show, bars(5, 7), "galaxy/nebula");
+    show.play(bars(5, 3), "space", cam(0, {0.35f, 0.75f}, {0.15f, 0.4f}));
+    Feedback focus;
+    focus.from = rgba(255, 255, 255, 255);
+    focus.to = rgba(255, 255, 255, 0);
+    focus.count = 5;
+    focus.amount = 16;
+    focus.slot = 3;
+    focus.track = Layer::effect + 1;
+    show.blurPasses(lasting(bar(5), 120), focus);
+    line(show, bars(5, 2), "intro/2", 440);
+    line(show, bars(7, 2), "intro/3", 150);
     show.play(bars(8, 4), "space", cam(1, {0, 1}, {0.4f, 0.8f}));
-    warpIn(show, bar(8), 6);
+    warpIn(show, bar(8), 0);
     // Soft focus on the planet as the beat settles.
     Feedback soft;
     soft.from = rgba(255, 255, 255, 255);
@@ -111,23 +176,33 @@ void intro(ShowBuilder& show) {
     soft.track = Layer::effect + 1;
     show.blurPasses(bars(10, 1), soft);
 
-    // The title: the logo World flies in and echoes outwards.
+    // The title: the logo World flies in and echoes outwards; the name
+    // below the ring.
     show.flash(bar(12), 50);
     show.play(bars(12, 4), "logo", cam(0, {0, 1}, {0, 0.5f}));
-    title(show, bars(12, 4), 640, 800);
+    title(show, bars(12, 4), 560, 660, titleY);
     Feedback echo;
-    echo.from = rgba(255, 255, 255, 60);
+    echo.from = rgba(255, 255, 255, 40);
     echo.to = rgba(255, 255, 255, 0);
     echo.blend = glowAdd;
     echo.count = 6;
     echo.amount = 16;
     echo.slot = 0;
     show.zoomEcho(bars(12, 2), echo);
-    show.fadeOut(beats(15, 2, 2), white);
+    // Streaks swelling into the drop.
+    Feedback swell;
+    swell.from = rgba(255, 255, 255, 0);
+    swell.to = rgba(255, 255, 255, 110);
+    swell.blend = glowAdd;
+    swell.slot = 2;
+    swell.count = 8;
+    swell.amount = 26;
+    show.zoomBlur(beats(15, 2, 2), swell);
 }
 
 void firstDrop(ShowBuilder& show) {
-    // The city at night: roofs, then down a street.
+    // The city at dusk: roofs, then down a street.
+    backdrop(show, bars(16, 8), "city/dusk");
     show.play(bars(16, 4), "city", cam(0, {0, 1}, {0, 0.5f}));
     drop(show, bar(16));
     line(show, bars(17, 3), "info/0", 150);
@@ -138,20 +213,26 @@ void firstDrop(ShowBuilder& show) {
 
     // The sculpture court: round the star, then close to the fountain.
     show.resetParticles(lasting(bar(24) - 4, 4), "court");
+    backdrop(show, bars(24, 8), courtNight);
     show.play(bars(24, 4), "court", cam(0, {0, 0.5f}, {0, 0.5f}));
     warpIn(show, bar(24), 5);
-    show.flash(bar(24), 30);
     line(show, bars(25, 3), "info/3", 430);
     show.play(bars(28, 4), "court", cam(1, {0, 1}, {0.5f, 1}));
-    show.flash(bar(28), 30, rgba(255, 120, 200));
     warpIn(show, bar(28), 1);
     line(show, bars(28, 3), "info/4", 430);
-    show.fadeOut(beats(31, 2, 2), white);
+    // Out through a short streak onto the groove.
+    Feedback out;
+    out.from = rgba(255, 255, 255, 0);
+    out.to = rgba(255, 255, 255, 70);
+    out.blend = glowAdd;
+    out.slot = 2;
+    out.count = 8;
+    out.amount = 30;
+    show.zoomBlur(beats(31, 3, 1), out);
 }
 
 // The competitions: a picture behind the turning trophy, one line each.
 void competitions(ShowBuilder& show) {
-    show.fadeIn(beats(32, 0, 2), white);
     // Heading over the plasma.
     Waves wv;
     wv.speed = 1.5f;
@@ -168,8 +249,8 @@ void competitions(ShowBuilder& show) {
         const int first = 34 + 2 * k;
         // The picture behind, darkening so the cup stands out.
         Quad q;
-        q.from = k == 6 ? rgba(170, 170, 170) : rgba(230, 230, 230);
-        q.to = k == 6 ? rgba(90, 90, 90) : rgba(120, 120, 120);
+        q.from = rgba(220, 220, 220);
+        q.to = rgba(120, 120, 120);
         q.blend = opaque;
         q.track = Layer::backdrop;
         show.image(bars(first, 2), pictures[k], q);
@@ -182,7 +263,12 @@ void competitions(ShowBuilder& show) {
             w.track = Layer::backdrop + 1;
             show.waveGrid(bars(first, 2), "pic/warped", w);
         }
-        warpIn(show, bar(first), k);
+        // Every other picture comes in warped, the others on a streak; pixel
+        // graphics breaks into cells (below).
+        if (k % 2 == 0)
+            warpIn(show, bar(first), k);
+        else if (k != 5)
+            barPulses(show, first, 1);
         line(show, bars(first, 2), "compo/" + std::to_string(k + 1), 130);
         line(show, bars(first, 2), "compoNote/" + std::to_string(k + 1), 465,
              rgba(255, 235, 170));
@@ -198,59 +284,103 @@ void competitions(ShowBuilder& show) {
     m.phase = {0, 1};
     m.slot = 3;
     show.mosaic(bars(44, 1), m);
-    // Glow on the last two.
+    // Glow on pixel graphics.
     Feedback glow;
-    glow.from = glow.to = rgba(255, 255, 255, 90);
+    glow.from = glow.to = rgba(255, 255, 255, 80);
     glow.blend = glowAdd;
     glow.count = 1;
     glow.amount = 1;
     glow.slot = 4;
     glow.track = Layer::effect + 2;
-    show.contrastGlow(bars(44, 4), glow);
-    show.fadeOut(beats(47, 2, 2), white);
+    show.contrastGlow(bars(44, 2), glow);
+    show.fadeOut(beats(47, 2, 2));
 }
 
-// Breakdown: the galaxy of nested orreries, drifting; the call to bring.
+// Breakdown: the galaxy of nested orreries, drifting; the call to bring;
+// then the poster and how to join beside it.
 void breakdown(ShowBuilder& show) {
+    backdrop(show, bars(48, 8), "galaxy/nebula");
     show.play(bars(48, 8), "galaxy", cam(0, {0, 1}, {0, 1}));
-    show.fadeIn(bars(48, 1), white);
-    line(show, bars(49, 2), "call/0", 440);
-    line(show, bars(51, 2), "call/1", 440);
-    line(show, bars(53, 2), "call/2", 440);
+    show.fadeIn(bars(48, 1));
+    line(show, bars(48, 2), "call/0", 440);
+    line(show, bars(50, 2), "call/1", 440);
+
+    // The galaxy dims behind the poster and the contact card.
+    Quad dim;
+    dim.from = rgba(0, 0, 0, 0);
+    dim.to = rgba(0, 0, 0, 150);
+    dim.track = Layer::picture - 1;
+    show.flat(lasting(bar(52), 60), dim);
+    dim.from = dim.to;
+    show.flat(between(bar(52) + 60, bar(56)), dim);
+    Quad poster;
+    poster.rect = rectAround(posterX, canvasCentreY, 370, 370);
+    poster.toRect = rectAround(posterX, canvasCentreY, 384, 384);
+    show.image(lasting(bar(52), 40), "pic/poster",
+               {clearWhite, white, alphaOver, poster.rect, poster.rect, Layer::picture});
+    show.image(between(bar(52) + 40, bar(56)), "pic/poster",
+               {white, white, alphaOver, poster.rect, poster.toRect, Layer::picture});
+    contactCard(show, bars(52, 4), contactX, 165);
     show.fadeOut(beats(55, 2, 2));
 }
 
-// The blob tunnel, shared by the build and the bridge (every tunnel event
-// of a Project builds the one shared tunnel, so they agree).
+// The blob tunnel (every tunnel event of a Project builds the one shared
+// tunnel).
 void tunnel(ShowBuilder& show, Span s) {
+    // Behind the walls the band is the fog's colour, as the tube's far end
+    // is: nothing behind the tunnel can show as black.
+    const Rgba fog = rgba(40, 90, 130);
+    backdrop(show, s, fog);
     Tunnel t;
     t.texture = "tunnel";
-    t.fog = rgba(40, 90, 130);
+    t.fog = fog;
     t.wireframe = true;
     t.fieldOfView = 75;
     t.slabRate = 30;
+    // One blob-time unit per slab, so the eye rides inside the tube it sees.
+    t.slabStep = 1;
     show.isosurface(s, t);
 }
 
-// Build: the tunnel; faster and echoing into the second drop.
+// Build: the tunnel, echoing faster; on the silent last beat the picture
+// stops on the question.
 void build(ShowBuilder& show) {
-    tunnel(show, bars(56, 8));
+    const Time silentBeat = at(63, 3);
+    tunnel(show, between(bar(56), silentBeat));
     show.fadeIn(bars(56, 1));
-    line(show, bars(57, 3), "call/3", 150);
-    line(show, between(at(60, 2), bar(64)), "call/4", 150);
+    line(show, bars(56, 2), "call/2", 150);
+    line(show, bars(58, 2), "call/3", 150);
+    Card ready;
+    ready.rect = rectAround(canvasCentreX, 150, lineQuad, lineQuad);
+    ready.fadeIn = 25;
+    ready.fadeOut = 0;
+    show.textCard(between(bar(60), silentBeat), "call/4", ready);
     Feedback echo;
-    echo.from = rgba(255, 255, 255, 15);
-    echo.to = rgba(255, 255, 255, 70);
+    echo.from = rgba(255, 255, 255, 10);
+    echo.to = rgba(255, 255, 255, 35);
     echo.blend = glowAdd;
     echo.count = 4;
     echo.amount = 24;
     echo.slot = 0;
-    show.zoomEcho(bars(62, 2), echo);
+    show.zoomEcho(between(bar(62), silentBeat), echo);
+    // The hold: black, the question alone and still, bigger.
+    Quad black;
+    black.from = black.to = rgba(0, 0, 0);
+    black.blend = opaque;
+    black.track = Layer::picture;
+    show.flat(between(silentBeat, bar(64)), black);
+    Card held;
+    held.rect = rectAround(canvasCentreX, canvasCentreY, 1000, 1000);
+    held.fadeIn = 0;
+    held.fadeOut = 0;
+    show.textCard(between(silentBeat, bar(64)), "call/4", held);
 }
 
-// Second drop: the particle storm, its facts, the mosaic break.
+// Second drop: the particle storm, its facts; the varied hook breaks it
+// into cells; the court from below.
 void secondDrop(ShowBuilder& show) {
     show.resetParticles(lasting(bar(64) - 4, 4), "storm");
+    backdrop(show, bars(64, 12), "storm/glow");
     show.play(bars(64, 8), "storm", cam(0, {0, 1}, {0, 0.5f}));
     drop(show, bar(64));
     barPulses(show, 65, 7);
@@ -259,69 +389,115 @@ void secondDrop(ShowBuilder& show) {
     line(show, bars(69, 2), "facts/2", 150);
 
     show.play(bars(72, 4), "storm", cam(1, {0, 1}, {0.5f, 1}));
-    drop(show, bar(72));
+    show.clearDepth(beats(72, 0, 2), Layer::effect - 2);
+    Mosaic m;
+    m.cells = 160;
+    m.seed = 11;
+    m.radius = {0.45f, 0.02f};
+    m.jitter = 0.2f;
+    m.phase = {0, 1};
+    m.slot = 3;
+    show.mosaic(beats(72, 0, 2), m);
+    Shake k;
+    k.amplitude = {0.8f, 0};
+    k.period = 4;
+    show.shake(lasting(bar(72), 2 * barHundredths), k);
+    barPulses(show, 73, 3);
     line(show, bars(72, 2), "facts/3", 150);
     line(show, bars(74, 2), "facts/4", 150);
 
-    show.play(bars(76, 4), "city", cam(2, {0, 0.5f}, {0, 1}));
+    show.resetParticles(lasting(bar(76) - 4, 4), "court");
+    backdrop(show, bars(76, 4), courtNight);
+    show.play(bars(76, 4), "court", cam(2, {0, 1}, {0, 1}));
     warpIn(show, bar(76), 3);
     line(show, bars(76, 3), "facts/5", 150);
-    Feedback glow;
-    glow.from = glow.to = rgba(255, 255, 255, 120);
-    glow.blend = glowAdd;
-    glow.count = 1;
-    glow.amount = 1;
-    glow.slot = 4;
-    show.contrastGlow(bars(76, 4), glow);
-    show.fadeOut(beats(79, 2, 2), white);
+    show.fadeOut(beats(79, 2, 2));
 }
 
-// Bridge and finale: the greetings over the city and the court, the
-// credits over the poster, the logo for the last phrase.
-void finale(ShowBuilder& show) {
-    show.fadeIn(beats(80, 0, 2), white);
-    show.play(bars(80, 4), "city", cam(2, {0.5f, 1}, {0, 1}));
-    // The key change: back into the tunnel.
-    tunnel(show, bars(84, 4));
-    warpIn(show, bar(84), 6);
+// Bridge: the greetings along the quay, then diving through the galaxy as
+// the key changes.
+void bridge(ShowBuilder& show) {
+    backdrop(show, bars(80, 4), "city/dusk");
+    show.play(bars(80, 4), "city", cam(3, {0, 1}, {0, 1}));
+    show.fadeIn(beats(80, 0, 2));
     line(show, bars(80, 2), "greets/0", 140);
-    // The greetings drift slowly leftwards.
-    for (int k = 0; k < 3; ++k)
-        line(show, bars(82 + 2 * k, 2), "greets/" + std::to_string(k + 1), 420, white, -40);
+    line(show, bars(82, 2), "greets/1", 420, white, -40);
+    backdrop(show, bars(84, 4), "galaxy/nebula");
+    show.play(bars(84, 4), "galaxy", cam(1, {0, 1}, {0.3f, 1}));
+    warpIn(show, bar(84), 6);
+    line(show, bars(84, 2), "greets/2", 420, white, -40);
+    line(show, bars(86, 2), "greets/3", 420, white, -40);
+    Feedback echo;
+    echo.from = rgba(255, 255, 255, 10);
+    echo.to = rgba(255, 255, 255, 50);
+    echo.blend = glowAdd;
+    echo.count = 4;
+    echo.amount = 20;
+    echo.slot = 0;
+    show.zoomEcho(bars(86, 2), echo);
+}
 
-    show.play(bars(88, 4), "court", cam(0, {0.5f, 1}, {0, 0.5f}));
-    drop(show, bar(88));
+// The finale: the Hall of Tides at sunrise, greetings, then the credits.
+void finale(ShowBuilder& show) {
+    backdrop(show, bars(88, 14), "finale/sky");
+    show.resetParticles(lasting(bar(88) - 4, 4), "finale");
+    show.play(bars(88, 4), "finale", cam(0, {0, 1}, {0, 0.3f}));
+    drop(show, bar(88), 80);  // the sunrise is bright already
     barPulses(show, 89, 3);
-    show.play(bars(92, 4), "space", cam(1, {1, 0}, {0.8f, 1}));
+    show.play(bars(92, 4), "finale", cam(1, {0, 1}, {0.3f, 0.6f}));
     warpIn(show, bar(92), 2);
     for (int k = 0; k < 4; ++k)
         line(show, bars(88 + 2 * k, 2), "greets/" + std::to_string(k + 4), 430, white, -40);
 
-    // Credits: over the trophy, then over the dark poster on waves.
-    show.play(bars(96, 2), "trophies", cam(0, {0, 1}, {0, 0.5f}));
-    Waves w;
-    w.from = w.to = rgba(255, 255, 255);
-    w.blend = opaque;
-    w.speed = 0.6f;
-    w.track = Layer::backdrop;
-    show.waveGrid(bars(98, 4), "pic/posterDark", w);
-    warpIn(show, bar(98), 4);
+    show.play(bars(96, 6), "finale", cam(2, {0, 1}, {0.6f, 1}));
+    Feedback focus;
+    focus.from = rgba(255, 255, 255, 255);
+    focus.to = rgba(255, 255, 255, 0);
+    focus.count = 5;
+    focus.amount = 16;
+    focus.slot = 3;
+    focus.track = Layer::effect + 1;
+    show.blurPasses(lasting(bar(96), 90), focus);
     for (int k = 0; k < 3; ++k) {
-        // Below the cup, then in the middle of the poster.
-        const int cy = k == 0 ? 410 : 200;
-        line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k), cy);
-        line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k + 1), cy + 70);
+        line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k), 400);
+        line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k + 1), 460);
     }
+    // The cadence: a glow building on the sunrise.
+    Feedback glow;
+    glow.from = rgba(255, 255, 255, 30);
+    glow.to = rgba(255, 255, 255, 90);
+    glow.blend = glowAdd;
+    glow.count = 1;
+    glow.amount = 1;
+    glow.slot = 4;
+    show.contrastGlow(bars(100, 2), glow);
+}
 
-    // The last phrase: the logo again, the fill, the final hit.
-    show.play(bars(102, 3), "logo", cam(1, {0, 1}, {0.5f, 1}));
-    title(show, bars(102, 3), 760, 820);
-    show.flash(bar(102), 50);
-    line(show, bars(102, 3), "credits/6", 430);
-    line(show, bars(102, 3), "credits/7", 485);
-    warpIn(show, bar(104), 6, barHundredths);
-    show.flash(bar(105), 60);
-    show.fadeOut(lasting(bar(105) - 20, 20), white);
+// The end card: the logo, the name, where to meet and how to reach the
+// party; the fill streaks in, the last hit flashes on it, it holds while
+// the hit rings out and fades with the show's last beat.
+void endCard(ShowBuilder& show) {
+    show.play(between(bar(102), bar(showEndBar)), "logo", cam(1, {0, 1}, {0.5f, 1}));
+    Feedback in;
+    in.from = rgba(255, 255, 255, 70);
+    in.to = rgba(255, 255, 255, 0);
+    in.blend = glowAdd;
+    in.slot = 2;
+    in.count = 8;
+    in.amount = 26;
+    show.zoomBlur(lasting(bar(102), 80), in);
+    title(show, between(bar(102), bar(showEndBar)), 520, 560, 318);
+    line(show, between(bar(102), bar(showEndBar)), "credits/6", 404);
+    Card web;
+    web.rect = rectAround(canvasCentreX, 452, lineQuad, lineQuad);
+    web.fadeIn = 25;
+    web.fadeOut = 35;
+    show.textCard(between(bar(102), bar(showEndBar)), "contact/1", web);
+    web.rect = rectAround(canvasCentreX, 490, lineQuad, lineQuad);
+    show.textCard(between(bar(102), bar(showEndBar)), "contact/2", web);
+    warpIn(show, bar(fillBar), 6, barHundredths);
+    show.flash(bar(lastHitBar), 40);
+    show.fadeOut(between(at(lastHitBar, 2), bar(showEndBar)));
 }
 
 }  // namespace
@@ -335,7 +511,9 @@ void timeline(ShowBuilder& show) {
     breakdown(show);
     build(show);
     secondDrop(show);
+    bridge(show);
     finale(show);
+    endCard(show);
     show.endShow(BeatGrid::showEnd);
 }
 

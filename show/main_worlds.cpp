@@ -36,15 +36,16 @@ void space(ShowBuilder& show) {
     w.scene("ring").parent(tilt).scale(2).in("main").spin({{0, 1, 0}, {{0, 0}, {1, -40}}});
     auto orbit = w.group().rotate({1, 0, 0}, 8);
     orbit.in("main").spin({{0, 1, 0}, {{0, 30}, {1, 300}}});
-    w.scene("moon").parent(orbit).at(14, 0, 0).scale(1.6f);
+    // Inside every camera path, outside the ring.
+    w.scene("moon").parent(orbit).at(12, 0, 0).scale(1.6f);
 
     // Camera 0: the long approach of the opening; 1: round the planet.
     w.camera(0)
-        .eye(pathOf({{0, {1, 4, 25}}, {0.6f, {6, 3, 17}}, {1, {9, 2.2f, 12.5f}}}))
+        .eye(pathOf({{0, {1, 4, 23}}, {0.6f, {6, 2.8f, 15}}, {1, {8.5f, 2.2f, 11.5f}}}))
         .target(pathOf({{0, {0, 0, 0}}, {1, {0, 0.5f, 0}}}))
         .fieldOfView(keys({{0, 40}, {1, 50}}, HermiteInterpolation));
     w.camera(1)
-        .eye(pathOf({{0, {15, 3, 9}}, {0.5f, {3, 5, 16}}, {1, {-13, 4, 10}}}))
+        .eye(pathOf({{0, {13, 2, 8}}, {0.5f, {2, 3.5f, 13}}, {1, {-11, 1.5f, 8}}}))
         .target(still({0, 0, 0}))
         .roll(keys({{0, -6}, {1, 6}}, LinearInterpolation));
 }
@@ -56,19 +57,22 @@ void logo(ShowBuilder& show) {
     w.pointLight({-5, 2, 4}, {rgba(255, 60, 200), black}, 1, 0.08f, 0);
     w.pointLight({5, -2, 4}, {rgba(40, 220, 255), black}, 1, 0.08f, 0);
     w.emitter(SphereEmitter, starfield(500)).billboards("glow").blend(meshGlow).scale(120);
+    // Everything sits above the middle of the picture, so the title below
+    // the ring stays clear of it.
+    auto lift = w.group().at(0, 3.4f, 0);
     // The torus stands facing the camera behind the logo, turning in its
     // own plane.
-    auto upright = w.group().at(0, 0, -1.8f).rotate({1, 0, 0}, 90);
-    w.scene("torus").parent(upright).scale(7).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 360}}});
-    auto ring = w.group();
+    auto upright = w.group().parent(lift).at(0, 0, -1.8f).rotate({1, 0, 0}, 90);
+    w.scene("torus").parent(upright).scale(5.5f).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 360}}});
+    auto ring = w.group().parent(lift);
     ring.in("main").spin({{0, 0, 1}, {{0, 0}, {1, -180}}});
     for (int k = 0; k < 8; ++k) {
         const float a = float(k) * 0.785398f;
-        w.scene("gem").parent(ring).at(5.2f * std::cos(a), 5.2f * std::sin(a), 0.5f).scale(0.9f)
+        w.scene("gem").parent(ring).at(4.1f * std::cos(a), 4.1f * std::sin(a), 0.5f).scale(0.8f)
             .in("main").spin({{0, 1, 0}, {{0, float(k * 45)}, {1, float(k * 45 + 720)}}});
     }
     // A wobbling core inside the ring.
-    w.scene("rounded").at(0, 0, -1.8f).scale(1.6f).in("main").positionY(
+    w.scene("rounded").parent(lift).at(0, 0, -1.8f).scale(1.6f).in("main").positionY(
         keys({{0, -0.3f}, {0.3f, 0.3f}, {0.6f, -0.2f}, {1, 0.2f}}, BsplineInterpolation));
 
     EmitterRecord sparks;
@@ -92,16 +96,18 @@ void logo(ShowBuilder& show) {
         .target(still({0, 0, 0}))
         .roll(oscillate(SineOscillator, 4, 1));
     w.camera(1)
-        .eye(pathOf({{0, {-9, 3, 12}}, {1, {9, -2, 12}}}))
-        .target(still({0, 0, 0}));
+        .eye(pathOf({{0, {-9, 4, 15}}, {1, {9, 0, 15}}}))
+        .target(still({0, 0.3f, 0}));
 }
 
 // The harbour city at night, in fog, with a spot over the park.
 void city(ShowBuilder& show) {
     auto& w = show.world("city");
-    w.fog(rgba(12, 16, 42), 12, 60);
-    w.directionalLight({0.3f, 1, -0.4f}, {rgba(150, 170, 230), rgba(70, 70, 100)});
+    w.fog(rgba(60, 40, 95), 18, 70);
+    w.directionalLight({0.3f, 1, -0.4f}, {rgba(200, 200, 230), rgba(90, 85, 110)});
     w.spotLight({0, 16, 0}, {0, -1, 0}, 30, 8, {rgba(255, 220, 160), rgba(40, 40, 60)});
+    // A fill from the south, so the faces towards the cameras read.
+    w.directionalLight({-0.3f, 0.4f, 1}, {rgba(120, 110, 150), black});
     w.pointLight({6, 4, 6}, {rgba(255, 60, 180), black}, 1, 0.12f, 0);
     w.pointLight({-7, 4, -5}, {rgba(60, 200, 255), black}, 1, 0.12f, 0);
     w.scene("city");
@@ -134,14 +140,19 @@ void city(ShowBuilder& show) {
         .eye(pathOf({{0, {24, 18, 0}}, {0.25f, {0, 18, 24}}, {0.5f, {-24, 18, 0}},
                      {0.75f, {0, 18, -24}}, {1, {24, 18, 0}}}))
         .target(still({0, 1, 0}));
+    // 3: for the bridge, low along the quay and up over the park.
+    w.camera(3)
+        .eye(pathOf({{0, {-23, 2.5f, 12}}, {0.5f, {-12, 4, 21}}, {1, {4, 7, 23}}}))
+        .target(pathOf({{0, {0, 3.5f, 0}}, {1, {0, 2, 0}}}))
+        .roll(keys({{0, 0}, {1, -8}}, LinearInterpolation));
 }
 
 // The sculpture court: a chrome star, a fountain pulled down by a
 // directional attractor and bouncing off the floor.
 void court(ShowBuilder& show) {
     auto& w = show.world("court");
-    w.fog(rgba(20, 8, 30), 20, 45);
-    w.spotLight({0, 12, 4}, {0, -1, -0.3f}, 40, 6, {rgba(255, 240, 220), rgba(20, 20, 30)});
+    w.fog(rgba(18, 46, 70), 20, 45);
+    w.spotLight({0, 12, 4}, {0, -1, -0.3f}, 40, 6, {rgba(255, 240, 220), rgba(40, 40, 50)});
     w.directionalLight({-1, 0.5f, 0.3f}, {rgba(150, 110, 255), rgba(60, 50, 70)});
     w.pointLight({4, 0, 4}, {rgba(255, 140, 40), black}, 1, 0.1f, 0);
     w.directionalLight({0.4f, 0.6f, 1}, {rgba(170, 160, 150), black});
@@ -179,11 +190,16 @@ void court(ShowBuilder& show) {
     w.camera(0)
         .eye(pathOf({{0, {11, 4, 0}}, {0.25f, {0, 5, 11}}, {0.5f, {-11, 4, 0}},
                      {0.75f, {0, 3, -11}}, {1, {11, 4, 0}}}))
-        .target(still({0, 0.8f, 0}));
+        .target(still({0, 0.3f, 0}));
     w.camera(1)
         .eye(pathOf({{0, {3, -1, 8.5f}}, {1, {-3.5f, 0.8f, 7}}}))
         .target(pathOf({{0, {0, 1.5f, 0}}, {1, {0, 0.5f, 0}}}))
         .fieldOfView(keys({{0, 55}, {0.5f, 40}, {1, 60}}, HermiteInterpolation));
+    // 2: for the second drop, from low by the floor up over the star.
+    w.camera(2)
+        .eye(pathOf({{0, {-7, -1.5f, 6}}, {0.5f, {-2, 1, 7.5f}}, {1, {6, 6, 5}}}))
+        .target(pathOf({{0, {0, 1.5f, 0}}, {1, {0, 0.5f, 0}}}))
+        .fieldOfView(keys({{0, 65}, {1, 50}}, LinearInterpolation));
 }
 
 // The trophy room: the cup turning between two twisted columns.
@@ -198,7 +214,7 @@ void trophies(ShowBuilder& show) {
         oscillate(TriangleOscillator, 0.8f, 6));
     w.camera(0)
         .eye(pathOf({{0, {0, 1.2f, 8.5f}}, {1, {0.5f, 1.6f, 7.5f}}}))
-        .target(still({0, 0.8f, 0}));
+        .target(still({0, 0.3f, 0}));
 }
 
 // Nested Worlds: a planet system inside an orrery inside a galaxy.
@@ -229,6 +245,11 @@ void nested(ShowBuilder& show) {
     galaxy.camera(0)
         .eye(pathOf({{0, {0, 20, 26}}, {0.5f, {16, 9, 17}}, {1, {5, 3.5f, 14}}}))
         .target(pathOf({{0, {-4, -2, -4}}, {1, {0, 0, 0}}}));
+    // 1: for the key change, a dive past the near orrery to the far one.
+    galaxy.camera(1)
+        .eye(pathOf({{0, {-6, 2, 22}}, {0.5f, {-14, -2, 4}}, {1, {-20, -3, -16}}}))
+        .target(pathOf({{0, {0, 0, 0}}, {0.5f, {-18, -5, -18}}, {1, {-26, -6, -30}}}))
+        .roll(keys({{0, 0}, {1, 20}}, LinearInterpolation));
 }
 
 // The storm: a cylinder of particles pulled to a point and thrown off the
@@ -273,6 +294,81 @@ void storm(ShowBuilder& show) {
         .fieldOfView(keys({{0, 70}, {1, 45}}, StepInterpolation));
 }
 
+// The finale: the Hall of Tides at sunrise. A gyroscope of three chrome
+// rings turns round the star over a glossy sea, gems circle it, a ring of
+// twisted columns stands round it and a fountain of sparks rises from it.
+void finaleWorld(ShowBuilder& show) {
+    auto& w = show.world("finale");
+    w.fog(rgba(120, 50, 90), 30, 95);
+    // The low sun behind the camera's first approach, a cool light from
+    // above, and a rim from the far side.
+    w.directionalLight({0.6f, 0.45f, 0.7f}, {rgba(255, 235, 210), rgba(95, 75, 110)});
+    w.directionalLight({-0.2f, 1, -0.1f}, {rgba(140, 150, 210), black});
+    w.directionalLight({-0.6f, 0.4f, -0.8f}, {rgba(255, 190, 215), black});
+    w.pointLight({0, 3, 0}, {rgba(255, 80, 220), black}, 1, 0.04f, 0);
+    w.pointLight({8, 6, 8}, {rgba(60, 230, 255), black}, 1, 0.03f, 0);
+    w.pointLight({-9, 5, 9}, {rgba(255, 170, 60), black}, 1, 0.03f, 0);
+    w.emitter(SphereEmitter, starfield(500)).billboards("glow").blend(meshGlow).scale(150);
+    w.scene("sea").at(0, -3, 0);
+
+    auto centre = w.group().at(0, 2.5f, 0);
+    w.scene("star").parent(centre).scale(1.4f).in("main").spin({{0.2f, 1, 0.1f}, {{0, 0}, {1, 900}}});
+    const Vector3 axes[3] = {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+    const float sizes[3] = {6.5f, 5.2f, 4};
+    const float turns[3] = {540, -720, 900};
+    for (int k = 0; k < 3; ++k) {
+        auto gimbal = w.group().parent(centre).rotate({1, 0, 0}, 90.0f * float(k == 1));
+        gimbal.in("main").spin({axes[k], {{0, 0}, {1, turns[k]}}});
+        w.scene("torus").parent(gimbal).scale(sizes[k]);
+    }
+    auto gems = w.group().parent(centre);
+    gems.in("main").spin({{0, 1, 0}, {{0, 0}, {1, 360}}});
+    for (int k = 0; k < 12; ++k) {
+        const float a = float(k) * 0.5235988f;
+        w.scene("gem").parent(gems).at(9.5f * std::cos(a), 0.8f * std::sin(3 * a), 9.5f * std::sin(a))
+            .scale(1.3f).in("main").spin({{0, 1, 0}, {{0, float(k * 30)}, {1, float(k * 30 + 1080)}}});
+    }
+    for (int k = 0; k < 10; ++k) {
+        const float a = float(k) * 0.6283185f;
+        w.scene("twisted").at(16 * std::cos(a), 0.5f, 16 * std::sin(a)).scale(1.2f, 1.4f, 1.2f)
+            .in("main").spin({{0, 1, 0}, {{0, 0}, {1, k % 2 ? 360.0f : -360.0f}}});
+    }
+
+    EmitterRecord fountain;
+    fountain.life = 110;
+    fountain.lifeVariation = 30;
+    fountain.rate = 8;
+    fountain.maxParticles = 1500;
+    fountain.size = 0.16f;
+    fountain.speed = 0.3f;
+    fountain.speedVariation = 0.08f;
+    fountain.spread = 24;
+    fountain.startColour[0] = 255;
+    fountain.startColour[1] = 230;
+    fountain.startColour[2] = 120;
+    fountain.endColour[0] = 255;
+    fountain.endColour[1] = 40;
+    fountain.endColour[2] = 200;
+    w.emitter(BoxEmitter, fountain).billboards("sparks").blend(meshGlow).trails(6, 2)
+        .at(0, 2.5f, 0).scale(0.5f);
+    w.attractor(1.4f, true).at(0, -1, 0);
+    w.planeDeflector(0.5f).at(0, -3, 0);
+
+    // 0: the sweep in at the drop; 1: round and down through the rings;
+    // 2: the slow rise and pull back under the credits.
+    w.camera(0)
+        .eye(pathOf({{0, {34, 5, 30}}, {0.5f, {18, 2, 6}}, {1, {9, 3.5f, -7}}}))
+        .target(pathOf({{0, {0, 3, 0}}, {1, {0, 2.5f, 0}}}))
+        .roll(keys({{0, -12}, {1, 4}}, HermiteInterpolation));
+    w.camera(1)
+        .eye(pathOf({{0, {-3, 14, 12}}, {0.35f, {-11, 7, 2}}, {0.7f, {-4, 3, -9}}, {1, {6, 2.5f, -6}}}))
+        .target(still({0, 2.5f, 0}))
+        .fieldOfView(keys({{0, 55}, {1, 72}}, HermiteInterpolation));
+    w.camera(2)
+        .eye(pathOf({{0, {7, 3, 14}}, {0.5f, {-7, 6, 20}}, {1, {-18, 12, 28}}}))
+        .target(pathOf({{0, {0, 2.5f, 0}}, {1, {0, 4, 0}}}));
+}
+
 }  // namespace
 
 void worlds(ShowBuilder& show) {
@@ -283,6 +379,7 @@ void worlds(ShowBuilder& show) {
     trophies(show);
     nested(show);
     storm(show);
+    finaleWorld(show);
 }
 
 }  // namespace MainShow

@@ -7,5 +7,7 @@ constexpr const char* name = "QUARVEL 08";
 constexpr const char* nameShort = "QUARVEL08";
 constexpr const char* dates = "22 - 24 AUGUST 2008";
 constexpr const char* place = "HALL OF TIDES, VELLMARK HARBOUR";
+constexpr const char* web = "WWW.QUARVEL.EXAMPLE";
+constexpr const char* mail = "INFO@QUARVEL.EXAMPLE";
 constexpr const char* motto = "THREE DAYS OF DEMOS, MUSIC AND PIXELS";
 }  // namespace Party

@@ -9,7 +9,8 @@
 # Frames: a few frames of the main show, played at 60 frames per second by
 # both builds; they may differ where text and pictures show and by the
 # edge pixels that the C runtimes' maths move, not more (under a fifth of
-# the pixels).
+# the pixels); one of them also with 4x multisampling (the offscreen
+# context's multisampled framebuffer and its resolve).
 # Maths: maths-table of both builds; how many results differ and by how
 # many units in the last place at most, per function.
 # Audio: the Windows build's soundtrack (decoded by ACM) on a null sink is
@@ -37,6 +38,7 @@ with_xvfb bash -c '
     . "$1/wine.sh"
     wine "$2" "$3/windows" > "$3/dump.log" 2>&1 &&
         wine "$2" --frames "$3/windows/frames" $4 >> "$3/dump.log" 2>&1 &&
+        wine "$2" --frames "$3/windows/frames-msaa" --msaa 4 30 >> "$3/dump.log" 2>&1 &&
         wine "$5" > "$3/maths-windows.txt" 2>>"$3/dump.log" &&
         wine "$2" --audio > "$3/audio.txt" 2>>"$3/dump.log"
     rc=$?; wine_stop; exit $rc' _ "$support" "$dump" "$work" "$frames" "$maths_windows" ||
@@ -73,18 +75,21 @@ awk '$1 == "texture" {
            k, n[k], d[k], 100 * px[k] / total[k], peak[k] }' "$work/report" | sort
 failures=$((failures + $(grep -c "differs from the Linux build\|not made on Linux" "$work/report")))
 
-for t in $frames; do
-    "$tool" render @main --time "$t" -o "$work/linux-frame-$t.png" >/dev/null 2>&1 ||
-        { echo "brimlight-tool render @main --time $t failed"; exit 1; }
-    differing=$(compare -metric AE -size 800x600 -depth 8 "rgba:$work/windows/frames/frame-$t.rgba" \
-                "$work/linux-frame-$t.png" null: 2>&1)
+# Each case: time, samples per pixel (0: none), the Windows frames' folder.
+for case in $(for t in $frames; do echo "$t:0:frames"; done) 30:4:frames-msaa; do
+    IFS=: read -r t msaa dir <<< "$case"
+    linux=$work/linux-frame-$t-msaa$msaa.png
+    "$tool" render @main --time "$t" --msaa "$msaa" -o "$linux" >/dev/null 2>&1 ||
+        { echo "brimlight-tool render @main --time $t --msaa $msaa failed"; exit 1; }
+    windows=rgba:$work/windows/$dir/frame-$t.rgba
+    differing=$(compare -metric AE -size 800x600 -depth 8 "$windows" "$linux" null: 2>&1)
     differing=${differing%% *}
-    peak=$(compare -metric PAE -size 800x600 -depth 8 "rgba:$work/windows/frames/frame-$t.rgba" \
-           "$work/linux-frame-$t.png" null: 2>&1)
+    peak=$(compare -metric PAE -size 800x600 -depth 8 "$windows" "$linux" null: 2>&1)
     peak=${peak%% *}
-    printf "frame at %3s s: %6d of 480000 pixels differ (%.2f%%), by up to %d\n" "$t" "$differing" \
-        "$(echo "$differing" | awk '{print $1 / 4800}')" $((peak * 255 / 65535))
-    [ "$differing" -lt 96000 ] || { echo "frame at $t s: too different"; failures=$((failures + 1)); }
+    printf "frame at %3s s, %dx: %6d of 480000 pixels differ (%.2f%%), by up to %d\n" "$t" "$msaa" \
+        "$differing" "$(echo "$differing" | awk '{print $1 / 4800}')" $((peak * 255 / 65535))
+    [ "$differing" -lt 96000 ] ||
+        { echo "frame at $t s, ${msaa}x: too different"; failures=$((failures + 1)); }
 done
 
 "$maths_linux" > "$work/maths-linux.txt" || { echo "maths-table failed"; exit 1; }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows player under Wine on Xvfb: its native setup dialog (how it
 # looks, Escape, "Quit", a close request, Escape in an open list), "GO!" in
-# windowed mode without
-# music (the loading show and the main show drawn on the wall clock; Escape
-# and closing the window end it with 0), full screen with music on a silent
+# windowed mode without music, unticked once with Tab and Space and once
+# with clicks and the most antialiasing the dialog offers (the loading show
+# and the main show drawn on the wall clock; Escape and closing the window
+# end it with 0), full screen with music on a silent
 # sound device (a PulseAudio null sink), and music with no sound device at
 # all (the message, exit 1).
 # Usage: e2e_wine_player.sh PLAYER TOOL; the Windows build is found in
@@ -92,7 +93,7 @@ with_xvfb bash -c '
         dialog=$(dialog_window $pid)
         [ -n "$dialog" ] || { fail_case $how "no setup dialog"; continue; }
         case $how in
-        quit-button) dialog_click "$dialog" 110 142 ;;
+        quit-button) dialog_click "$dialog" 110 145 ;;
         close) python3 "$support/send_close.py" "$dialog" ;;
         keyboard)
             dialog_click "$dialog" 120 45   # the mode list opens
@@ -111,8 +112,16 @@ with_xvfb bash -c '
         start_player
         dialog=$(dialog_window $pid)
         [ -n "$dialog" ] || { fail_case windowed-$how "no setup dialog"; continue; }
-        dialog_click "$dialog" 52 81    # Fullscreen off
-        dialog_click "$dialog" 52 108   # Music off
+        if [ $how = escape ]; then
+            # The dialog manager does the keyboard: Tab from the mode list to
+            # Fullscreen, Space unticks it, the same for Music.
+            xdotool key --window "$dialog" Tab space Tab space
+        else
+            dialog_click "$dialog" 52 93    # Fullscreen off
+            dialog_click "$dialog" 52 117   # Music off
+            dialog_click "$dialog" 120 76   # the most antialiasing offered
+            xdotool key End Return
+        fi
         go=$(now_ms)
         xdotool key --window "$dialog" Return
         show=$(show_window 100)
@@ -139,9 +148,12 @@ with_xvfb bash -c '
             [ "${diff%% *}" != 0 ] ||
                 { echo "windowed: the show stands still on the wall clock"; failures=$((failures + 1)); }
             eval "$(xdotool getwindowgeometry --shell "$show")"
-            echo "show window ${WIDTH}x${HEIGHT}"
+            echo "show window ${WIDTH}x${HEIGHT} at $X,$Y"
+            [ "$Y" -gt 0 ] || { echo "windowed: Tab and Space left Fullscreen ticked"; failures=$((failures + 1)); }
             press_escape "$show" $pid
         else
+            grep "antialiasing" "$err" &&
+                { echo "windowed-close: no multisampled window"; failures=$((failures + 1)); }
             python3 "$support/send_close.py" "$show"
         fi
         finish windowed-$how 0
@@ -172,7 +184,7 @@ with_xvfb bash -c '
     start_player nosound
     dialog=$(dialog_window $pid)
     if [ -z "$dialog" ]; then fail_case no-sound "no setup dialog"; else
-        dialog_click "$dialog" 52 81    # Fullscreen off
+        dialog_click "$dialog" 52 93    # Fullscreen off
         xdotool key --window "$dialog" Return
         box=""
         for _ in $(seq 1 150); do

@@ -1,6 +1,9 @@
 // The show framework (scores written on a ShowBuilder, read back through the
 // player's own readers) and the two embedded shows it builds.
 #include "data/embedded.h"
+#include "music/beat_grid.h"
+#include "project/event_format.h"
+#include "platform/gl.h"
 #include "platform/jpeg_decoder.h"
 #include "project/project.h"
 #include "shell/app.h"
@@ -17,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -328,7 +332,7 @@ TEST(EmbeddedShows, Validate) {
     EXPECT_EQ(endShows, 1);
 }
 
-// The loading show: one world render from 0 to 1000 on World 0, one 256
+// The loading show: one world render from 0 to 1000 on World 0, one 512
 // texture recipe, its pictures decodable baseline JPEGs.
 TEST(EmbeddedShows, LoadingShowShape) {
     Loaded l;
@@ -344,7 +348,7 @@ TEST(EmbeddedShows, LoadingShowShape) {
     EXPECT_EQ(l.lists.worldCount, 1);
     int textures = 0;
     for (const TextureNode* t = l.lists.textures; t; t = t->next, ++textures) {
-        EXPECT_EQ(t->size, 256);
+        EXPECT_EQ(t->size, 512);
         EXPECT_EQ(t->textureId, 0);
     }
     EXPECT_GE(textures, 3);
@@ -431,4 +435,146 @@ TEST(EmbeddedShows, LoadingDisplayPlaysWhileTheMainShowLoads) {
 
     ASSERT_GT(repaints, 2) << "the main show's recipes and Scenes report progress";
     EXPECT_GT(barFill(readFramebuffer(W, H), W), fillAt70);
+}
+
+// What the audience sees of the main show, read from its events.
+namespace {
+
+constexpr int32_t lastHit = BeatGrid::bar(BeatGrid::lastHitBar);
+
+struct MainEvents {
+    Loaded loaded;
+    std::vector<const Event*> of(int type, int track = -1) const {
+        std::vector<const Event*> found;
+        for (int i = 0; i < loaded.lists.eventCount; ++i) {
+            const Event& e = loaded.lists.events[i];
+            if (e.type == type && (track < 0 || e.track == track)) found.push_back(&e);
+        }
+        return found;
+    }
+};
+
+void loadMain(MainEvents& m) { loadImage(m.loaded, bytesOf(embeddedMainProject())); }
+
+// Pieces of one picture that follow on without a gap (a card's fade in,
+// hold and fade out) make one showing: [first start, last end].
+struct Showing {
+    const TextureNode* texture;
+    int32_t start, end;
+    EventRect rect;
+};
+std::vector<Showing> textShowings(const MainEvents& m) {
+    std::vector<Showing> all;
+    for (const Event* e : m.of(ImageQuad, Layer::text)) {
+        const ImageQuadParams q = quadOf(*e);
+        if (!q.textured) continue;
+        bool joined = false;
+        for (Showing& s : all)
+            if (s.texture == q.texture && s.end + 1 == e->start) {
+                s.end = e->end;
+                joined = true;
+            }
+        if (!joined) all.push_back({q.texture, e->start, e->end, e->startRect});
+    }
+    return all;
+}
+
+// The ink of a white-on-transparent text texture: the box of its bright,
+// opaque texels, in texels.
+struct Ink {
+    int left, top, right, bottom;
+};
+Ink inkOf(const TextureNode* t) {
+    std::vector<uint8_t> texels(size_t(t->size) * t->size * 4);
+    glBindTexture(GL_TEXTURE_2D, t->glName);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    Ink ink{t->size, t->size, -1, -1};
+    for (int y = 0; y < t->size; ++y)
+        for (int x = 0; x < t->size; ++x) {
+            const uint8_t* p = &texels[(size_t(y) * t->size + x) * 4];
+            if (p[3] < 128 || p[0] < 160) continue;
+            ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+                   std::max(ink.bottom, y)};
+        }
+    return ink;
+}
+
+}  // namespace
+
+// Every text line lasts at least 3.5 s on screen, and the show has at most
+// six white flashes.
+TEST(MainShow, CardsLastAndFlashesAreFew) {
+    MainEvents m;
+    loadMain(m);
+    int cards = 0;
+    for (const Showing& s : textShowings(m)) {
+        ++cards;
+        EXPECT_GE(s.end + 1 - s.start, 350) << "a text card from " << s.start;
+    }
+    EXPECT_GT(cards, 40);
+    int whiteFlashes = 0;
+    for (const Event* e : m.of(ImageQuad, Layer::fade)) {
+        const ImageQuadParams q = quadOf(*e);
+        const uint8_t* c = q.look.colourStart;
+        if (!q.textured && q.look.dstFactor == blendOne && c[0] > 200 && c[1] > 200 && c[2] > 200)
+            ++whiteFlashes;
+    }
+    EXPECT_GE(whiteFlashes, 3) << "the drops still flash";
+    EXPECT_LE(whiteFlashes, 6);
+}
+
+// No World is shown in more than two separate stretches of the show.
+TEST(MainShow, NoWorldInMoreThanTwoStretches) {
+    MainEvents m;
+    loadMain(m);
+    std::map<const World*, std::vector<std::pair<int32_t, int32_t>>> stretches;
+    for (const Event* e : m.of(WorldRender)) {
+        const WorldRenderParams p = loadParams<WorldRenderParams>(e->params);
+        auto& list = stretches[p.world];
+        if (!list.empty() && list.back().second + 1 >= e->start)
+            list.back().second = std::max(list.back().second, e->end);
+        else
+            list.push_back({e->start, e->end});
+    }
+    EXPECT_GE(stretches.size(), 8u);
+    for (const auto& [world, list] : stretches)
+        EXPECT_LE(list.size(), 2u) << "World " << world->id << " first shown at " << list[0].first;
+}
+
+// Every text line's ink stays inside the 16:9 band with a margin, at the
+// start and the end of its movement.
+TEST(MainShow, TextInsideTheBand) {
+    MainEvents m;
+    loadMain(m);
+    const int margin = 12;
+    for (const Event* e : m.of(ImageQuad, Layer::text)) {
+        const ImageQuadParams q = quadOf(*e);
+        if (!q.textured) continue;
+        const Ink ink = inkOf(q.texture);
+        ASSERT_GE(ink.right, ink.left) << "a text texture without ink, at " << e->start;
+        for (const EventRect& r : {e->startRect, e->endRect}) {
+            const float sx = float(r.right - r.left) / float(q.texture->size);
+            const float sy = float(r.bottom - r.top) / float(q.texture->size);
+            SCOPED_TRACE(testing::Message() << "text from " << e->start);
+            EXPECT_GE(r.left + ink.left * sx, margin);
+            EXPECT_LE(r.left + (ink.right + 1) * sx, 800 - margin);
+            EXPECT_GE(r.top + ink.top * sy, 74 + margin);
+            EXPECT_LE(r.top + (ink.bottom + 1) * sy, 524 - margin);
+        }
+    }
+}
+
+// The ending follows the music's: from the last hit to the end of the show
+// the end card's lines stay up, the last flash on the hit.
+TEST(MainShow, EndCardHoldsTheLastHit) {
+    MainEvents m;
+    loadMain(m);
+    int held = 0;
+    for (const Showing& s : textShowings(m))
+        if (s.start <= lastHit - 100 && s.end >= BeatGrid::showEnd - 1) ++held;
+    EXPECT_GE(held, 4) << "the name, the meeting and the two addresses";
+    bool flashOnTheHit = false;
+    for (const Event* e : m.of(ImageQuad, Layer::fade))
+        if (e->start == lastHit && quadOf(*e).look.dstFactor == blendOne) flashOnTheHit = true;
+    EXPECT_TRUE(flashOnTheHit);
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 const PictureEntry pictureCatalogue[] = {
-    {"planet", 256, 256, renderPlanet},
+    {"planet", 512, 512, renderPlanet},
     {"mandelbrot", 512, 512, renderMandelbrot},
     {"julia", 256, 256, renderJulia},
     {"landscape", 512, 512, renderLandscape},

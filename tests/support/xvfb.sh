@@ -6,7 +6,10 @@ with_xvfb() {
     command -v Xvfb >/dev/null || { echo "Xvfb missing"; return 1; }
     local dir xpid number="" rc
     dir=$(mktemp -d)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/log" 2>&1 &
+    # -noreset: an X server resets when its last client leaves and refuses
+    # connections meanwhile, so a program started just after another one
+    # (or after the readiness check below) could find no display.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
     xpid=$!
     for _ in $(seq 1 300); do
         number=$(head -1 "$dir/display")

@@ -9,10 +9,10 @@
 // and whether its recipe draws text or decodes a picture (those depend on
 // the platform's rasteriser and decoder).
 //
-// brimlight-texdump --frames OUTDIR S...: plays the embedded main show at
-// 60 frames per second at 800 x 600 as brimlight-tool render @main --time S
-// does, and writes the frame at each time S (seconds, ascending) as
-// OUTDIR/frame-<S>.rgba (top row first).
+// brimlight-texdump --frames OUTDIR [--msaa N] S...: plays the embedded main
+// show at 60 frames per second at 800 x 600 as brimlight-tool render @main
+// --time S [--msaa N] does, and writes the frame at each time S (seconds,
+// ascending) as OUTDIR/frame-<S>.rgba (top row first).
 //
 // brimlight-texdump --audio: opens the embedded soundtrack on the sound
 // device as the player does, plays it for two seconds and prints the
@@ -112,11 +112,12 @@ bool dump(const char* name, const EmbeddedImage& image, const std::string& outDi
     return true;
 }
 
-int dumpFrames(const std::string& outDir, const std::vector<double>& times) {
+int dumpFrames(const std::string& outDir, const std::vector<double>& times, int msaa) {
     EmbeddedImage main = embeddedMainProject();
     const std::vector<uint8_t> image(main.data, main.data + main.size);
     ShowSession session;
     RenderOptions options;
+    options.msaa = msaa;
     std::string error;
     if (!openShowSession(session, image, options, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -171,11 +172,17 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--audio") return playAudio();
     if (argc >= 3 && std::string(argv[1]) == "--frames") {
         std::vector<double> times;
-        for (int i = 3; i < argc; ++i) times.push_back(std::atof(argv[i]));
-        return dumpFrames(argv[2], times);
+        int msaa = 0, i = 3;
+        if (argc >= 5 && std::string(argv[3]) == "--msaa") {
+            msaa = std::atoi(argv[4]);
+            i = 5;
+        }
+        for (; i < argc; ++i) times.push_back(std::atof(argv[i]));
+        return dumpFrames(argv[2], times, msaa);
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: brimlight-texdump OUTDIR | --frames OUTDIR S... | --audio\n");
+        std::fprintf(stderr,
+                     "usage: brimlight-texdump OUTDIR | --frames OUTDIR [--msaa N] S... | --audio\n");
         return 2;
     }
     std::string error;

@@ -10,12 +10,15 @@
 #include "platform/dialog_window.h"
 #include "platform/win32/win32_local.h"
 
+#include <GL/gl.h>
+
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
-enum class ControlKind { text, checkBox, dropDown, button };
+enum class ControlKind { text, wrappedText, checkBox, dropDown, button };
 
 struct Control {
     ControlKind kind;
@@ -40,6 +43,9 @@ struct DialogState {
     HWND dialog = nullptr;
     std::vector<int> clicked;  // command ids since the last frame
     bool closeRequested = false;
+    // What the show's window can have, asked of a hidden context at open.
+    int maxSamples = 0;
+    bool softwareRenderer = false;
 };
 
 DialogState dialog;
@@ -114,6 +120,10 @@ std::vector<WORD> buildTemplate() {
             classAtom = 0x0082;  // static
             style |= (c.centred ? SS_CENTER : SS_LEFT) | SS_CENTERIMAGE;
             break;
+        case ControlKind::wrappedText:
+            classAtom = 0x0082;  // static, left-aligned text wraps at its edge
+            style |= SS_LEFT;
+            break;
         case ControlKind::checkBox:
             style |= BS_AUTOCHECKBOX | WS_TABSTOP;
             if (!c.enabled) style |= WS_DISABLED;
@@ -148,7 +158,7 @@ void assignIds() {
     int next = 1001;
     bool cancelGiven = false;
     for (Control& c : dialog.controls) {
-        if (c.kind == ControlKind::text) c.id = -1;
+        if (c.kind == ControlKind::text || c.kind == ControlKind::wrappedText) c.id = -1;
         else if (c.kind == ControlKind::button && c.isDefault) c.id = IDOK;
         else if (c.kind == ControlKind::button && !cancelGiven) {
             c.id = IDCANCEL;
@@ -164,6 +174,11 @@ bool createDialog() {
         GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(words.data()),
         GetForegroundWindow(), dialogProc, 0);
     if (!dialog.dialog) return false;
+    // The captionless dialog's taskbar entry shows the application's icon.
+    if (HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(107))) {
+        SendMessageA(dialog.dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageA(dialog.dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
     for (Control& c : dialog.controls) {
         if (c.id < 0) continue;
         c.handle = GetDlgItem(dialog.dialog, c.id);
@@ -212,6 +227,19 @@ bool dialogOpen(const char* title, int width, int height, const char* faceName, 
     dialog.height = height;
     dialog.faceName = faceName;
     dialog.pointSize = pointSize;
+    // The antialiasing choices: the samples a window's pixel format offers,
+    // and whether the driver draws in software (then it starts off).
+    HiddenContext hidden;
+    if (openHiddenContext(hidden, nullptr)) {
+        dialog.maxSamples = maxWindowSamples(hidden.deviceContext);
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string name = renderer ? renderer : "";
+        dialog.softwareRenderer = name.find("llvmpipe") != std::string::npos ||
+                                  name.find("softpipe") != std::string::npos ||
+                                  name.find("Software") != std::string::npos ||
+                                  name.find("GDI Generic") != std::string::npos;
+        closeHiddenContext(hidden);
+    }
     return true;
 }
 
@@ -250,6 +278,9 @@ bool dialogListOpen() {
     return false;
 }
 
+int dialogMaxSamples() { return dialog.maxSamples; }
+bool dialogSoftwareRenderer() { return dialog.softwareRenderer; }
+
 void dialogBeginFrame() { dialog.cursor = 0; }
 
 void dialogEndFrame() {
@@ -262,6 +293,10 @@ void dialogEndFrame() {
 
 void dialogText(const DialogRect& rect, const char* text, bool centred) {
     if (Control* c = nextControl(ControlKind::text, rect, text)) c->centred = centred;
+}
+
+void dialogWrappedText(const DialogRect& rect, const char* text) {
+    nextControl(ControlKind::wrappedText, rect, text);
 }
 
 bool dialogCheckBox(const DialogRect& rect, const char* text, bool* checked, bool enabled) {
@@ -307,6 +342,12 @@ bool dialogButton(const DialogRect& rect, const char* text, bool isDefault) {
         return false;
     }
     return wasClicked(c->id);
+}
+
+bool dialogShowMessage(const char* caption, const char* text, std::string* error) {
+    if (MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND)) return true;
+    if (error) *error = "cannot show a message box (error " + std::to_string(GetLastError()) + ")";
+    return false;
 }
 
 std::string dialogFontFile(const char* faceName) {

@@ -3,17 +3,22 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_local.h"
 
+#include <GL/gl.h>
+#include <GL/wglext.h>
 #include <mmsystem.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 Win32State win32;
 
 namespace {
 
 constexpr const char* windowClassName = "OpenGL";
+constexpr const char* hiddenClassName = "BrimlightHidden";
 
 // Leaving full screen: the registry's display mode back, twice as some
 // drivers need, and the cursor shown again.
@@ -78,13 +83,19 @@ bool registerWindowClass() {
     return registered;
 }
 
+// Windows reports 0 or 1 for "the hardware's default rate": both are an
+// unknown refresh rate (0) here.
+int refreshRateOf(const DEVMODEA& m) {
+    return m.dmDisplayFrequency > 1 ? int(m.dmDisplayFrequency) : 0;
+}
+
 // The display's own record of the mode (its exact refresh rate included).
 bool findDisplayMode(const DisplayMode& mode, DEVMODEA* found) {
     DEVMODEA m = {};
     m.dmSize = sizeof m;
     for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &m); ++i) {
         if (int(m.dmPelsWidth) == mode.width && int(m.dmPelsHeight) == mode.height &&
-            int(m.dmDisplayFrequency) == mode.refreshRate && int(m.dmBitsPerPel) == 32) {
+            refreshRateOf(m) == mode.refreshRate && int(m.dmBitsPerPel) == 32) {
             *found = m;
             return true;
         }
@@ -108,6 +119,12 @@ std::string lastErrorText(const char* what) {
     return std::string(what) + (n ? std::string(": ") + text : std::string());
 }
 
+bool setPixelFormatIndex(HDC deviceContext, int format) {
+    PIXELFORMATDESCRIPTOR description = {};
+    return DescribePixelFormat(deviceContext, format, sizeof description, &description) &&
+           SetPixelFormat(deviceContext, format, &description);
+}
+
 }  // namespace
 
 bool setPixelFormat(HDC deviceContext, int colourBits) {
@@ -123,8 +140,96 @@ bool setPixelFormat(HDC deviceContext, int colourBits) {
     return format != 0 && SetPixelFormat(deviceContext, format, &request);
 }
 
+namespace {
+
+// The formats wglChoosePixelFormatARB offers for the program's pixel format
+// with at least minSamples samples, and each one's sample count.
+std::vector<std::pair<int, int>> multisampleFormats(HDC deviceContext, int colourBits,
+                                                    int minSamples) {
+    std::vector<std::pair<int, int>> result;
+    auto choose = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(
+        platformGetProcAddress("wglChoosePixelFormatARB"));
+    auto attributes = reinterpret_cast<PFNWGLGETPIXELFORMATATTRIBIVARBPROC>(
+        platformGetProcAddress("wglGetPixelFormatAttribivARB"));
+    if (!choose || !attributes) return result;
+    const int request[] = {WGL_DRAW_TO_WINDOW_ARB, GL_TRUE, WGL_SUPPORT_OPENGL_ARB, GL_TRUE,
+                           WGL_DOUBLE_BUFFER_ARB, GL_TRUE, WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB,
+                           WGL_COLOR_BITS_ARB, colourBits, WGL_DEPTH_BITS_ARB, 24,
+                           WGL_SAMPLE_BUFFERS_ARB, 1, WGL_SAMPLES_ARB, minSamples, 0};
+    int formats[64];
+    UINT count = 0;
+    if (!choose(deviceContext, request, nullptr, 64, formats, &count)) return result;
+    const int which = WGL_SAMPLES_ARB;
+    for (UINT i = 0; i < count && i < 64; ++i) {
+        int samples = 0;
+        if (attributes(deviceContext, formats[i], 0, 1, &which, &samples))
+            result.push_back({formats[i], samples});
+    }
+    return result;
+}
+
+}  // namespace
+
+int multisampleFormat(HDC deviceContext, int colourBits, int samples) {
+    for (const auto& [format, n] : multisampleFormats(deviceContext, colourBits, samples))
+        if (n == samples) return format;
+    return 0;
+}
+
+int maxWindowSamples(HDC deviceContext) {
+    int most = 0;
+    for (const auto& format : multisampleFormats(deviceContext, 32, 2))
+        most = std::max(most, format.second);
+    return most;
+}
+
+bool openHiddenContext(HiddenContext& hidden, std::string* error) {
+    auto fail = [&](const char* what) {
+        if (error) *error = lastErrorText(what);
+        closeHiddenContext(hidden);
+        return false;
+    };
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA windowClass = {};
+        windowClass.style = CS_OWNDC;
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = hiddenClassName;
+        registered = RegisterClassA(&windowClass) != 0;
+        if (!registered) return fail("cannot register the hidden window's class");
+    }
+    hidden.window = CreateWindowExA(0, hiddenClassName, "hidden", WS_POPUP, 0, 0, 16, 16,
+                                    nullptr, nullptr, instance, nullptr);
+    if (!hidden.window) return fail("cannot create the hidden window");
+    hidden.deviceContext = GetDC(hidden.window);
+    if (!setPixelFormat(hidden.deviceContext, 32))
+        return fail("no double-buffered RGBA pixel format with a depth buffer");
+    hidden.context = wglCreateContext(hidden.deviceContext);
+    if (!hidden.context || !wglMakeCurrent(hidden.deviceContext, hidden.context))
+        return fail("cannot create the OpenGL context");
+    return true;
+}
+
+void closeHiddenContext(HiddenContext& hidden) {
+    if (hidden.context) {
+        if (wglGetCurrentContext() == hidden.context) wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(hidden.context);
+    }
+    if (hidden.deviceContext) ReleaseDC(hidden.window, hidden.deviceContext);
+    if (hidden.window) DestroyWindow(hidden.window);
+    hidden = HiddenContext{};
+}
+
+void platformSetApplicationIcon(const uint8_t*, int) {
+    // The executable's icon resource (107) is the same planet at every size
+    // Windows asks for (16 to 256 pixels): the windows' class and the dialog
+    // take it from there, as Explorer and the taskbar do.
+}
+
 bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
-                          bool alwaysOnTop, std::string* error) {
+                          bool alwaysOnTop, std::string* error, int samples) {
     auto fail = [&](const std::string& message) {
         if (error) *error = message;
         platformDestroyWindow();
@@ -161,8 +266,22 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
                                    nullptr, win32.instance, nullptr);
     if (!win32.window) return fail(lastErrorText("cannot create the window"));
     win32.deviceContext = GetDC(win32.window);
-    if (!setPixelFormat(win32.deviceContext, mode.bitsPerPixel))
+    if (samples > 1) {
+        // WGL names multisampled formats only with a context current: a
+        // hidden window's, for the moment of the choice.
+        HiddenContext hidden;
+        int format = 0;
+        if (openHiddenContext(hidden, error)) {
+            format = multisampleFormat(win32.deviceContext, mode.bitsPerPixel, samples);
+            closeHiddenContext(hidden);
+        }
+        if (!format)
+            return fail("no pixel format with " + std::to_string(samples) + "x multisampling");
+        if (!setPixelFormatIndex(win32.deviceContext, format))
+            return fail(lastErrorText("cannot set the multisampled pixel format"));
+    } else if (!setPixelFormat(win32.deviceContext, mode.bitsPerPixel)) {
         return fail(lastErrorText("no double-buffered RGBA pixel format with a depth buffer"));
+    }
     win32.glContext = wglCreateContext(win32.deviceContext);
     if (!win32.glContext || !wglMakeCurrent(win32.deviceContext, win32.glContext))
         return fail(lastErrorText("cannot create the OpenGL context"));
@@ -263,7 +382,7 @@ std::vector<DisplayMode> platformDisplayModes() {
     DEVMODEA m = {};
     m.dmSize = sizeof m;
     for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &m); ++i)
-        modes.push_back({int(m.dmPelsWidth), int(m.dmPelsHeight), int(m.dmDisplayFrequency),
+        modes.push_back({int(m.dmPelsWidth), int(m.dmPelsHeight), refreshRateOf(m),
                          int(m.dmBitsPerPel)});
     return modes;
 }
@@ -273,7 +392,6 @@ DisplayMode platformDesktopMode() {
     DEVMODEA m = {};
     m.dmSize = sizeof m;
     if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &m))
-        mode = {int(m.dmPelsWidth), int(m.dmPelsHeight), int(m.dmDisplayFrequency),
-                int(m.dmBitsPerPel)};
+        mode = {int(m.dmPelsWidth), int(m.dmPelsHeight), refreshRateOf(m), int(m.dmBitsPerPel)};
     return mode;
 }

@@ -1,0 +1,7 @@
+// Out of memory on Windows. One heap serves all threads and std::thread's
+// stacks take the executable's reserve (2 MB), so only the handler is set.
+#include "platform/platform.h"
+
+#include <new>
+
+void platformLimitProcessMemory(void (*onOutOfMemory)()) { std::set_new_handler(onOutOfMemory); }
