@@ -1,8 +1,8 @@
 // The show framework (scores written on a ShowBuilder, read back through the
 // player's own readers) and the two embedded shows it builds.
 #include "data/embedded.h"
+#include "format/event_format.h"
 #include "music/beat_grid.h"
-#include "project/event_format.h"
 #include "platform/gl.h"
 #include "platform/jpeg_decoder.h"
 #include "project/project.h"
