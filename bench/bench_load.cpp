@@ -255,34 +255,11 @@ BENCHMARK(BM_MainShowFrames)->Name("BM_MainShowFrames/main")->ArgNames({"w", "h"
 
 // Literal forms of the noise and cell generators on the operator harness's
 // input, named after the operator cases they stand beside.
-void runLiteralGenerator(benchmark::State& state,
-                         void (*model)(LayerWorkspace&, uint8_t*, const uint8_t*),
-                         std::vector<uint8_t> params) {
-    const int size = int(state.range(0));
-    prepareTexgenWorkspace(size);
-    params.resize(32);
-    const size_t bytes = size_t(size) * size * 4;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(workspace.scratch, workspace.layers[0], bytes);
-        state.ResumeTiming();
-        model(workspace, workspace.scratch, params.data());
-        benchmark::ClobberMemory();
-    }
-}
-
-#define LITERAL_GENERATOR_BENCH(name, model, ...)                                               \
-    BENCHMARK_CAPTURE(runLiteralGenerator, name, model, std::vector<uint8_t>{__VA_ARGS__})      \
-        ->Arg(256)                                                                              \
-        ->Arg(1024)                                                                             \
-        ->Iterations(2)                                                                         \
-        ->Unit(benchmark::kMicrosecond)
-
-LITERAL_GENERATOR_BENCH(Noise_k3_literal, literal::noise, 3, 7);
-LITERAL_GENERATOR_BENCH(Noise_k8_literal, literal::noise, 8, 7);
-LITERAL_GENERATOR_BENCH(NoiseOctaves_1_8_literal, literal::noiseOctaves, 1, 8, 160, 0);
-LITERAL_GENERATOR_BENCH(CellDistance_255_literal, literal::cellDistance, 255, 40, 3);
-LITERAL_GENERATOR_BENCH(CellDistance_20_literal, literal::cellDistance, 20, 40, 3);
-LITERAL_GENERATOR_BENCH(FractalNoise_literal, literal::fractalNoise, 9);
+LITERAL_BENCH(Noise_k3_literal, literal::noise, 3, 7);
+LITERAL_BENCH(Noise_k8_literal, literal::noise, 8, 7);
+LITERAL_BENCH(NoiseOctaves_1_8_literal, literal::noiseOctaves, 1, 8, 160, 0);
+LITERAL_BENCH(CellDistance_255_literal, literal::cellDistance, 255, 40, 3);
+LITERAL_BENCH(CellDistance_20_literal, literal::cellDistance, 20, 40, 3);
+LITERAL_BENCH(FractalNoise_literal, literal::fractalNoise, 9);
 
 }  // namespace

@@ -4,8 +4,8 @@
 // for both.
 #include "data/embedded.h"
 #include "platform/gl.h"
-#include "tool/play_player.h"
 #include "tool/play_plan.h"
+#include "tool/play_player.h"
 
 #include <benchmark/benchmark.h>
 

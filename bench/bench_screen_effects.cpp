@@ -3,6 +3,7 @@
 #include "author/effect_writer.h"
 #include "platform/gl.h"
 #include "support/gl_context.h"
+#include "support/perf_fixtures.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/grid_warp.h"
 
@@ -22,7 +23,7 @@ BENCHMARK(BM_FillWarpGrid)->DenseRange(0, 6);
 // Runs one handler over the band as the dispatcher would, then waits for GL.
 static void runEffect(benchmark::State& state, EffectHandler handler, std::vector<uint8_t> block) {
     useOffscreenContext(800, 600);
-    EffectFrame frame{0.5f, 0, 75, 800, 525, 0, 1, 5000, 799.0f / 450};
+    EffectFrame frame{0.5f, 0, 75, 800, 525, 0, 1, 5000, 799.0f / 450, 800, 600};
     uint8_t capture = 0;
     setPixelProjection();
     captureScreenEffect(frame, &capture);
@@ -44,16 +45,7 @@ static void BM_GridWarpEffect(benchmark::State& state) {
 BENCHMARK(BM_GridWarpEffect)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 
 static void BM_WaveGridEffect(benchmark::State& state) {
-    WaveGridParams p{};
-    p.look = look;
-    p.speed = 2;
-    for (int k = 0; k < 4; ++k) {
-        p.columnWeight[k] = 3.0f + k;
-        p.rowWeight[k] = 2.0f - k;
-        p.frequency[k] = 1;
-        p.phaseRate[k] = 1;
-    }
-    p.lit = 1;
+    const WaveGridParams p = litWaveGrid(look);
     // The block is used in memory form: a null texture pointer, untextured.
     std::vector<uint8_t> block(sizeof p);
     std::memcpy(block.data(), &p, sizeof p);

@@ -2,9 +2,9 @@
 // whole recipe through the section reader, and a plain 1024 x 1024 copy as
 // the memory-bandwidth yardstick.
 #include "author/texture_writer.h"
-#include "platform/platform.h"
+#include "format/stream.h"
 #include "platform/gl.h"
-#include "project/stream.h"
+#include "platform/platform.h"
 #include "texgen/combine.h"
 #include "texgen/texture.h"
 #include "texgen/texture_section.h"

@@ -2,38 +2,9 @@
 // per-operator harness. CellMosaic, DirectionalBlur and ScatterShapes are
 // also timed in their literal per-pixel form on the same input (the models
 // the tests compare against), beside the operator that replaces them.
+#include "format/texture_format.h"
 #include "support/texgen_literal.h"
-#include "texgen/texture_format.h"
 #include "texgen_bench.h"
-
-#include <cstring>
-
-namespace {
-
-void runLiteralForm(benchmark::State& state, void (*model)(LayerWorkspace&, uint8_t*, const uint8_t*),
-                    std::vector<uint8_t> params) {
-    const int size = int(state.range(0));
-    prepareTexgenWorkspace(size);
-    params.resize(32);
-    const size_t bytes = size_t(size) * size * 4;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(workspace.scratch, workspace.layers[0], bytes);
-        state.ResumeTiming();
-        model(workspace, workspace.scratch, params.data());
-        benchmark::DoNotOptimize(workspace.scratch);
-        benchmark::ClobberMemory();
-    }
-}
-
-}  // namespace
-
-#define LITERAL_BENCH(name, model, ...)                                                      \
-    BENCHMARK_CAPTURE(runLiteralForm, name, model, std::vector<uint8_t>{__VA_ARGS__})       \
-        ->Arg(256)                                                                           \
-        ->Arg(1024)                                                                          \
-        ->Iterations(2)                                                                      \
-        ->Unit(benchmark::kMicrosecond)
 
 // 510 and 64 points.
 TEXGEN_OPERATOR_BENCH(CellMosaic_510, TextureOp::CellMosaic, 255, 7);

@@ -43,3 +43,20 @@ void runTexgenOperator(benchmark::State& state, int operatorId, std::vector<uint
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
+
+void runLiteralForm(benchmark::State& state,
+                    void (*model)(LayerWorkspace&, uint8_t*, const uint8_t*),
+                    std::vector<uint8_t> params) {
+    const int size = int(state.range(0));
+    prepareTexgenWorkspace(size);
+    params.resize(32);
+    const size_t bytes = size_t(size) * size * 4;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(workspace.scratch, workspace.layers[0], bytes);
+        state.ResumeTiming();
+        model(workspace, workspace.scratch, params.data());
+        benchmark::DoNotOptimize(workspace.scratch);
+        benchmark::ClobberMemory();
+    }
+}

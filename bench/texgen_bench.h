@@ -25,3 +25,18 @@ void runTexgenOperator(benchmark::State& state, int operatorId, std::vector<uint
         ->Arg(256)                                                                         \
         ->Arg(1024)                                                                        \
         ->Unit(benchmark::kMicrosecond)
+
+// The literal per-pixel form of an operator (the models the tests compare
+// against) on the same input: model(workspace, target, params) is timed.
+//
+//   LITERAL_BENCH(CellMosaic_510_literal, literal::cellMosaic, 255, 7);
+void runLiteralForm(benchmark::State& state,
+                    void (*model)(LayerWorkspace&, uint8_t*, const uint8_t*),
+                    std::vector<uint8_t> params);
+
+#define LITERAL_BENCH(name, model, ...)                                                      \
+    BENCHMARK_CAPTURE(runLiteralForm, name, model, std::vector<uint8_t>{__VA_ARGS__})       \
+        ->Arg(256)                                                                           \
+        ->Arg(1024)                                                                          \
+        ->Iterations(2)                                                                      \
+        ->Unit(benchmark::kMicrosecond)

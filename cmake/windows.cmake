@@ -34,7 +34,7 @@ target_include_directories(brim_data PUBLIC src)
 
 # The engine, as in the host build.
 file(GLOB ENGINE_SOURCES CONFIGURE_DEPENDS
-  src/anim/*.cpp src/project/*.cpp src/timeline/*.cpp src/texgen/*.cpp
+  src/format/*.cpp src/anim/*.cpp src/project/*.cpp src/timeline/*.cpp src/texgen/*.cpp
   src/mesh/*.cpp src/world/*.cpp src/shell/*.cpp)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX ".*/src/shell/main\\.cpp$")
 add_library(brim_engine STATIC ${ENGINE_SOURCES})

@@ -227,28 +227,28 @@ Obj SceneBuilder::group(std::vector<Obj> children) {
 }
 
 void SceneBuilder::textureDeform(const Obj& source, const std::string& texture,
-                                 const DeformSpec& spec) {
+                                 const DeformSettings& settings) {
     const TexRef t = show.texture(texture, "the TextureDeform of Scene " + sceneName);
     if (!t.kept)
         throw std::invalid_argument("TextureDeform samples " + texture +
                                     ", which must be exported with its pixels kept");
-    if (spec.weightChannel < 0 || spec.weightChannel > 4)
+    if (settings.weightChannel < 0 || settings.weightChannel > 4)
         throw std::invalid_argument("deform weight channel is not 0..4");
-    if (spec.selectionMode != 0) show.checkSelection(spec.selectionList, spec.stepLimit);
+    if (settings.selectionMode != 0) show.checkSelection(settings.selectionList, settings.stepLimit);
     ObjectRecord o;
     o.type = ObjectType::TextureDeform;
     o.sourceId = source.id();
     o.textureId = t.id;
     o.textureSubId = subIdForMesh(t, texture);
-    o.deformMode = spec.mode;
-    o.weightChannel = spec.weightChannel;
-    o.vector = spec.vector;
-    o.angle = spec.angle;
-    o.selectionMode = spec.selectionMode;
-    o.listIndex = spec.selectionList;
-    o.stepLimit = spec.stepLimit;
-    if (spec.repeatU != 1) o.repeatU = spec.repeatU;
-    if (spec.repeatV != 1) o.repeatV = spec.repeatV;
+    o.deformMode = settings.mode;
+    o.weightChannel = settings.weightChannel;
+    o.vector = settings.vector;
+    o.angle = settings.angle;
+    o.selectionMode = settings.selectionMode;
+    o.listIndex = settings.selectionList;
+    o.stepLimit = settings.stepLimit;
+    if (settings.repeatU != 1) o.repeatU = settings.repeatU;
+    if (settings.repeatV != 1) o.repeatV = settings.repeatV;
     addOperator(std::move(o));
 }
 

@@ -59,7 +59,7 @@ private:
 };
 
 // Settings of a TextureDeform beyond its source and texture.
-struct DeformSpec {
+struct DeformSettings {
     int mode = 2;           // 0 scale, 1 rotate, 2 move
     int weightChannel = 0;  // 0..3, or 4 for the mean of R, G, B
     Vector3 vector{0, 1, 0};  // scale, rotation axis or offset
@@ -100,7 +100,7 @@ public:
     Obj group(std::vector<Obj> children);
 
     // Operators, changing an earlier object in place.
-    void textureDeform(const Obj& source, const std::string& texture, const DeformSpec& spec);
+    void textureDeform(const Obj& source, const std::string& texture, const DeformSettings& settings);
     void subdivide(const Obj& source, int times, bool butterfly);
     void smooth(const Obj& source, int times);
 

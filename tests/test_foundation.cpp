@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
+#include "timeline/capture.h"
 #include "timeline/event.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,27 @@ TEST(Math, SlerpAndBlend) {
     EXPECT_NEAR(bsplineBlend(0, 6, 0, 0, t), 3.671875f, 1e-6);
     EXPECT_NEAR(bsplineBlend(0, 0, 6, 0, t), 1.890625f, 1e-6);
     EXPECT_NEAR(bsplineBlend(0, 0, 0, 6, t), 0.015625f, 1e-6);
+}
+
+// EndShow only tells the timeline; the shell's dispatch turns it into the
+// end of the show, once.
+TEST(Timeline, EndShowEndsTheShowThroughTheShell) {
+    useOffscreenContext(64, 48);
+    Event e{};
+    e.start = 0;
+    e.end = 100;
+    e.type = EndShow;
+    e.startRect = e.endRect = {0, 74, 799, 524};
+    e.handler = effectTable[EndShow];
+    shell.input = InputState{};
+    dispatchEvents(10, &e, 1);
+    EXPECT_TRUE(timeline.showEnded);
+    EXPECT_FALSE(shell.input.quitRequested);
+    timeline.showEnded = false;
+    dispatchShowEvents(10, &e, 1);
+    EXPECT_TRUE(shell.input.quitRequested);
+    EXPECT_FALSE(timeline.showEnded);
+    shell.input = InputState{};
 }
 
 TEST(Timeline, ClearBuffersFillsTheWindow) {

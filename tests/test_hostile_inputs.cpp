@@ -2,8 +2,8 @@
 // to make frames that never end: validate refuses each with a message.
 // With BRIM_WRITE_HOSTILE_DIR set, the images are also written there (how
 // tests/fuzz_regressions/hostile-*.prj were made).
-#include "author/event_writer.h"
 #include "author/effect_writer.h"
+#include "author/event_writer.h"
 #include "author/project_writer.h"
 #include "author/scene_writer.h"
 #include "author/texture_writer.h"

@@ -1,13 +1,14 @@
 // The isosurface tunnel: tables, field, slab ring and slab catch-up.
+#include "author/effect_writer.h"
 #include "platform/gl.h"
+#include "project/project.h"
+#include "shell/app.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
 #include "support/reference_image.h"
-#include "author/effect_writer.h"
-#include "project/project.h"
-#include "shell/app.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/event.h"
+#include "timeline/event_section.h"
 #include "world/isosurface.h"
 
 #include <gtest/gtest.h>
@@ -146,13 +147,13 @@ TEST(Isosurface, SlabCatchUpRounding) {
 
 TEST(Isosurface, RingRotationAndEmptySlabs) {
     useOffscreenContext(64, 48);
-    std::vector<uint32_t> before(shell.isoLists, shell.isoLists + isoSlabCount);
+    std::vector<uint32_t> before(isoLists, isoLists + isoSlabCount);
     isoInit(3, 1, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f);
     int32_t time = iso.time;
     isoBuildSlab(false, false, 2);
     EXPECT_EQ(iso.time, time + 2);
-    for (int k = 0; k + 1 < isoSlabCount; ++k) EXPECT_EQ(shell.isoLists[k], before[k + 1]);
-    EXPECT_EQ(shell.isoLists[isoSlabCount - 1], before[0]);
+    for (int k = 0; k + 1 < isoSlabCount; ++k) EXPECT_EQ(isoLists[k], before[k + 1]);
+    EXPECT_EQ(isoLists[isoSlabCount - 1], before[0]);
 
     // Solid 0 and wireframe 0: the list holds only the translation.
     glMatrixMode(GL_MODELVIEW);
@@ -160,7 +161,7 @@ TEST(Isosurface, RingRotationAndEmptySlabs) {
     GLfloat feedback[64];
     glFeedbackBuffer(64, GL_3D, feedback);
     glRenderMode(GL_FEEDBACK);
-    glCallList(shell.isoLists[isoSlabCount - 1]);
+    glCallList(isoLists[isoSlabCount - 1]);
     EXPECT_EQ(glRenderMode(GL_RENDER), 0);
     GLfloat m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
@@ -176,7 +177,7 @@ TEST(Isosurface, RingRotationAndEmptySlabs) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-30, 30, -30, 30, -1000, 1000);
-    glCallList(shell.isoLists[isoSlabCount - 1]);
+    glCallList(isoLists[isoSlabCount - 1]);
     EXPECT_GT(glRenderMode(GL_RENDER), 0);
 }
 
@@ -195,7 +196,7 @@ TEST(Isosurface, SlabTextureCoordinates) {
     std::vector<GLfloat> feedback(1 << 22);
     glFeedbackBuffer(GLsizei(feedback.size()), GL_3D_COLOR_TEXTURE, feedback.data());
     glRenderMode(GL_FEEDBACK);
-    glCallList(shell.isoLists[isoSlabCount - 1]);
+    glCallList(isoLists[isoSlabCount - 1]);
     const int used = glRenderMode(GL_RENDER);
     ASSERT_GT(used, 0);
     const double k = double(0.075f);
@@ -287,7 +288,7 @@ TEST(Isosurface, WireframeDrawsSharedEdgesOnce) {
     std::vector<GLfloat> feedback(1 << 20);
     glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
     glRenderMode(GL_FEEDBACK);
-    glCallList(shell.isoLists[isoSlabCount - 1]);
+    glCallList(isoLists[isoSlabCount - 1]);
     const int used = glRenderMode(GL_RENDER);
     ASSERT_GT(used, 0);
     int lines = 0;
@@ -309,7 +310,7 @@ TEST(Isosurface, WireframeDrawsSharedEdgesOnce) {
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             setView(eye);
-            glCallList(shell.isoLists[isoSlabCount - 1]);
+            glCallList(isoLists[isoSlabCount - 1]);
             std::vector<uint8_t> once = readFramebuffer(W, H);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             setView(eye);
@@ -358,7 +359,7 @@ static std::vector<GLfloat> ringFeedback() {
     glMatrixMode(GL_MODELVIEW);
     glDisable(GL_CULL_FACE);
     std::vector<GLfloat> all, one(1 << 20);
-    for (uint32_t list : shell.isoLists) {
+    for (uint32_t list : isoLists) {
         glLoadIdentity();
         glTranslatef(0, 0, 90);
         glFeedbackBuffer(GLsizei(one.size()), GL_3D_COLOR_TEXTURE, one.data());
@@ -384,18 +385,18 @@ TEST(Isosurface, DeferredSlabsEndAsBuiltOnes) {
             for (int k = 0; k < isoSlabCount; ++k) isoBuildSlab(true, true, 2);
         };
         start();
-        const std::vector<uint32_t> order(shell.isoLists, shell.isoLists + isoSlabCount);
+        const std::vector<uint32_t> order(isoLists, isoLists + isoSlabCount);
         for (int k = 0; k < slabs; ++k) isoBuildSlab(true, k % 3 != 0, 2);
         const std::vector<GLfloat> built = ringFeedback();
         const IsoState builtState = iso;
-        const std::vector<uint32_t> builtOrder(shell.isoLists, shell.isoLists + isoSlabCount);
+        const std::vector<uint32_t> builtOrder(isoLists, isoLists + isoSlabCount);
 
-        std::copy(order.begin(), order.end(), shell.isoLists);
+        std::copy(order.begin(), order.end(), isoLists);
         start();
         isoDeferSlabs(true);
         for (int k = 0; k < slabs; ++k) isoBuildSlab(true, k % 3 != 0, 2);
         isoDeferSlabs(false);
-        EXPECT_EQ(std::vector<uint32_t>(shell.isoLists, shell.isoLists + isoSlabCount), builtOrder);
+        EXPECT_EQ(std::vector<uint32_t>(isoLists, isoLists + isoSlabCount), builtOrder);
         EXPECT_EQ(iso.time, builtState.time);
         EXPECT_EQ(std::memcmp(iso.slices, builtState.slices, sizeof iso.slices), 0);
         int cellsDiffering = 0;  // beyond its count a cell keeps older slabs' triangles
@@ -490,7 +491,7 @@ TEST(Isosurface, WireframeLinesAreLiftedOffTheSurface) {
     std::vector<GLfloat> feedback(1 << 22);
     glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
     glRenderMode(GL_FEEDBACK);
-    glCallList(shell.isoLists[isoSlabCount - 1]);
+    glCallList(isoLists[isoSlabCount - 1]);
     const int used = glRenderMode(GL_RENDER);
     int vertices = 0, off = 0;
     for (int at = 0; at < used;) {
@@ -528,6 +529,8 @@ TEST(Isosurface, CameraBanksWithTheEyesSpeed) {
         frame.timeMs = iso.lastBuild;  // no slab due
         frame.right = 63;
         frame.bottom = 48;
+        frame.windowWidth = timeline.windowWidth;
+        frame.windowHeight = timeline.windowHeight;
         frame.aspect = 4.0f / 3.0f;
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         isosurfaceEffect(frame, reinterpret_cast<uint8_t*>(&p));

@@ -8,9 +8,9 @@
 #include "platform/gl.h"
 #include "support/gl_context.h"
 #include "texgen/texture.h"
+#include "tool/png_write.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -292,20 +292,6 @@ TEST(DisplayLists, NormalsFollowTheTransformedShape) {
 
 // The real thing: a Scene read from its section, compiled into GL lists and
 // drawn offscreen; the picture is written next to the test for a look.
-static void writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y) png_write_row(png, rgba.data() + size_t(y) * w * 4);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-}
 
 TEST(DisplayLists, RenderedSceneShowsItsObjects) {
     const int W = 640, H = 360;
@@ -367,7 +353,8 @@ TEST(DisplayLists, RenderedSceneShowsItsObjects) {
     glBlendFunc(GL_ONE, GL_ZERO);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     const std::vector<uint8_t> pixels = readFramebuffer(W, H);
-    writePng(testing::TempDir() + "/mesh-scene.png", W, H, pixels);
+    std::string error;
+    EXPECT_TRUE(writePng(testing::TempDir() + "/mesh-scene.png", W, H, pixels.data(), &error)) << error;
 
     // Project each object's centre and look at the pixel there.
     auto pixelAt = [&](float x, float y) {

@@ -13,9 +13,9 @@
 #include "platform/gl.h"
 #include "support/gl_context.h"
 #include "texgen/texture.h"
+#include "tool/png_write.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -689,25 +689,6 @@ TEST(SceneOperators, TextureDeformInsideLoading) {
 
 // -------------------------------------------------------------- a picture
 
-namespace {
-
-void writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y) png_write_row(png, rgba.data() + size_t(y) * w * 4);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-}
-
-}  // namespace
-
 // Refined, smoothed and deformed objects drawn offscreen; the picture is
 // written to the test's temporary directory for a look.
 TEST(SceneOperators, RenderedOperatorResults) {
@@ -750,7 +731,9 @@ TEST(SceneOperators, RenderedOperatorResults) {
     glDisable(GL_CULL_FACE);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     const std::vector<uint8_t> pixels = readFramebuffer(W, H);
-    writePng(testing::TempDir() + "/mesh-operators.png", W, H, pixels);
+    std::string error;
+    EXPECT_TRUE(writePng(testing::TempDir() + "/mesh-operators.png", W, H, pixels.data(), &error))
+        << error;
 
     // Each object covers the pixel at its centre, in its own colour.
     const double f = 1 / std::tan(20 * 3.14159265358979 / 180);

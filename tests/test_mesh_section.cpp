@@ -3,12 +3,12 @@
 #include "author/byte_writer.h"
 #include "author/project_writer.h"
 #include "author/scene_writer.h"
+#include "format/scene_format.h"
 #include "mesh/mesh.h"
-#include "mesh/scene_format.h"
 #include "mesh/scene_section.h"
 #include "support/gl_context.h"
-#include "texgen/texture.h"
 #include "support/temp_path.h"
+#include "texgen/texture.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

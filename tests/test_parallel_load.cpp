@@ -272,23 +272,27 @@ TEST(ParallelLoad, MainProjectMatchesOneThread) {
     expectSameLoad(one, loadWith(0, image), "all threads");
 }
 
-// Escape during the main load ends the process at the next progress
-// report, with the recipe lanes stopped first.
-TEST(ParallelLoad, EscapeDuringASideBySideLoadEndsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            useOffscreenContext(64, 64);
-            setTextureThreads(0);
-            const std::vector<uint8_t> image = largeTextureProject();
-            loadState.loadingDisplayOn = true;
-            shell.input.keyPressed[VK_ESCAPE_] = true;
-            ProjectStream s = makeStream(image.data(), image.size());
-            ProjectLists lists;
-            loadProject(s, lists);
-            std::exit(3);
-        },
-        testing::ExitedWithCode(0), "");
+// Escape during the main load cancels it at the next progress report, with
+// the recipe lanes stopped first, and nothing after the texture section is
+// read (the player then ends).
+TEST(ParallelLoad, EscapeCancelsTheLoad) {
+    useOffscreenContext(64, 64);
+    const std::vector<uint8_t> image = largeTextureProject();
+    for (int threads : {1, 0}) {
+        setTextureThreads(threads);
+        loadState.loadingDisplayOn = true;
+        shell.input.keyPressed[VK_ESCAPE_] = true;
+        ProjectStream s = makeStream(image.data(), image.size());
+        ProjectLists lists;
+        EXPECT_EQ(loadProjectWithDisplay(s, lists), 0) << threads;
+        EXPECT_TRUE(s.cancelled) << threads;
+        EXPECT_LT(s.pos, s.size) << threads;
+        EXPECT_EQ(lists.worldCount, 0) << threads;
+        releaseProject(lists);
+        shell.input = InputState{};
+        loadState.loadingDisplayOn = false;
+    }
+    setTextureThreads(0);
 }
 
 TEST(ParallelLoad, LoadingShowMatchesOneThread) {

@@ -4,8 +4,8 @@
 // camera shake, and a whole particle World against its reference picture.
 #include "anim/random.h"
 #include "author/world_writer.h"
+#include "format/event_format.h"
 #include "platform/gl.h"
-#include "project/event_format.h"
 #include "project/project.h"
 #include "support/gl_context.h"
 #include "support/reference_image.h"
@@ -670,7 +670,7 @@ TEST_F(ParticleRendering, BillboardsAreSortedFarthestFirstAndFaceTheCamera) {
             p.angle = 0;
         }
     CameraState camera = cameraAt({0, 0, 5}, {0, 0, 0});
-    const ParticleVertex* quads = loadState.particleVertexBuffer;
+    const ParticleVertex* quads = particleBuffers.vertices;
 
     drawWorldParticles(l[0], camera, 0, matrixIdentity());
     EXPECT_FLOAT_EQ(camera.viewDirection.z, -5);
@@ -772,7 +772,7 @@ TEST_F(ParticleRendering, NestedWorldsDrawTheirParticlesWithTheirPlacement) {
     EXPECT_FLOAT_EQ(p.viewPosition.x, 3.25f);
     EXPECT_FLOAT_EQ(p.viewPosition.y, 1);
     EXPECT_FLOAT_EQ(p.viewPosition.z, -1);
-    EXPECT_FLOAT_EQ(loadState.particleVertexBuffer[2].x, 3.25f - p.size);
+    EXPECT_FLOAT_EQ(particleBuffers.vertices[2].x, 3.25f - p.size);
 }
 
 TEST_F(ParticleRendering, BuffersOfASmallerProjectDrawOnlyWhatTheyHold) {
@@ -781,7 +781,7 @@ TEST_F(ParticleRendering, BuffersOfASmallerProjectDrawOnlyWhatTheyHold) {
     e.textureId = 3;
     Loaded big = load({worldOf({e})}, discTexture());
     load({worldOf({emitterObject(1, BoxEmitter, plainEmitter(0, 1, 3))})});  // buffers for 3
-    ASSERT_EQ(loadState.particleBufferCapacity, 3);
+    ASSERT_EQ(particleBuffers.capacity, 3);
     CameraState camera = cameraAt({0, 0, 5}, {0, 0, 0});
     const Feedback f = capture([&] { drawWorldParticles(big[0], camera, 0, matrixIdentity()); });
     EXPECT_LE(f.vertices.size(), 3u * 6);  // three quads, perhaps as triangles
@@ -859,8 +859,8 @@ TEST(ParticleEffects, CameraShakeInterpolatesKeysSeededByThePeriodBoundaries) {
         const std::vector<double> r = keys(c.base, amplitude), q = keys(c.next, amplitude);
         EXPECT_EQ(after, randomState.state);  // left after the twelve draws
         for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(timeline.cameraEyeOffset[i], 0.5 * (r[i] + (q[i] - r[i]) * c.f), 1e-7) << i;
-            EXPECT_NEAR(timeline.cameraTargetOffset[i], -0.2 * (r[3 + i] + (q[3 + i] - r[3 + i]) * c.f), 1e-7) << i;
+            EXPECT_NEAR(worldRender.cameraEyeOffset[i], 0.5 * (r[i] + (q[i] - r[i]) * c.f), 1e-7) << i;
+            EXPECT_NEAR(worldRender.cameraTargetOffset[i], -0.2 * (r[3 + i] + (q[3 + i] - r[3 + i]) * c.f), 1e-7) << i;
         }
     }
     // Zero amplitude: no offset, but the generator is still seeded and drawn.
@@ -869,8 +869,8 @@ TEST(ParticleEffects, CameraShakeInterpolatesKeysSeededByThePeriodBoundaries) {
     std::vector<uint8_t> still = shakeParams(5, 5, 0, 0, 1);
     cameraShakeEffect(frame, still.data());
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(timeline.cameraEyeOffset[i], 0.0f);
-        EXPECT_EQ(timeline.cameraTargetOffset[i], 0.0f);
+        EXPECT_EQ(worldRender.cameraEyeOffset[i], 0.0f);
+        EXPECT_EQ(worldRender.cameraTargetOffset[i], 0.0f);
     }
     const uint32_t after = randomState.state;
     keys(510, 0);

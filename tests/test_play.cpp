@@ -7,16 +7,16 @@
 #include "author/project_writer.h"
 #include "author/world_writer.h"
 #include "data/embedded.h"
+#include "format/event_format.h"
 #include "platform/audio.h"
 #include "platform/gl.h"
-#include "project/event_format.h"
 #include "shell/shell.h"
-#include "tool/play_player.h"
+#include "support/temp_path.h"
 #include "tool/play_plan.h"
+#include "tool/play_player.h"
 #include "tool/tool.h"
 #include "world/particles.h"
 #include "world/world.h"
-#include "support/temp_path.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

@@ -2,13 +2,15 @@
 #include "author/byte_writer.h"
 #include "author/event_writer.h"
 #include "author/project_writer.h"
-#include "project/event_format.h"
+#include "format/event_format.h"
 #include "project/project.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
+#include "support/temp_path.h"
 #include "texgen/texture.h"
 #include "timeline/event.h"
-#include "support/temp_path.h"
+#include "timeline/event_section.h"
+#include "world/particles.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -233,7 +235,7 @@ TEST(LoadSequence, ProgressGateAndFirstRepaint) {
     std::vector<uint8_t> image = assembleProject(ProjectImage{});
     ProjectStream s = streamOf(image);
     ProjectLists lists;
-    loadProject(s, lists);
+    loadProjectWithDisplay(s, lists);
     loadingFrames = 0;
     reportLoadProgress(0.1f);
     EXPECT_EQ(loadingFrames, 1);
@@ -298,44 +300,42 @@ TEST(LoadSequence, PendingEventsDoNotStarveTheLoadingFrames) {
     loadState.loadingDisplayOn = false;
 }
 
-TEST(LoadSequence, EscapeBehindOtherEventsEndsTheLoadAtOnce) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            loadState.loadingDisplayOn = true;
-            loadState.clock = [] { return fakeNow; };
-            loadState.pumpEvents = pumpFakeQueue;
-            pendingEvents = 10;
-            escapeLast = true;
-            fakeNow = 20000;
-            loadState.lastDisplayTime = fakeNow - 101;
-            reportLoadProgress(0.5f);  // one gated report
-            std::exit(3);
-        },
-        testing::ExitedWithCode(0), "");
-}
+// Escape cancels the load (the player then ends); the display answers so
+// as soon as it sees the key, even behind other pending events.
+TEST(LoadSequence, EscapeCancelsTheLoad) {
+    useOffscreenContext(64, 48);
+    loadState.loadingDisplayOn = true;
+    loadState.clock = [] { return fakeNow; };
+    loadState.pumpEvents = pumpFakeQueue;
+    pendingEvents = 10;
+    escapeLast = true;
+    fakeNow = 20000;
+    loadState.lastDisplayTime = fakeNow - 101;
+    EXPECT_FALSE(reportLoadProgress(0.5f));  // one gated report
+    EXPECT_EQ(pendingEvents, 0);
+    escapeLast = false;
 
-TEST(LoadSequence, EscapeDuringLoadEndsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            loadState.loadingDisplayOn = true;
-            shell.input.keyPressed[VK_ESCAPE_] = true;  // a tap counts as well as a hold
-            reportLoadProgress(0.5f);
-            std::exit(3);
-        },
-        testing::ExitedWithCode(0), "");
+    // A tap counts as well as a hold.
+    shell.input = InputState{};
+    shell.input.keyPressed[VK_ESCAPE_] = true;
+    EXPECT_FALSE(reportLoadProgress(0.5f));
+
+    // While the display is off nothing cancels.
+    loadState.loadingDisplayOn = false;
+    EXPECT_TRUE(reportLoadProgress(0.5f));
+    shell.input = InputState{};
+    loadState = LoadState{};
 }
 
 TEST(LoadSequence, ParticleBuffers) {
-    loadState.maxParticleCount = 2;
+    particleBuffers.maxParticleCount = 2;
     setupParticleBuffers();
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(loadState.particleIndexBuffer[k], uint32_t(k));
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(particleBuffers.indices[k], uint32_t(k));
     const float corners[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
     for (int v = 0; v < 8; ++v) {
-        EXPECT_EQ(loadState.particleVertexBuffer[v].s, corners[v % 4][0]);
-        EXPECT_EQ(loadState.particleVertexBuffer[v].t, corners[v % 4][1]);
-        EXPECT_EQ(loadState.particleVertexBuffer[v].x, 0.0f);
+        EXPECT_EQ(particleBuffers.vertices[v].s, corners[v % 4][0]);
+        EXPECT_EQ(particleBuffers.vertices[v].t, corners[v % 4][1]);
+        EXPECT_EQ(particleBuffers.vertices[v].x, 0.0f);
     }
 }
 

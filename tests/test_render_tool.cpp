@@ -1,8 +1,8 @@
 // brimlight-tool render: frame-exact output, ranges, usage, missing ffmpeg.
 #include "author/event_writer.h"
 #include "author/project_writer.h"
-#include "timeline/event.h"
 #include "support/temp_path.h"
+#include "timeline/event.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

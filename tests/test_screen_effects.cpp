@@ -12,6 +12,7 @@
 #include "texgen/texture.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/event.h"
+#include "timeline/event_section.h"
 #include "timeline/grid_warp.h"
 #include "timeline/screen_params.h"
 
@@ -170,8 +171,8 @@ TextureNode* ringTexture() {
 }
 
 Image slotTexture(int slot) {
-    Image texels(size_t(shell.captureWidth) * shell.captureHeight * 4);
-    glBindTexture(GL_TEXTURE_2D, shell.captureSlots[slot].glName);
+    Image texels(size_t(captures.width) * captures.height * 4);
+    glBindTexture(GL_TEXTURE_2D, captures.slots[slot].glName);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     return texels;
@@ -194,10 +195,10 @@ protected:
 // --- numbers ----------------------------------------------------------------
 
 TEST_F(ScreenEffects, CaptureOfTheBandSetsTheSlotCoordinates) {
-    ASSERT_EQ(shell.captureWidth, 1024);
-    ASSERT_EQ(shell.captureHeight, 1024);
+    ASSERT_EQ(captures.width, 1024);
+    ASSERT_EQ(captures.height, 1024);
     play({event(CaptureScreen, captureScreenParams(2))});
-    const CaptureSlot& slot = shell.captureSlots[2];
+    const CaptureSlot& slot = captures.slots[2];
     EXPECT_EQ(slot.s0, 0.0f);
     EXPECT_FLOAT_EQ(slot.s1, 800.2f / 1023);
     EXPECT_FLOAT_EQ(slot.t0, 526.5f / 1023);
@@ -209,18 +210,18 @@ TEST_F(ScreenEffects, CaptureOfTheBandSetsTheSlotCoordinates) {
 // rows 600 on) stay as the first capture made them.
 TEST_F(ScreenEffects, LaterCapturesReplaceThePictureInTheSameStorage) {
     const int slot = 3;
-    shell.captureSlots[slot].storageWidth = shell.captureSlots[slot].storageHeight = 0;
+    captures.slots[slot].storageWidth = captures.slots[slot].storageHeight = 0;
     fillScreen(200, 10, 10);
     play({event(CaptureScreen, captureScreenParams(slot))});
-    EXPECT_EQ(shell.captureSlots[slot].storageWidth, shell.captureWidth);
+    EXPECT_EQ(captures.slots[slot].storageWidth, captures.width);
     const Image first = slotTexture(slot);
     const Image picture = knownPicture();
     drawImage(picture);
     play({event(CaptureScreen, captureScreenParams(slot))});
     const Image second = slotTexture(slot);
-    const int cw = shell.captureWidth;
+    const int cw = captures.width;
     int wrong = 0, beyondChanged = 0;
-    for (int y = 0; y < shell.captureHeight; ++y)
+    for (int y = 0; y < captures.height; ++y)
         for (int x = 0; x < cw; ++x) {
             const uint8_t* texel = &second[(size_t(y) * cw + x) * 4];
             if (x < W && y < H) {
@@ -257,12 +258,12 @@ TEST_F(ScreenEffects, SlotIndicesOutsideTheSixSlotsDoNothing) {
         EXPECT_EQ(screenBlockWarning(c.type, c.block.data()), nullptr) << c.type;
         for (int slot : {6, 127, -1, -128}) {  // GridWarp reads these as 6, 127, 255, 128
             drawImage(picture);
-            std::memcpy(before, shell.captureSlots, sizeof before);
+            std::memcpy(before, captures.slots, sizeof before);
             std::vector<uint8_t> block = c.block;
             block[c.slotOffset] = uint8_t(slot);
             EXPECT_NE(screenBlockWarning(c.type, block.data()), nullptr) << c.type;
             play({event(c.type, block)});
-            EXPECT_EQ(std::memcmp(before, shell.captureSlots, sizeof before), 0) << c.type;
+            EXPECT_EQ(std::memcmp(before, captures.slots, sizeof before), 0) << c.type;
             EXPECT_EQ(meanDifference(readFramebuffer(W, H), picture), 0.0)
                 << "type " << c.type << " slot " << slot;
         }
@@ -340,14 +341,14 @@ TEST_F(ScreenEffects, BlurPassesWithCountZeroChangesOnlyTheCoordinates) {
     fillScreen(200, 0, 0);
     play({event(CaptureScreen, captureScreenParams(3))});
     const Image captured = slotTexture(3);
-    shell.captureSlots[3].s0 = shell.captureSlots[3].t0 = 0.25f;
-    shell.captureSlots[3].s1 = shell.captureSlots[3].t1 = 0.75f;
+    captures.slots[3].s0 = captures.slots[3].t0 = 0.25f;
+    captures.slots[3].s1 = captures.slots[3].t1 = 0.75f;
     fillScreen(0, 0, 200);
     const EventRect rect = pixelRect(100, 150, 700, 450);
     play({event(BlurPasses, feedbackParams(replaceWhite, 3, 0, 50), 1, rect)});
     EXPECT_EQ(pixelAt(readFramebuffer(W, H), 400, 300)[2], 200);
     EXPECT_TRUE(slotTexture(3) == captured);
-    const CaptureSlot& slot = shell.captureSlots[3];
+    const CaptureSlot& slot = captures.slots[3];
     EXPECT_FLOAT_EQ(slot.s0, 100.0f / 1023);
     EXPECT_FLOAT_EQ(slot.s1, 700.2f / 1023);
     EXPECT_FLOAT_EQ(slot.t0, 451.5f / 1023);
@@ -572,9 +573,9 @@ TEST_F(ScreenEffects, ImageQuadPicture) {
 // The texture-coordinate step of ZoomEcho's second pass, read back through
 // GL feedback, for a window of width x height (the capture stays 1024 wide).
 static void zoomEchoStep(int width, int height, double* du, double* dv) {
-    const int savedWidth = shell.windowWidth, savedHeight = shell.windowHeight;
-    shell.windowWidth = width;
-    shell.windowHeight = height;
+    const int savedWidth = timeline.windowWidth, savedHeight = timeline.windowHeight;
+    timeline.windowWidth = width;
+    timeline.windowHeight = height;
     std::vector<uint8_t> params = feedbackParams(replaceWhite, 0, 2, 40);
     EffectFrame f{};
     f.left = 0, f.top = 20, f.right = 800, f.bottom = 420;  // inside every window tried
@@ -586,8 +587,8 @@ static void zoomEchoStep(int width, int height, double* du, double* dv) {
     zoomEchoEffect(f, params.data());
     glPopAttrib();
     const int values = glRenderMode(GL_RENDER);
-    shell.windowWidth = savedWidth;
-    shell.windowHeight = savedHeight;
+    timeline.windowWidth = savedWidth;
+    timeline.windowHeight = savedHeight;
     // Each triangle: token, vertex count, then x y z, r g b a, s t r q per vertex.
     constexpr int perTriangle = 2 + 3 * 11;
     ASSERT_EQ(values, 4 * perTriangle);

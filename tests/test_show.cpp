@@ -1,12 +1,13 @@
 // The show framework (scores written on a ShowBuilder, read back through the
 // player's own readers) and the two embedded shows it builds.
 #include "data/embedded.h"
+#include "format/event_format.h"
 #include "music/beat_grid.h"
-#include "project/event_format.h"
 #include "platform/gl.h"
 #include "platform/jpeg_decoder.h"
 #include "project/project.h"
 #include "shell/app.h"
+#include "shell/shell.h"
 #include "show_builder.h"
 #include "support/gl_context.h"
 #include "texgen/texture.h"
@@ -34,7 +35,7 @@ void loadImage(Loaded& out, std::vector<uint8_t> bytes) {
     useOffscreenContext();
     out.bytes = std::move(bytes);
     ProjectStream s = makeStream(out.bytes.data(), out.bytes.size(), &out.diag);
-    loadProject(s, out.lists);
+    loadProjectWithDisplay(s, out.lists);
     ASSERT_FALSE(out.diag.failed) << out.diag.error;
     ASSERT_EQ(s.pos, out.bytes.size()) << "the event section ends the image";
 }

@@ -8,12 +8,13 @@
 #include "platform/jpeg_decoder.h"
 #include "project/project.h"
 #include "support/gl_context.h"
+#include "support/temp_path.h"
 #include "support/texgen_literal_generators.h"
 #include "texgen/combine.h"
 #include "texgen/operators.h"
 #include "texgen/texture.h"
+#include "texgen/texture_commands.h"
 #include "texgen/texture_section.h"
-#include "support/temp_path.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

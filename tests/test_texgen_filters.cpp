@@ -1,7 +1,7 @@
 // Filter operators against their literal models and the cases that pin them.
+#include "format/stream.h"
 #include "support/operator_harness.h"
 #include "support/texgen_literal.h"
-#include "project/stream.h"
 #include "texgen/texture_section.h"
 
 #include <gtest/gtest.h>

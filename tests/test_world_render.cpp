@@ -5,9 +5,9 @@
 #include "author/project_writer.h"
 #include "author/scene_writer.h"
 #include "author/world_writer.h"
+#include "format/event_format.h"
 #include "mesh/scene.h"
 #include "platform/gl.h"
-#include "project/event_format.h"
 #include "project/project.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
@@ -187,6 +187,8 @@ EffectFrame fullFrame(float progress) {
     f.right = 800;
     f.bottom = 525;
     f.aspect = 799.0f / 450.0f;
+    f.windowWidth = timeline.windowWidth;
+    f.windowHeight = timeline.windowHeight;
     return f;
 }
 
@@ -225,7 +227,7 @@ protected:
     void SetUp() override {
         useOffscreenContext(W, H);
         worldRender.lastCamera = CameraState{};
-        for (int i = 0; i < 3; ++i) timeline.cameraEyeOffset[i] = timeline.cameraTargetOffset[i] = 0;
+        for (int i = 0; i < 3; ++i) worldRender.cameraEyeOffset[i] = worldRender.cameraTargetOffset[i] = 0;
         timeline.monitorAspect = 4.0f / 3.0f;
         clearScreen();
     }
@@ -302,8 +304,8 @@ TEST_F(WorldRendering, CameraTracksOffsetsAndDefaults) {
     // Camera time runs from 1 back to 0: progress 0.25 is time 0.75.
     worldRender.lastCamera.fieldOfView = 90;
     worldRender.lastCamera.roll = 20;
-    timeline.cameraEyeOffset[1] = 0.5f;
-    timeline.cameraTargetOffset[2] = -1;
+    worldRender.cameraEyeOffset[1] = 0.5f;
+    worldRender.cameraTargetOffset[2] = -1;
     renderOnce(renderParams(&l.worlds[0], 4, 0, 1, 0, 0, 1, false), 0.25f);
     const CameraState& c = worldRender.lastCamera;
     EXPECT_FLOAT_EQ(c.eye.x, 7.5f);
@@ -317,8 +319,8 @@ TEST_F(WorldRendering, CameraTracksOffsetsAndDefaults) {
     EXPECT_NEAR(glMatrix(GL_PROJECTION_MATRIX).m[0] * 799 / 450, glMatrix(GL_PROJECTION_MATRIX).m[5],
                 1e-4);
 
-    timeline.cameraEyeOffset[1] = 0;
-    timeline.cameraTargetOffset[2] = 0;
+    worldRender.cameraEyeOffset[1] = 0;
+    worldRender.cameraTargetOffset[2] = 0;
     renderOnce(renderParams(&l.worlds[0], 5, 0, 0, 1, 0, 1, false));
     EXPECT_EQ(worldRender.lastCamera.fieldOfView, 80.0f);
     // Rolled a quarter turn about the view direction (0, 0, -1): the view's
@@ -452,6 +454,8 @@ TEST_F(WorldRendering, ViewportAndScissorFlipTheRectangle) {
     f.right = 799;
     f.bottom = 599;
     f.aspect = 4.0f / 3.0f;
+    f.windowWidth = timeline.windowWidth;
+    f.windowHeight = timeline.windowHeight;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     worldRenderEffect(f, params.data());
     GLint viewport[4], scissor[4];

@@ -102,6 +102,45 @@ EmitterRecord numberedEmitter() {
     return e;
 }
 
+// Every field numberedEmitter() sets, as the reader must hold it in the
+// emitter block (the trail and billboard settings come from the object's
+// flags and are checked beside it).
+void expectNumberedEmitter(const EmitterBlock& b) {
+    EXPECT_EQ(b.life, 300);
+    EXPECT_EQ(b.lifeVariation, 40);
+    EXPECT_EQ(b.maxParticles, 50);
+    EXPECT_EQ(b.lockVertical, 1);
+    EXPECT_EQ(b.randomRotation, 1);
+    const struct {
+        const char* name;
+        float value, expected;
+    } fields[] = {
+        {"rate", b.rate, 2.5f},
+        {"startColour[0]", b.startColour[0], 10},
+        {"startColour[1]", b.startColour[1], 20},
+        {"startColour[2]", b.startColour[2], 30},
+        {"startColour[3]", b.startColour[3], 40},
+        {"colourVariation", b.colourVariation, 5},
+        {"endColour[0]", b.endColour[0], 50},
+        {"endColour[1]", b.endColour[1], 60},
+        {"endColour[2]", b.endColour[2], 70},
+        {"endColour[3]", b.endColour[3], 0},
+        {"sizeVariation", b.sizeVariation, 6},
+        {"innerRadius", b.innerRadius, 0.25f},
+        {"size", b.size, 0.5f},
+        {"spin", b.spin, 2},
+        {"spinVariation", b.spinVariation, 3},
+        {"fadeDistance", b.fadeDistance, 4},
+        {"speed", b.speed, 0.125f},
+        {"speedVariation", b.speedVariation, 0.0625f},
+        {"spread", b.spread, 30},
+        {"direction[0]", b.direction[0], 1},
+        {"direction[1]", b.direction[1], 2},
+        {"direction[2]", b.direction[2], 3},
+    };
+    for (const auto& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
+}
+
 // A World with a bit of everything, for the damaged-input tests.
 WorldRecord richWorld(int id) {
     WorldRecord w;
@@ -420,30 +459,11 @@ TEST(WorldSection, HandAssembledBytesReadFieldByField) {
     EXPECT_EQ(o.alphaRef, 77);
     const EmitterBlock* b = emitterBlock(o);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->life, 300);
-    EXPECT_EQ(b->lifeVariation, 40);
-    EXPECT_EQ(b->rate, 2.5f);
-    EXPECT_EQ(b->maxParticles, 50);
-    EXPECT_EQ(b->lockVertical, 1);
+    expectNumberedEmitter(*b);
     EXPECT_EQ(b->trails, 1);
     EXPECT_EQ(b->billboards, 1);
     EXPECT_EQ(b->trailPoints, 4);
     EXPECT_EQ(b->trailSpacing, 2);
-    EXPECT_EQ(b->startColour[3], 40.0f);
-    EXPECT_EQ(b->colourVariation, 5.0f);
-    EXPECT_EQ(b->endColour[0], 50.0f);
-    EXPECT_EQ(b->sizeVariation, 6.0f);
-    EXPECT_EQ(b->innerRadius, 0.25f);
-    EXPECT_EQ(b->size, 0.5f);
-    EXPECT_EQ(b->spin, 2.0f);
-    EXPECT_EQ(b->spinVariation, 3.0f);
-    EXPECT_EQ(b->fadeDistance, 4.0f);
-    EXPECT_EQ(b->speed, 0.125f);
-    EXPECT_EQ(b->speedVariation, 0.0625f);
-    EXPECT_EQ(b->spread, 30.0f);
-    EXPECT_EQ(b->direction[0], 1.0f);
-    EXPECT_EQ(b->direction[2], 3.0f);
-    EXPECT_EQ(b->randomRotation, 1);
 
     const ClipTracks& k = o.clips[0];
     EXPECT_EQ(evaluate(*k.rateTrack, 0), 4.0f);
@@ -493,29 +513,11 @@ TEST(WorldSection, EmitterRecordAndClipsMapByName) {
     EXPECT_EQ(e.alphaRef, 77);
     const EmitterBlock* b = emitterBlock(e);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->life, 300);
-    EXPECT_EQ(b->lifeVariation, 40);
-    EXPECT_EQ(b->rate, 2.5f);
-    EXPECT_EQ(b->maxParticles, 50);
-    EXPECT_EQ(b->lockVertical, 1);
+    expectNumberedEmitter(*b);
     EXPECT_EQ(b->billboards, 1);
     EXPECT_EQ(b->trails, 1);
     EXPECT_EQ(b->trailPoints, 5);
     EXPECT_EQ(b->trailSpacing, 3);
-    EXPECT_EQ(b->startColour[1], 20.0f);
-    EXPECT_EQ(b->endColour[2], 70.0f);
-    EXPECT_EQ(b->colourVariation, 5.0f);
-    EXPECT_EQ(b->sizeVariation, 6.0f);
-    EXPECT_EQ(b->innerRadius, 0.25f);
-    EXPECT_EQ(b->size, 0.5f);
-    EXPECT_EQ(b->spin, 2.0f);
-    EXPECT_EQ(b->spinVariation, 3.0f);
-    EXPECT_EQ(b->fadeDistance, 4.0f);
-    EXPECT_EQ(b->speed, 0.125f);
-    EXPECT_EQ(b->speedVariation, 0.0625f);
-    EXPECT_EQ(b->spread, 30.0f);
-    EXPECT_EQ(b->direction[2], 3.0f);
-    EXPECT_EQ(b->randomRotation, 1);
     // Every particle has its trail; the load-time step at time 0 has spawned
     // the first ones (the accumulator started at the rate) and used up the
     // whole part of the accumulator.
@@ -630,17 +632,17 @@ TEST(WorldSection, MaxParticleCountStartsAgainWithEverySection) {
     small.type = BoxEmitter;
     small.emitter.maxParticles = 20;
     other.objects = {small};
-    loadState.maxParticleCount = 12345;
+    particleBuffers.maxParticleCount = 12345;
     Loaded first;
     readClean({other, w}, first);
-    EXPECT_EQ(loadState.maxParticleCount, 300);
+    EXPECT_EQ(particleBuffers.maxParticleCount, 300);
     Loaded second;
     readClean({other}, second);
-    EXPECT_EQ(loadState.maxParticleCount, 20);
+    EXPECT_EQ(particleBuffers.maxParticleCount, 20);
     Loaded none;
     readClean({}, none);
     EXPECT_EQ(none.count, 0);
-    EXPECT_EQ(loadState.maxParticleCount, 0);
+    EXPECT_EQ(particleBuffers.maxParticleCount, 0);
 }
 
 TEST(WorldSection, WriterRejectsWhatTheStreamCannotHold) {
@@ -775,5 +777,5 @@ TEST(WorldSection, ParticleStorageHasALimit) {
     EXPECT_NE(r.diag.error.find("more than one Project may hold"), std::string::npos) << r.diag.error;
     ASSERT_EQ(r.worlds[0].objectCount, 2);
     EXPECT_EQ(emitterBlock(r.worlds[0].objects[1])->maxParticles, 0);
-    EXPECT_EQ(loadState.maxParticleCount, 65535);
+    EXPECT_EQ(particleBuffers.maxParticleCount, 65535);
 }

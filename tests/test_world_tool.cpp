@@ -2,8 +2,8 @@
 // exit codes.
 #include "author/project_writer.h"
 #include "author/world_writer.h"
-#include "world/world.h"
 #include "support/temp_path.h"
+#include "world/world.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>

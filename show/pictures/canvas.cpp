@@ -54,17 +54,17 @@ struct SetLine {
     TextExtent extent;
 };
 
-SetLine setLine(const std::string& text, const TextSpec& spec) {
+SetLine setLine(const std::string& text, const TextFont& font) {
     SetLine s;
-    s.height = spec.height * 2;
-    s.width = std::max(64, int(text.size()) * spec.height * 2);
+    s.height = font.height * 2;
+    s.width = std::max(64, int(text.size()) * font.height * 2);
     s.coverage.assign(size_t(s.width) * s.height, 0);
     TextStyle style;
-    style.faceName = spec.face;
-    style.cellHeight = spec.height;
-    style.bold = spec.bold;
-    style.italic = spec.italic;
-    style.characterExtra = spec.spacing;
+    style.faceName = font.face;
+    style.cellHeight = font.height;
+    style.bold = font.bold;
+    style.italic = font.italic;
+    style.characterExtra = font.spacing;
     // The rasteriser's font library is shared; pictures render on several threads.
     static std::mutex rasteriser;
     bool drawn;
@@ -73,7 +73,7 @@ SetLine setLine(const std::string& text, const TextSpec& spec) {
         drawn = rasteriseText(text.c_str(), style, s.coverage.data(), s.width, s.height);
     }
     if (!drawn)
-        throw std::runtime_error(std::string("no font face for ") + spec.face);
+        throw std::runtime_error(std::string("no font face for ") + font.face);
     int minX = s.width, maxX = -1, minY = s.height, maxY = -1;
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
@@ -97,20 +97,20 @@ void stamp(Canvas& c, const SetLine& s, int x, int y, Colour colour) {
 
 }  // namespace
 
-TextExtent measureText(const std::string& text, const TextSpec& spec) {
-    return setLine(text, spec).extent;
+TextExtent measureText(const std::string& text, const TextFont& font) {
+    return setLine(text, font).extent;
 }
 
-void drawText(Canvas& c, const std::string& text, const TextSpec& spec, int x, int y,
+void drawText(Canvas& c, const std::string& text, const TextFont& font, int x, int y,
               Colour colour, int shadow, Colour shadowColour) {
-    const SetLine s = setLine(text, spec);
+    const SetLine s = setLine(text, font);
     if (shadow) stamp(c, s, x + shadow, y + shadow, shadowColour);
     stamp(c, s, x, y, colour);
 }
 
-void drawTextCentred(Canvas& c, const std::string& text, const TextSpec& spec, int cx, int y,
+void drawTextCentred(Canvas& c, const std::string& text, const TextFont& font, int cx, int y,
                      Colour colour, int shadow, Colour shadowColour) {
-    const SetLine s = setLine(text, spec);
+    const SetLine s = setLine(text, font);
     const int x = cx - s.extent.width / 2;
     if (shadow) stamp(c, s, x + shadow, y + shadow, shadowColour);
     stamp(c, s, x, y, colour);

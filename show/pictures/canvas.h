@@ -49,22 +49,22 @@ float fractalNoise(float x, float y, int octaves, uint32_t seed);
 float hash01(int x, int y, uint32_t seed);
 
 // Text placement for drawText.
-struct TextSpec {
+struct TextFont {
     const char* face = "Arial";
     int height = 32;  // character cell in pixels
     bool bold = false, italic = false;
     int spacing = 0;
 };
-// Ink extent of a line of text set with spec: width and the rows that hold
+// Ink extent of a line of text set with font: width and the rows that hold
 // ink (top, bottom) relative to the cell's top.
 struct TextExtent {
     int left = 0, width = 0, top = 0, bottom = 0;
 };
-TextExtent measureText(const std::string& text, const TextSpec& spec);
+TextExtent measureText(const std::string& text, const TextFont& font);
 // Draws text in colour with its ink's top-left corner at (x, y); a shadow
 // offset of zero draws no shadow.
-void drawText(Canvas& c, const std::string& text, const TextSpec& spec, int x, int y,
+void drawText(Canvas& c, const std::string& text, const TextFont& font, int x, int y,
               Colour colour, int shadow = 0, Colour shadowColour = {});
 // The same, centred across the canvas about column cx.
-void drawTextCentred(Canvas& c, const std::string& text, const TextSpec& spec, int cx, int y,
+void drawTextCentred(Canvas& c, const std::string& text, const TextFont& font, int cx, int y,
                      Colour colour, int shadow = 0, Colour shadowColour = {});

@@ -170,8 +170,8 @@ void renderSpheres(Canvas& c) {
         const V3 n = (p - b.centre) * (1 / b.radius);
         const float diffuse = shadowed(p) ? 0 : std::max(0.0f, dot(n, light));
         const V3 r = d - n * (2 * dot(d, n));
-        const float spec = std::pow(std::max(0.0f, dot(r, light)), 60.0f);
-        Colour col = b.colour * (0.12f + 0.8f * diffuse) + Colour{1, 1, 1} * spec;
+        const float specular = std::pow(std::max(0.0f, dot(r, light)), 60.0f);
+        Colour col = b.colour * (0.12f + 0.8f * diffuse) + Colour{1, 1, 1} * specular;
         if (depth > 0) col = mix(col, self(p, r, depth - 1, self), 0.35f);
         return col;
     };

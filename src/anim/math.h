@@ -3,6 +3,8 @@
 // is done in double precision and stored as float.
 #pragma once
 
+#include "format/stream.h"
+
 struct Vector3 {
     float x, y, z;
 };
@@ -56,3 +58,8 @@ float lerp(float a, float b, float t);
 // rand() / 32767 - 0.5, in -0.5 .. 0.5.
 float randomSigned();
 float bsplineBlend(float p0, float p1, float p2, float p3, float t);
+
+// Identity, then the nine linear values column by column and/or the three
+// translation values, each a packed float of n bytes.
+void readMatrix(ProjectStream& s, int n, Matrix4& matrix, bool linearPresent,
+                bool translationPresent);

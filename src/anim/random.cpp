@@ -1,3 +1,3 @@
 #include "anim/random.h"
 
-RandomState randomState;
+thread_local constinit RandomState randomState;

@@ -1,6 +1,12 @@
-// The process-wide pseudo-random generator (linear congruential, 15-bit
-// output). Every generated texture, mesh and particle depends on its exact
-// sequence, so all randomness goes through it.
+// The pseudo-random generator (linear congruential, 15-bit output). Every
+// generated texture, mesh and particle depends on its exact sequence, so all
+// randomness goes through it.
+//
+// Each thread has a state of its own. The main thread's is the process-wide
+// generator that meshes, particles and effects draw from; a texture recipe
+// lane draws from its own (every texture operator seeds before it draws),
+// and the texture section hands the main thread the state the last drawing
+// command in section order left.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +15,7 @@ struct RandomState {
     uint32_t state = 1;  // the state before the first seed
 };
 
-extern RandomState randomState;
+extern thread_local constinit RandomState randomState;
 
 inline void seedRandom(uint32_t seed) { randomState.state = seed; }
 

@@ -26,32 +26,27 @@ static void checkKeyTimes(ProjectStream& s, const SplineTrack& track) {
         }
 }
 
-SplineTrack readTrack(ProjectStream& s) {
+// Both stored forms: values as packed floats or as bytes.
+static SplineTrack readKeys(ProjectStream& s, bool byteValues) {
     SplineTrack track{};
     track.keyCount = readU8(s);
     track.interpolation = readU8(s);
     track.keys = allocateKeys(track.keyCount);
     for (int i = 0; i < track.keyCount; ++i) {
         track.keys[i].time = readPackedFloat(s, 2);
-        track.keys[i].value = readPackedFloat(s, 2);
+        track.keys[i].value = byteValues ? float(readU8(s)) : readPackedFloat(s, 2);
     }
     checkKeyTimes(s, track);
+    return track;
+}
+
+SplineTrack readTrack(ProjectStream& s) {
+    SplineTrack track = readKeys(s, false);
     prepareTangents(track);
     return track;
 }
 
-SplineTrack readByteTrack(ProjectStream& s) {
-    SplineTrack track{};
-    track.keyCount = readU8(s);
-    track.interpolation = readU8(s);
-    track.keys = allocateKeys(track.keyCount);
-    for (int i = 0; i < track.keyCount; ++i) {
-        track.keys[i].time = readPackedFloat(s, 2);
-        track.keys[i].value = float(readU8(s));
-    }
-    checkKeyTimes(s, track);
-    return track;
-}
+SplineTrack readByteTrack(ProjectStream& s) { return readKeys(s, true); }
 
 void prepareTangents(SplineTrack& track) {
     const int n = track.keyCount;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "anim/math.h"
-#include "project/stream.h"
+#include "format/stream.h"
 
 #include <cstdint>
 

@@ -283,3 +283,11 @@ void compileSceneLists(Scene& scene, const ListCalls& gl) {
     gl.end();
     gl.endList();
 }
+
+void resyncColourMaterial() {
+    if (!glIsEnabled(GL_COLOR_MATERIAL)) return;
+    // Enabling colour material copies the current colour into the tracked
+    // parameters, so a disable and enable re-synchronises them.
+    glDisable(GL_COLOR_MATERIAL);
+    glEnable(GL_COLOR_MATERIAL);
+}

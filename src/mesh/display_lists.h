@@ -32,3 +32,9 @@ RenderItemCheck checkRenderItems(const Scene& scene);
 // (when some item needs it) blendPassList, whose names are already reserved.
 // A Scene whose groups fail checkRenderItems compiles no items.
 void compileSceneLists(Scene& scene, const ListCalls& calls = openGlListCalls);
+
+// glPopAttrib restores the current colour but Mesa leaves the colour-material
+// parameters at the last colour of the popped scope, and a later glColor equal
+// to the restored colour does not update them. Call after every attribute pop
+// that may enclose colour changes, so each list's first colour takes effect.
+void resyncColourMaterial();

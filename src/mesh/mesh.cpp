@@ -1,6 +1,6 @@
 #include "mesh/mesh.h"
 
-#include "project/stream.h"
+#include "format/stream.h"
 #include "texgen/texture.h"
 
 #include <cstdlib>

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "anim/math.h"
+#include "format/scene_format.h"
+#include "platform/gl.h"
 
 #include <cstdint>
 
@@ -54,28 +56,6 @@ struct MeshEdge {
     int32_t face0;
     int32_t face1;  // -1 while only one face uses the edge
     uint8_t visible;
-};
-
-// The type byte of an object record. Values without a generator (8, 9,
-// 15..99, 104..255) read the common header and get no geometry.
-enum class ObjectType : uint8_t {
-    Cube = 0,
-    Sphere = 1,
-    Cylinder = 2,
-    Cone = 3,
-    Grid = 4,
-    ArcPath = 5,
-    LinePath = 6,
-    Sweep = 7,
-    Ring = 10,
-    ObjectGroup = 11,
-    RawMesh = 12,
-    Scatter = 13,
-    Supershape = 14,
-    TextureDeform = 100,
-    SubdivideLinear = 101,
-    SubdivideButterfly = 102,
-    Smooth = 103,
 };
 
 struct SupershapeParams {
@@ -159,4 +139,16 @@ struct Scene {
     uint32_t blendPassList;
     int32_t renderItemCount;
     RenderItem* renderItems;
+};
+
+// GL blend factors by the indices of the scene and world flag words.
+constexpr int sourceBlendCount = 9;
+constexpr uint32_t sourceBlendFactors[sourceBlendCount] = {
+    GL_ZERO,      GL_ONE,           GL_DST_COLOR,         GL_ONE_MINUS_DST_COLOR, GL_DST_ALPHA,
+    GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA_SATURATE,
+};
+constexpr int destinationBlendCount = 8;
+constexpr uint32_t destinationBlendFactors[destinationBlendCount] = {
+    GL_ZERO,      GL_ONE,           GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+    GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
 };

@@ -2,14 +2,13 @@
 // changed by its operators in section order, then each Scene is compiled.
 #include "mesh/scene_section.h"
 
+#include "format/scene_format.h"
 #include "mesh/display_lists.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_operators.h"
 #include "mesh/primitives.h"
 #include "mesh/scene.h"
-#include "mesh/scene_format.h"
 #include "platform/gl.h"
-#include "project/project.h"
 #include "texgen/texture.h"
 
 #include <cstdio>
@@ -211,40 +210,21 @@ struct SceneReader {
     }
 
     void readTypeParams(SceneObject& object) {
-        switch (object.type) {
-        case ObjectType::Sphere:
-        case ObjectType::Grid:
-        case ObjectType::Ring:
-            object.paramA = readU8(stream);
-            object.paramB = readU8(stream);
-            break;
-        case ObjectType::Cylinder:
-        case ObjectType::Cone:
-            object.paramA = readU8(stream);
-            object.paramB = readU8(stream);
-            object.paramC = readU8(stream);
-            break;
-        case ObjectType::ArcPath:
-            object.paramA = readU8(stream);
-            object.paramB = readU16(stream);
-            break;
-        case ObjectType::LinePath: object.paramA = readU8(stream); break;
-        case ObjectType::Sweep: {
-            const int spineId = readU16(stream), profileId = readU16(stream);
-            object.spine = lookUpObject(spineId, "sweep spine");
-            object.profile = lookUpObject(profileId, "sweep profile");
-            break;
+        if (object.type == ObjectType::Supershape) return readSupershape(object);
+        const TypeParamLayout layout = typeParamLayout(object.type);
+        if (layout.count == 0) return;
+        int32_t values[4] = {};
+        for (int k = 0; k < layout.count; ++k)
+            values[k] = layout.bytes[k] == 1 ? readU8(stream) : readU16(stream);
+        if (object.type == ObjectType::Sweep) {
+            object.spine = lookUpObject(values[0], "sweep spine");
+            object.profile = lookUpObject(values[1], "sweep profile");
+            return;
         }
-        case ObjectType::Scatter:
-            object.paramA = readU16(stream);
-            object.paramB = readU8(stream);
-            object.paramC = readU16(stream);
-            object.paramD = readU16(stream);
+        int32_t* params[4] = {&object.paramA, &object.paramB, &object.paramC, &object.paramD};
+        for (int k = 0; k < layout.count; ++k) *params[k] = values[k];
+        if (object.type == ObjectType::Scatter)
             object.paramE = lookUpObject(object.paramD, "scatter source");
-            break;
-        case ObjectType::Supershape: readSupershape(object); break;
-        default: break;
-        }
     }
 
     void readGroup(SceneObject& object) {
@@ -443,7 +423,7 @@ int readSceneSection(ProjectStream& stream, Scene** scenes, TextureNode* texture
         // A Scene that is not compiled keeps its two list names empty, and
         // calling them draws nothing.
         if (reader.checkScene()) compileSceneLists(scene);
-        reportLoadProgress(float(0.95f + 0.05f * double(i) / sceneCount));
+        streamReportProgress(stream, float(0.95f + 0.05f * double(i) / sceneCount));
     }
     *scenes = result;
     streamEndSection(stream, sceneCount);

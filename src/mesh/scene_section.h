@@ -1,7 +1,7 @@
 // The selection-list and scene sections.
 #pragma once
 
-#include "project/stream.h"
+#include "format/stream.h"
 
 struct SelectionList;
 struct Scene;

@@ -9,9 +9,9 @@
 #include FT_FREETYPE_H
 
 #include "imgui.h"
-#include "imgui_internal.h"
 #include "imgui_impl_opengl2.h"
 #include "imgui_impl_sdl.h"
+#include "imgui_internal.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Window, on-screen GL context, event pump and message box on SDL2.
-#include "platform/platform.h"
 #include "platform/dialog_window.h"
+#include "platform/platform.h"
 #include "platform/platform_local.h"
 
 #include <SDL.h>

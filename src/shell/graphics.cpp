@@ -3,6 +3,8 @@
 #include "shell/shell.h"
 
 #include "platform/gl.h"
+#include "timeline/capture.h"
+#include "timeline/event.h"
 #include "timeline/grid_warp.h"
 #include "world/isosurface.h"
 
@@ -12,8 +14,8 @@ ShellState shell;
 
 bool createWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
                   bool alwaysOnTop, std::string* error, int samples) {
-    shell.windowWidth = mode.width;
-    shell.windowHeight = mode.height;
+    timeline.windowWidth = mode.width;
+    timeline.windowHeight = mode.height;
     if (!platformCreateWindow(caption, mode, fullScreen, alwaysOnTop, error, samples)) return false;
     setInitialGlState();
     return true;
@@ -35,29 +37,6 @@ void setInitialGlState() {
     glEnable(GL_LINE_SMOOTH);
 }
 
-void setPixelProjection() {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glViewport(0, 0, shell.windowWidth, shell.windowHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, shell.windowWidth, shell.windowHeight, 0);
-}
-
-void resyncColourMaterial() {
-    if (!glIsEnabled(GL_COLOR_MATERIAL)) return;
-    // Enabling colour material copies the current colour into the tracked
-    // parameters, so a disable and enable re-synchronises them.
-    glDisable(GL_COLOR_MATERIAL);
-    glEnable(GL_COLOR_MATERIAL);
-}
-
-int captureSizeFor(int size) {
-    int capture = 256;
-    while (capture < size) capture *= 2;
-    return capture;
-}
-
 static bool hasExtension(const char* name) {
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (extensions) return std::strstr(extensions, name) != nullptr;
@@ -76,15 +55,15 @@ bool initGraphics(std::string* error) {
         if (error) *error = "Required extensions not supported. ZUX...";
         return false;
     }
-    shell.multiTexCoord2f =
+    captures.multiTexCoord2f =
         reinterpret_cast<MultiTexCoord2fFn>(platformGetProcAddress("glMultiTexCoord2fARB"));
-    shell.activeTexture =
+    captures.activeTexture =
         reinterpret_cast<ActiveTextureFn>(platformGetProcAddress("glActiveTextureARB"));
-    if (!shell.multiTexCoord2f || !shell.activeTexture) {
+    if (!captures.multiTexCoord2f || !captures.activeTexture) {
         if (error) *error = "The multitexture entry points are missing from the OpenGL driver.";
         return false;
     }
-    for (CaptureSlot& slot : shell.captureSlots) {
+    for (CaptureSlot& slot : captures.slots) {
         slot = CaptureSlot{};
         glGenTextures(1, &slot.glName);
         glBindTexture(GL_TEXTURE_2D, slot.glName);
@@ -93,10 +72,10 @@ bool initGraphics(std::string* error) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    shell.captureWidth = captureSizeFor(shell.windowWidth);
-    shell.captureHeight = captureSizeFor(shell.windowHeight);
+    captures.width = captureSizeFor(timeline.windowWidth);
+    captures.height = captureSizeFor(timeline.windowHeight);
     glDisable(GL_TEXTURE_2D);
-    for (uint32_t& list : shell.isoLists) list = glGenLists(1);
+    for (uint32_t& list : isoLists) list = glGenLists(1);
     iso.lastBuild = int32_t(platformMilliseconds());
     buildJitterTable(0, 0.4140625f, 0.78125f, 1.0f);
     glDisable(GL_TEXTURE_2D);

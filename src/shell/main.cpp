@@ -1,8 +1,8 @@
 // The player's entry point.
 #include "data/embedded.h"
+#include "format/stream.h"
 #include "platform/audio.h"
 #include "platform/gl.h"
-#include "project/stream.h"
 #include "shell/app.h"
 #include "shell/setup_dialog.h"
 #include "shell/shell.h"

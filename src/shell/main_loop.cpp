@@ -9,12 +9,16 @@
 #include "timeline/event.h"
 
 #include <cmath>
+#include <cstdlib>
 
 AppState app;
 
 int loadProjectImage(const uint8_t* data, size_t size, ProjectLists& lists) {
     ProjectStream stream = makeStream(data, size);
-    return loadProject(stream, lists);
+    const int events = loadProjectWithDisplay(stream, lists);
+    // Escape during the loading display: the player ends at once, as asked.
+    if (stream.cancelled) std::exit(0);
+    return events;
 }
 
 bool initialiseEngine(std::string* error) {
@@ -58,7 +62,15 @@ int32_t demoClockFromMilliseconds(uint32_t now, uint32_t startTime) {
 void drawShowFrame(int32_t clock, ProjectLists& lists) {
     glDisable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    dispatchEvents(clock, lists.events, lists.eventCount);
+    dispatchShowEvents(clock, lists.events, lists.eventCount);
+}
+
+void dispatchShowEvents(int32_t clock, Event* events, int eventCount) {
+    dispatchEvents(clock, events, eventCount);
+    if (timeline.showEnded) {
+        timeline.showEnded = false;
+        shell.input.quitRequested = true;
+    }
 }
 
 void runMainLoop() {

@@ -1,7 +1,7 @@
 // The combine step of every operator command.
 #pragma once
 
-#include "texgen/texture_format.h"
+#include "format/texture_format.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // per-pixel helpers.
 #pragma once
 
-#include "texgen/texture_format.h"
+#include "format/texture_format.h"
 #include "texgen/workspace.h"
 
 #include <cstddef>

@@ -302,19 +302,15 @@ void finishHelperTask(int lane) {
 }
 
 namespace {
-std::mutex generatorMutex;
 thread_local GeneratorNote generatorNote;
 }  // namespace
 
-GeneratorUse::GeneratorUse() { generatorMutex.lock(); }
+GeneratorUse::GeneratorUse() = default;
 
 GeneratorUse::~GeneratorUse() {
     generatorNote.drew = true;
     generatorNote.state = randomState.state;
-    generatorMutex.unlock();
 }
 
 GeneratorNote& threadGeneratorNote() { return generatorNote; }
 
-void lockGenerator() { generatorMutex.lock(); }
-void unlockGenerator() { generatorMutex.unlock(); }

@@ -80,11 +80,10 @@ void startHelperTask(int lane, void (*task)(void*), void* context);
 bool helperTaskDone(int lane);
 void finishHelperTask(int lane);
 
-// One block of seeding and drawing from the process-wide generator
-// (anim/random.h): blocks of different threads take turns, and the thread
-// notes the state its last block left, so that the state after a section
-// run side by side can be set to the one the last block in section order
-// left.
+// One block of seeding and drawing from this thread's generator
+// (anim/random.h): the thread notes the state its last block left, so that
+// the state after a section run side by side can be set to the one the last
+// block in section order left.
 class GeneratorUse {
 public:
     GeneratorUse();
@@ -98,6 +97,3 @@ struct GeneratorNote {
 };
 // This thread's note; the caller resets it.
 GeneratorNote& threadGeneratorNote();
-// Taken by whoever else draws meanwhile (the loading display).
-void lockGenerator();
-void unlockGenerator();

@@ -2,12 +2,10 @@
 
 #include "anim/random.h"
 #include "platform/platform.h"
-#include "project/project.h"
-#include "shell/shell.h"
 #include "texgen/parallel.h"
 #include "texgen/picture_prepare.h"
 #include "texgen/texture.h"
-#include "texgen/texture_section.h"
+#include "texgen/texture_commands.h"
 #include "texgen/texture_upload.h"
 #include "texgen/workspace.h"
 
@@ -120,26 +118,19 @@ void runLane(void* context) {
     }
 }
 
-// The loading display draws from the generator too: it takes its turn.
-// Escape there ends the process, so the lanes are stopped first.
-void reportProgress(SideBySide& run, int lanes, float progress) {
-    if (!loadState.loadingDisplayOn) {
-        reportLoadProgress(progress);  // returns at once
-        return;
+// Tells the progress listener (the loading display, which draws from this
+// thread's generator, not the lanes'). When it cancels the load the lanes
+// are stopped; false then tells the caller to stop waiting for them.
+bool reportProgress(ProjectStream& s, SideBySide& run, int lanes, float progress) {
+    if (streamReportProgress(s, progress)) return true;
+    {
+        std::lock_guard<std::mutex> lock(run.mutex);
+        run.stop = true;
     }
-    if (keyHeldOrPressed(shell.input, VK_ESCAPE_)) {
-        {
-            std::lock_guard<std::mutex> lock(run.mutex);
-            run.stop = true;
-        }
-        run.changed.notify_all();
-        for (int k = 0; k < lanes; ++k) finishHelperTask(FirstRecipeLane + k);
-        stopPreparingPictures(*run.pictures);
-    }
-    lockGenerator();
-    reportLoadProgress(progress);
-    unlockGenerator();
-    if (run.stop) std::exit(0);  // what the display does on Escape
+    run.changed.notify_all();
+    for (int k = 0; k < lanes; ++k) finishHelperTask(FirstRecipeLane + k);
+    stopPreparingPictures(*run.pictures);
+    return false;
 }
 
 }  // namespace
@@ -203,9 +194,17 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
                 }
                 replayCommandReports(s, int(r), recipe.offset, out.reports);
                 if (out.note.drew) last = out.note;
-                reportProgress(run, lanes,
-                               textureSectionProgress(int(r), int(j), plan.textureCount,
-                                                      recipe.commandCount));
+                if (!reportProgress(s, run, lanes,
+                                    textureSectionProgress(int(r), int(j), plan.textureCount,
+                                                           recipe.commandCount)))
+                {
+                    // Cancelled: what the lanes made is not uploaded.
+                    for (std::vector<Outcome>& outcomes : run.outcomes)
+                        for (Outcome& o : outcomes)
+                            if (o.pixels && !(o.node && o.node->pixels == o.pixels))
+                                delete[] o.pixels;
+                    return;
+                }
             }
             if (j < recipe.commands.size()) break;
             {

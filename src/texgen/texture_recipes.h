@@ -1,17 +1,18 @@
 // The texture recipes of a section run side by side.
 //
-// Recipes depend on each other only through the shared generator, and every
+// Recipes would depend on each other only through the generator, and every
 // operator that draws from it seeds it first. So with threads to spare the
 // section is read first (checked and reported as always) and every texture
 // node made, named and linked in section order; then the recipe lanes run
 // the recipes, each in a workspace of its own, while the GL thread uploads
 // the textures as they come and hands on the operators' problems and the
-// loading progress in section order, as one thread would. Blocks of draws
-// from the generator take turns (GeneratorUse); afterwards the generator is
-// left as the last drawing command in section order left it.
+// loading progress in section order, as one thread would. Each lane draws
+// from a generator of its own (anim/random.h) and notes the state its
+// blocks of draws leave (GeneratorUse); afterwards the main thread's
+// generator is left as the last drawing command in section order left it.
 #pragma once
 
-#include "project/stream.h"
+#include "format/stream.h"
 #include "texgen/operators.h"
 
 #include <cstddef>
@@ -42,28 +43,7 @@ struct SectionPlan {
     std::vector<PlannedRecipe> recipes;
 };
 
-// A problem an operator reported while its command ran.
-struct CommandReport {
-    bool error;
-    std::string message;
-};
-
 // Runs the plan's recipes side by side and links their textures into
 // *listHead in section order.
 void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pictures,
                           TextureNode** listHead);
-
-// Shared with the section reader (texture_section.cpp).
-void resetLayers(LayerWorkspace& ws);
-// The target Layer into the scratch image when the operator reads it, the
-// operator, the combine.
-void runTextureCommand(LayerWorkspace& ws, const TextureCommand& cmd, int writeFlags);
-// A new node at the head of the list, with its GL name.
-TextureNode* newTextureNode(int textureId, int subId, int size, TextureNode** listHead);
-// Operator problems of the command this thread runs go to reports (until
-// called with null).
-void captureCommandReports(std::vector<CommandReport>* reports, int command, int operatorId,
-                           size_t offset);
-// Hands reports on to the stream's diagnostics as of record `record`.
-void replayCommandReports(ProjectStream& s, int record, size_t recordOffset,
-                          const std::vector<CommandReport>& reports);

@@ -3,12 +3,12 @@
 #include "texgen/texture_section.h"
 
 #include "platform/gl.h"
-#include "project/project.h"
 #include "texgen/combine.h"
 #include "texgen/operators.h"
 #include "texgen/parallel.h"
 #include "texgen/picture_prepare.h"
 #include "texgen/texture.h"
+#include "texgen/texture_commands.h"
 #include "texgen/texture_recipes.h"
 #include "texgen/texture_upload.h"
 
@@ -17,82 +17,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The command being run on this thread, so that operators can report
-// problems with it: to the stream, or into a list when recipes run side by
-// side.
-struct SectionContext {
-    ProjectStream* stream = nullptr;
-    int command = -1;
-    int operatorId = 0;
-    size_t commandOffset = 0;
-    std::vector<CommandReport>* captured = nullptr;
-};
-thread_local SectionContext context;
-
-void reportCommand(bool error, const std::string& message) {
-    if (!context.stream && !context.captured) return;
-    char where[96];
-    std::snprintf(where, sizeof where, "command %d (%s) at byte %zu: ", context.command,
-                  operatorName(context.operatorId), context.commandOffset);
-    if (context.captured) context.captured->push_back({error, where + message});
-    else if (error) streamError(*context.stream, where + message);
-    else streamWarn(*context.stream, where + message);
-}
-
-}  // namespace
-
-// Layers 0..7 become opaque black over the first size x size pixels.
-void resetLayers(LayerWorkspace& ws) {
-    parallelRows(ws.height, ws.width, [&](int first, int end) {
-        const size_t begin = size_t(first) * ws.width, stop = size_t(end) * ws.width;
-        uint8_t* black = ws.layers[0];
-        for (size_t i = begin; i < stop; ++i) storePixel(black, i, 0xFF000000u);
-        for (int k = 1; k < layerCount; ++k)
-            std::memcpy(ws.layers[k] + 4 * begin, black + 4 * begin, 4 * (stop - begin));
-    });
-}
-
-TextureNode* newTextureNode(int textureId, int subId, int size, TextureNode** listHead) {
-    TextureNode* node = new TextureNode{};
-    node->next = *listHead;
-    *listHead = node;
-    node->textureId = textureId;
-    node->size = size;
-    node->subId = subId;
-    glGenTextures(1, &node->glName);
-    return node;
-}
-
-void runTextureCommand(LayerWorkspace& ws, const TextureCommand& cmd, int writeFlags) {
-    const size_t pixels = size_t(ws.width) * ws.height;
-    uint8_t* layer = ws.layers[cmd.targetLayer];
-    if (operatorReadsScratch[cmd.operatorId]) parallelCopy(ws.scratch, layer, pixels * 4);
-    operatorTable[cmd.operatorId](ws, ws.scratch, cmd);
-    combineIntoLayer(layer, ws.scratch, pixels, cmd.blendMode, writeFlags);
-}
-
-void captureCommandReports(std::vector<CommandReport>* reports, int command, int operatorId,
-                           size_t offset) {
-    context.captured = reports;
-    context.command = command;
-    context.operatorId = operatorId;
-    context.commandOffset = offset;
-}
-
-void replayCommandReports(ProjectStream& s, int record, size_t recordOffset,
-                          const std::vector<CommandReport>& reports) {
-    if (reports.empty() || !s.diag) return;
-    ProjectStream at = s;  // the diagnostics name the record as its reading did
-    at.pos = recordOffset;
-    streamBeginRecord(at, "texture", record);
-    for (const CommandReport& r : reports) {
-        if (r.error) streamError(s, r.message);
-        else streamWarn(s, r.message);
-    }
-}
 
 namespace {
 
@@ -150,14 +74,7 @@ TextureNode* findTexture(int textureId, int subId, TextureNode* head) {
     return nullptr;
 }
 
-void reportOperatorProblem(const char* message) { reportCommand(false, message); }
-void reportOperatorError(const char* message) { reportCommand(true, message); }
 
-float textureSectionProgress(int i, int j, int textureCount, int commandCount) {
-    // The counts as floats, the arithmetic in double: 0 up to just under 0.95.
-    const double tc = float(textureCount), cc = float(commandCount);
-    return float((double(float(j)) / tc / cc + double(float(i)) / tc) * 0.95);
-}
 
 namespace {
 
@@ -216,9 +133,9 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
         const int textureId = readU8(s);
 
         for (int j = 0; j < commandCount; ++j) {
-            context.command = j;
-            context.commandOffset = s.pos;
-            context.operatorId = -1;
+            commandContext.command = j;
+            commandContext.commandOffset = s.pos;
+            commandContext.operatorId = -1;
             if (!streamHas(s, 3)) {
                 readable = false;
                 break;
@@ -226,7 +143,7 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
             const int op = readU8(s);
             const int target = readU8(s);
             const int flags = readU8(s);
-            context.operatorId = op;
+            commandContext.operatorId = op;
             if (op >= operatorCount) {
                 reportCommand(true, "unknown operator id " + std::to_string(op) +
                                         "; the rest of the section cannot be read");
@@ -263,7 +180,7 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
             if (usable && s.diag) {  // a checked load: within its budgets
                 char what[96];
                 std::snprintf(what, sizeof what, "command %d (%s) at byte %zu", j,
-                              operatorName(op), context.commandOffset);
+                              operatorName(op), commandContext.commandOffset);
                 usable = streamSpend(s, BudgetTexturePixels, commandPixelWork(cmd, params, size),
                                      what);
                 const int64_t bytes = int64_t(size) * size * 4;
@@ -271,7 +188,7 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
                     usable = streamSpend(s, BudgetMemory, params[1] ? 2 * bytes : bytes, what);
             }
             command(CommandRead{i, j, commandCount, textureCount, textureId,
-                                context.commandOffset, cmd, params, flags, usable});
+                                commandContext.commandOffset, cmd, params, flags, usable});
         }
     }
     return textureCount;
@@ -282,8 +199,8 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
 void readTextureSection(ProjectStream& s, TextureNode** listHead) {
     streamBeginSection(s, "texture");
     *listHead = nullptr;
-    context = SectionContext{};
-    context.stream = &s;
+    commandContext = CommandContext{};
+    commandContext.stream = &s;
     int textureCount = 0;
     if (textureThreads() == 1) {
         // One thread: every command runs as it is read, every texture is
@@ -296,6 +213,7 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 resetLayers(ws);
             },
             [&](const CommandRead& c) {
+                if (s.cancelled) return;  // the rest of the section is only read
                 const TextureCommand& cmd = c.cmd;
                 const int target = cmd.targetLayer;
                 if (c.usable && cmd.operatorId == MakeTextureOperator) {
@@ -309,8 +227,8 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 } else if (c.usable) {
                     runTextureCommand(ws, cmd, c.flags & writeChannelsRGBA);
                 }
-                reportLoadProgress(textureSectionProgress(c.record, c.index, c.textureCount,
-                                                          c.commandCount));
+                streamReportProgress(s, textureSectionProgress(c.record, c.index, c.textureCount,
+                                                               c.commandCount));
             });
     } else {
         // More: the section is read and checked first, then its recipes run
@@ -347,7 +265,7 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
         runRecipesSideBySide(s, plan, pictures, listHead);
         stopPreparingPictures(pictures);
     }
-    context = SectionContext{};
+    commandContext = CommandContext{};
     streamEndSection(s, textureCount);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/stream.h"
+#include "format/stream.h"
 
 struct TextureNode;
 
@@ -10,6 +10,3 @@ void readTextureSection(ProjectStream& stream, TextureNode** listHead);
 
 // Deletes the list's GL textures and frees its nodes and kept pixels.
 void releaseTextureSection(TextureNode* head);
-
-// The loading progress reported after command j of texture record i.
-float textureSectionProgress(int i, int j, int textureCount, int commandCount);

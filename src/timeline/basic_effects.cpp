@@ -1,9 +1,8 @@
 // The two smallest effects: end of show and clear buffers.
 #include "platform/gl.h"
-#include "shell/shell.h"
 #include "timeline/event.h"
 
-void endShowEffect(const EffectFrame&, uint8_t*) { shell.input.quitRequested = true; }
+void endShowEffect(const EffectFrame&, uint8_t*) { timeline.showEnded = true; }
 
 void clearBuffersEffect(const EffectFrame&, uint8_t* p) {
     glClearColor(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);

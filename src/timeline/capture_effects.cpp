@@ -2,8 +2,17 @@
 // CaptureScreen, ZoomEcho, BlurPasses, ContrastGlow and ZoomBlur.
 #include "platform/gl.h"
 #include "platform/platform.h"
+#include "timeline/capture.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/screen_params.h"
+
+CaptureState captures;
+
+int captureSizeFor(int size) {
+    int capture = 256;
+    while (capture < size) capture *= 2;
+    return capture;
+}
 
 namespace {
 
@@ -19,7 +28,7 @@ constexpr float heightTuning = 1.7066667f;
 // leaves the texels beyond the window as that first capture made them.
 void captureFrameBuffer(CaptureSlot& slot) {
     platformResolveFrameForReading();
-    const int w = shell.captureWidth, h = shell.captureHeight;
+    const int w = captures.width, h = captures.height;
     if (slot.storageWidth == w && slot.storageHeight == h) {
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
         return;
@@ -33,7 +42,7 @@ void captureFrameBuffer(CaptureSlot& slot) {
 // is taken as the frame-buffer row of its top edge, which is exact for
 // rectangles centred vertically in the window.
 void setSlotCoordinates(CaptureSlot& slot, const EffectFrame& frame) {
-    const double cw = shell.captureWidth - 1, ch = shell.captureHeight - 1;
+    const double cw = captures.width - 1, ch = captures.height - 1;
     slot.s0 = float(frame.left / cw);
     slot.s1 = float((frame.right + double(0.2f)) / cw);
     slot.t0 = float((frame.bottom + 1.5) / ch);
@@ -58,10 +67,10 @@ void setBlend(const BlendLook& look) {
 // Binds the slot's texture on units 0 and 1 with texturing on both; unit 1
 // stays selected.
 void bindOnBothUnits(const CaptureSlot& slot) {
-    shell.activeTexture(GL_TEXTURE0_ARB);
+    captures.activeTexture(GL_TEXTURE0_ARB);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, slot.glName);
-    shell.activeTexture(GL_TEXTURE1_ARB);
+    captures.activeTexture(GL_TEXTURE1_ARB);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, slot.glName);
 }
@@ -71,8 +80,8 @@ void bindOnBothUnits(const CaptureSlot& slot) {
 void drawTwoUnitQuad(const EffectFrame& f, const CaptureSlot& slot, double ds0, double dt0,
                      double ds1, double dt1) {
     auto corner = [&](float s, float t, int x, int y) {
-        shell.multiTexCoord2f(GL_TEXTURE0_ARB, float(s + ds0), float(t + dt0));
-        shell.multiTexCoord2f(GL_TEXTURE1_ARB, float(s + ds1), float(t + dt1));
+        captures.multiTexCoord2f(GL_TEXTURE0_ARB, float(s + ds0), float(t + dt0));
+        captures.multiTexCoord2f(GL_TEXTURE1_ARB, float(s + ds1), float(t + dt1));
         glVertex2i(x, y);
     };
     glBegin(GL_QUADS);
@@ -103,10 +112,10 @@ void zoomEchoEffect(const EffectFrame& f, uint8_t* block) {
     glDisable(GL_LIGHTING);
     glBindTexture(GL_TEXTURE_2D, slot->glName);
 
-    const double cw = shell.captureWidth, ch = shell.captureHeight;
+    const double cw = captures.width, ch = captures.height;
     const double step = p.amount * cw * stepPerAmount / ch;
-    const double kx = shell.windowWidth * double(widthTuning) / cw;
-    const double ky = shell.windowHeight * double(heightTuning) / cw;
+    const double kx = timeline.windowWidth * double(widthTuning) / cw;
+    const double ky = timeline.windowHeight * double(heightTuning) / cw;
     const double ra = (double(f.right) - f.left) / (double(f.bottom) - f.top) * ch / cw;
     for (int i = 0; i < p.count; ++i) {
         const double du = i * ra * kx * step, dv = i * ky * step;
@@ -143,9 +152,9 @@ void blurPassesEffect(const EffectFrame& f, uint8_t* block) {
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, half);
 
     const double a = p.amount * double(stepPerAmount);
-    const double cw = shell.captureWidth;
-    const double kx = shell.windowWidth * double(widthTuning) / cw;
-    const double ky = shell.windowHeight * double(heightTuning) / cw;
+    const double cw = captures.width;
+    const double kx = timeline.windowWidth * double(widthTuning) / cw;
+    const double ky = timeline.windowHeight * double(heightTuning) / cw;
     for (int i = 0; i < p.count; ++i) {
         captureFrameBuffer(*slot);
         glPushMatrix();

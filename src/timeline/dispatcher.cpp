@@ -3,12 +3,22 @@
 #include "timeline/event.h"
 
 #include "anim/math.h"
+#include "mesh/display_lists.h"
 #include "platform/gl.h"
-#include "shell/shell.h"
+#include "world/camera.h"
 
 #include <cmath>
 
 TimelineState timeline;
+
+void setPixelProjection() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glViewport(0, 0, timeline.windowWidth, timeline.windowHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, timeline.windowWidth, timeline.windowHeight, 0);
+}
 
 EffectFrame computeEffectFrame(const Event& event, int32_t clock, int windowWidth,
                                int windowHeight, float monitorAspect) {
@@ -42,6 +52,8 @@ EffectFrame computeEffectFrame(const Event& event, int32_t clock, int windowWidt
     frame.top = int32_t(std::nearbyint(offsetY + scaleY * H * vy0 / bandHeight));
     frame.bottom = int32_t(std::nearbyint(offsetY + scaleY * H * vy1 / bandHeight));
     frame.aspect = float((double(vx1) - vx0) / (double(vy1) - vy0));
+    frame.windowWidth = windowWidth;
+    frame.windowHeight = windowHeight;
     frame.startTime = event.start;
     frame.continuing = event.wasActive;
     frame.timeMs = clock * 10;
@@ -49,7 +61,7 @@ EffectFrame computeEffectFrame(const Event& event, int32_t clock, int windowWidt
 }
 
 void dispatchEvents(int32_t clock, Event* events, int eventCount) {
-    for (int i = 0; i < 3; ++i) timeline.cameraEyeOffset[i] = timeline.cameraTargetOffset[i] = 0;
+    for (int i = 0; i < 3; ++i) worldRender.cameraEyeOffset[i] = worldRender.cameraTargetOffset[i] = 0;
     for (int i = 0; i < eventCount; ++i) {
         Event& event = events[i];
         if (clock < event.start || clock > event.end) {
@@ -57,7 +69,7 @@ void dispatchEvents(int32_t clock, Event* events, int eventCount) {
             continue;
         }
         setPixelProjection();
-        EffectFrame frame = computeEffectFrame(event, clock, shell.windowWidth, shell.windowHeight,
+        EffectFrame frame = computeEffectFrame(event, clock, timeline.windowWidth, timeline.windowHeight,
                                                timeline.monitorAspect);
         if (event.handler) {
             glPushAttrib(GL_ALL_ATTRIB_BITS);

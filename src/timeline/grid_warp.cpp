@@ -234,12 +234,7 @@ void gridWarpEffect(const EffectFrame& f, uint8_t* block) {
     const GridWarpParams p = loadParams<GridWarpParams>(block);
     const CaptureSlot* slot = captureSlotAt(p.slot);
     if (!slot) return;
-    const BlendLook& look = p.look;
-    float colour[4];
-    lookColour(look, f.progress, colour);
-    glColor4fv(colour);
-    glEnable(GL_BLEND);
-    glBlendFunc(look.srcFactor, look.dstFactor);
+    applyBlendLook(p.look, f.progress);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
     glBindTexture(GL_TEXTURE_2D, slot->glName);

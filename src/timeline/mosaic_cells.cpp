@@ -46,7 +46,7 @@ void mosaicCellsEffect(const EffectFrame& f, uint8_t* block) {
     glBlendFunc(p.srcFactor, p.dstFactor);
     // The projection matrix is selected: the projection becomes the identity.
     glLoadIdentity();
-    const int bottomRow = shell.windowHeight - f.bottom;
+    const int bottomRow = timeline.windowHeight - f.bottom;
     glViewport(f.left, bottomRow, f.right - f.left + 1, f.bottom - f.top);
     glScissor(f.left, bottomRow, f.right - f.left + 1, f.bottom - f.top);
     glEnable(GL_SCISSOR_TEST);

@@ -2,8 +2,9 @@
 // camera shake that later world renders of the frame add to their camera.
 #include "anim/math.h"
 #include "anim/random.h"
-#include "project/event_format.h"
+#include "format/event_format.h"
 #include "timeline/effect_table_entries.h"
+#include "world/camera.h"
 #include "world/particles.h"
 #include "world/world.h"
 
@@ -50,9 +51,9 @@ void cameraShakeEffect(const EffectFrame& frame, uint8_t* params) {
     shakeKey(next, amplitude, to);
     const float f = float(double(now - base) / period);
     for (int i = 0; i < 3; ++i) {
-        timeline.cameraEyeOffset[i] =
+        worldRender.cameraEyeOffset[i] =
             float(double(offsetScale) * p.eyeScale * lerp(from[i], to[i], f));
-        timeline.cameraTargetOffset[i] =
+        worldRender.cameraTargetOffset[i] =
             float(double(offsetScale) * p.targetScale * lerp(from[3 + i], to[3 + i], f));
     }
 }

@@ -3,8 +3,10 @@
 // and slot rules they share.
 #pragma once
 
-#include "project/event_format.h"
-#include "shell/shell.h"
+#include "format/event_format.h"
+#include "platform/gl.h"
+#include "timeline/capture.h"
+#include "timeline/event.h"
 
 #include <bit>
 #include <cmath>
@@ -111,23 +113,31 @@ inline float lerpChannelFloat(uint8_t start, uint8_t end, float progress) {
 inline void lookColour(const BlendLook& look, float progress, float rgba[4]) {
     for (int c = 0; c < 4; ++c) rgba[c] = lerpChannelFloat(look.colourStart[c], look.colourEnd[c], progress);
 }
+// Sets the look's colour at progress and turns blending on with its factors.
+inline void applyBlendLook(const BlendLook& look, float progress) {
+    float colour[4];
+    lookColour(look, progress, colour);
+    glColor4fv(colour);
+    glEnable(GL_BLEND);
+    glBlendFunc(look.srcFactor, look.dstFactor);
+}
 
 // The capture slot an effect names, or null when the index is outside the
 // six slots (the effect then draws and captures nothing).
 inline CaptureSlot* captureSlotAt(int index) {
-    return index >= 0 && index < captureSlotCount ? &shell.captureSlots[index] : nullptr;
+    return index >= 0 && index < captureSlotCount ? &captures.slots[index] : nullptr;
 }
 
 // The capture slot index a stream block names, for the types that name one.
 inline bool blockCaptureSlot(int type, const uint8_t* block, int* slot) {
     switch (type) {
-    case 4: *slot = int8_t(block[0]); return true;
-    case 5:
-    case 6:
-    case 9:
-    case 16: *slot = int8_t(block[offsetof(FeedbackParams, slot)]); return true;
-    case 11: *slot = int8_t(block[offsetof(MosaicCellsParams, slot)]); return true;
-    case 15: *slot = block[offsetof(GridWarpParams, slot)]; return true;
+    case CaptureScreen: *slot = int8_t(block[0]); return true;
+    case ZoomEcho:
+    case BlurPasses:
+    case ContrastGlow:
+    case ZoomBlur: *slot = int8_t(block[offsetof(FeedbackParams, slot)]); return true;
+    case MosaicCells: *slot = int8_t(block[offsetof(MosaicCellsParams, slot)]); return true;
+    case GridWarp: *slot = block[offsetof(GridWarpParams, slot)]; return true;
     default: return false;
     }
 }
@@ -138,9 +148,9 @@ inline const char* screenBlockWarning(int type, const uint8_t* block) {
     int slot;
     if (blockCaptureSlot(type, block, &slot) && (slot < 0 || slot >= captureSlotCount))
         return "names a capture slot outside 0..5; the effect draws nothing";
-    if (type == 15 && block[offsetof(GridWarpParams, mode)] > 6)
+    if (type == GridWarp && block[offsetof(GridWarpParams, mode)] > 6)
         return "has a grid-warp mode above 6 and draws nothing";
-    if (type == 16 && block[offsetof(FeedbackParams, amount)] == 0)
+    if (type == ZoomBlur && block[offsetof(FeedbackParams, amount)] == 0)
         return "has zoom amount 0: layers after the first show the centre point";
     return nullptr;
 }

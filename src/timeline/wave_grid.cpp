@@ -48,12 +48,7 @@ void waveGridEffect(const EffectFrame& f, uint8_t* block) {
     }
     const float cellW = float((f.right - f.left) * double(0.025f));
     const float cellH = float((f.bottom - f.top) * double(0.025f));
-    const BlendLook& look = p.look;
-    float colour[4];
-    lookColour(look, f.progress, colour);
-    glColor4fv(colour);
-    glEnable(GL_BLEND);
-    glBlendFunc(look.srcFactor, look.dstFactor);
+    applyBlendLook(p.look, f.progress);
 
     if (p.lit) {
         // A point light one unit from the window's top-left corner (the

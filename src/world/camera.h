@@ -19,6 +19,10 @@ struct WorldRenderState {
     // The camera of the last world render that evaluated one without
     // keepCamera; every world render starts from a copy of it.
     CameraState lastCamera{};
+    // Added to every camera's eye and target: reset by the dispatcher each
+    // frame, set by the camera-shake effect.
+    float cameraEyeOffset[3] = {};
+    float cameraTargetOffset[3] = {};
 };
 
 extern WorldRenderState worldRender;

@@ -3,13 +3,13 @@
 
 #include "anim/random.h"
 #include "platform/gl.h"
-#include "shell/shell.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 IsoState iso;
+uint32_t isoLists[isoListPoolSize] = {};
 
 namespace {
 
@@ -244,7 +244,7 @@ void isoBuildSlab(bool solid, bool wireframe, int step) {
     std::memcpy(iso.slices[2], iso.slices[3], sizeof iso.slices[0]);
     isoUpdate(iso.slices[3], float(iso.time));
 
-    uint32_t* order = shell.isoLists;
+    uint32_t* order = isoLists;
     uint32_t first = order[0];
     std::memmove(order, order + 1, sizeof(uint32_t) * (isoSlabCount - 1));
     order[isoSlabCount - 1] = first;
@@ -292,7 +292,7 @@ void isoDeferSlabs(bool defer) {
 namespace {
 
 void compileSlab(bool solid, bool wireframe, int slot) {
-    const uint32_t first = shell.isoLists[slot];
+    const uint32_t first = isoLists[slot];
     float* bounds = iso.slabBounds[slot];
     for (int a = 0; a < 3; ++a) {
         bounds[a] = HUGE_VALF;

@@ -46,7 +46,7 @@ struct IsoState {
     IsoMotion motion[isoBlobCount];
     float slices[4][isoGridX * isoGridY];  // slice 3 is the newest
     IsoCell cells[isoGridX * isoGridY];
-    // Per slab of the ring (in the order of shell.isoLists) the box its
+    // Per slab of the ring (in the order of isoLists) the box its
     // vertices lie in, as min x, y, z then max x, y, z in the slab's own
     // coordinates; min above max for a slab that draws nothing.
     float slabBounds[isoSlabCount][6];
@@ -55,6 +55,11 @@ struct IsoState {
 };
 
 extern IsoState iso;
+
+// The tunnel's display lists, one per slab, in ring order (oldest slab
+// first); initGraphics names them at start-up.
+constexpr int isoListPoolSize = isoSlabCount;
+extern uint32_t isoLists[isoListPoolSize];
 
 // While deferred, slab builds advance blob time, the slices and the ring
 // but compile no display list; ending the deferral compiles the slabs built

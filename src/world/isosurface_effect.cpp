@@ -1,11 +1,10 @@
 // Effect type 13: flies through the isosurface tunnel, adding slabs at a
 // fixed rate of demo time and following blob 0 with a banking camera.
 #include "platform/gl.h"
-#include "shell/shell.h"
 #include "texgen/texture.h"
-#include "timeline/effect_table_entries.h"
 #include "world/camera.h"
 #include "world/isosurface.h"
+#include "world/world_effects.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,7 +34,7 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
 
-    const int H = shell.windowHeight;
+    const int H = frame.windowHeight;
     glViewport(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
     glScissor(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
     glEnable(GL_SCISSOR_TEST);
@@ -101,7 +100,7 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     GLfloat modelview[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     const int drawn = isoSlabsBeforeFog(modelview, fogEnd);
-    glCallLists(drawn, GL_UNSIGNED_INT, shell.isoLists);
+    glCallLists(drawn, GL_UNSIGNED_INT, isoLists);
     for (int k = drawn; k < isoSlabCount; ++k) glTranslatef(0, 0, -1);
     glDisable(GL_CULL_FACE);
 }

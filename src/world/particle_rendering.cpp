@@ -2,7 +2,6 @@
 // depth-sorted, camera-facing billboards written into the shared interleaved
 // buffer and drawn with one indexed call per emitter.
 #include "platform/gl.h"
-#include "project/project.h"
 #include "texgen/texture.h"
 #include "world/camera.h"
 #include "world/particles.h"
@@ -11,6 +10,8 @@
 
 #include <cmath>
 #include <utility>
+
+ParticleBuffers particleBuffers;
 
 using D = double;
 
@@ -95,8 +96,8 @@ void drawTrails(const WorldObject& o, const EmitterBlock& b, int clip, const Mat
 void drawBillboards(const WorldObject& o, const EmitterBlock& b, CameraState& camera, int clip,
                     const Matrix4& incoming) {
     // Buffers sized for another Project's emitters hold only their capacity.
-    const int capacity = loadState.particleBufferCapacity;
-    ParticleDepth* pairs = loadState.particleDepths;
+    const int capacity = particleBuffers.capacity;
+    ParticleDepth* pairs = particleBuffers.depths;
     int count = 0;
     const Vector3 d = vectorNormalize(vectorSub(camera.target, camera.eye));
     for (int i = 0; i < b.maxParticles && count < capacity; ++i) {
@@ -106,11 +107,11 @@ void drawBillboards(const WorldObject& o, const EmitterBlock& b, CameraState& ca
         pairs[count++] = {vectorDot(vectorSub(p.viewPosition, camera.eye), d), i};
     }
     if (count == 0) return;
-    sortByDecreasingDepth(pairs, loadState.particleDepthTree, count);
+    sortByDecreasingDepth(pairs, particleBuffers.depthTree, count);
 
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, o.texture->glName);
-    ParticleVertex* quad = loadState.particleVertexBuffer;
+    ParticleVertex* quad = particleBuffers.vertices;
     for (int m = 0; m < count; ++m, quad += 4) {
         const Particle& p = b.particles[pairs[m].index];
         const ParticleLook look = particleVertex(o, p, clip, pairs[m].depth);
@@ -137,14 +138,37 @@ void drawBillboards(const WorldObject& o, const EmitterBlock& b, CameraState& ca
     // matrix stays the camera view. The array pointers are client state,
     // which the attribute save does not cover.
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glInterleavedArrays(GL_T2F_C4UB_V3F, 0, loadState.particleVertexBuffer);
-    glDrawElements(GL_QUADS, 4 * count, GL_UNSIGNED_INT, loadState.particleIndexBuffer);
+    glInterleavedArrays(GL_T2F_C4UB_V3F, 0, particleBuffers.vertices);
+    glDrawElements(GL_QUADS, 4 * count, GL_UNSIGNED_INT, particleBuffers.indices);
     glPopClientAttrib();
 }
 
 }  // namespace
 
 int particleDepthTreeSize(int count) { return 2 * treeLeaves(count); }
+
+void releaseParticleBuffers(const ParticleBuffers& buffers) {
+    delete[] buffers.indices;
+    delete[] buffers.vertices;
+    delete[] buffers.depths;
+    delete[] buffers.depthTree;
+}
+
+void setupParticleBuffers() {
+    const int n = particleBuffers.maxParticleCount;
+    particleBuffers.indices = new uint32_t[4 * size_t(n) + 1];
+    for (int k = 0; k < 4 * n; ++k) particleBuffers.indices[k] = uint32_t(k);
+    particleBuffers.vertices = new ParticleVertex[4 * size_t(n) + 1]();
+    static const float corners[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+    for (int p = 0; p < n; ++p)
+        for (int c = 0; c < 4; ++c) {
+            particleBuffers.vertices[4 * p + c].s = corners[c][0];
+            particleBuffers.vertices[4 * p + c].t = corners[c][1];
+        }
+    particleBuffers.depths = new ParticleDepth[size_t(n) + 1];
+    particleBuffers.depthTree = new int32_t[particleDepthTreeSize(n)];
+    particleBuffers.capacity = n;
+}
 
 void sortByDecreasingDepth(ParticleDepth* pairs, int32_t* tree, int count) {
     // A tournament tree over the positions: every node holds the position a

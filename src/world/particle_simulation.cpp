@@ -2,9 +2,9 @@
 // positions, spawning into a fixed array, attractors, plane and sphere
 // deflectors, trails.
 #include "anim/random.h"
+#include "format/world_format.h"
 #include "world/particles.h"
 #include "world/world.h"
-#include "world/world_format.h"
 
 #include <cmath>
 #include <cstdint>

@@ -9,7 +9,47 @@
 struct World;
 struct WorldObject;
 struct CameraState;
-struct ParticleDepth;
+
+// One interleaved particle vertex in the GL_T2F_C4UB_V3F layout.
+#pragma pack(push, 1)
+struct ParticleVertex {
+    float s, t;
+    uint8_t r, g, b, a;
+    float x, y, z;
+};
+#pragma pack(pop)
+static_assert(sizeof(ParticleVertex) == 24);
+
+// One billboard of the emitter being drawn: its depth along the view
+// direction and its particle's index.
+struct ParticleDepth {
+    float depth;
+    int32_t index;
+};
+
+// The draw buffers of particle rendering. The world section raises
+// maxParticleCount to its largest emitter; setupParticleBuffers then makes
+// buffers for that many particles.
+struct ParticleBuffers {
+    int maxParticleCount = 0;
+    uint32_t* indices = nullptr;
+    ParticleVertex* vertices = nullptr;
+    // Per-draw scratch of the billboard depth sort, allocated with the two
+    // buffers above; all hold capacity particles.
+    ParticleDepth* depths = nullptr;
+    int32_t* depthTree = nullptr;
+    int capacity = 0;
+};
+
+extern ParticleBuffers particleBuffers;
+
+// Makes buffers for particleBuffers.maxParticleCount particles. The buffers
+// of an earlier load are replaced, not released: the loading show may still
+// hold pointers to them.
+void setupParticleBuffers();
+// Frees the buffers that buffers points at (a copy of particleBuffers from
+// before a later load replaced them).
+void releaseParticleBuffers(const ParticleBuffers& buffers);
 
 struct Particle {
     Vector3 position;          // after the last step, World coordinates

@@ -1,9 +1,9 @@
 // The world-animation effect: moves a World's objects along one clip and
 // advances its particle systems, without drawing anything.
-#include "project/event_format.h"
-#include "timeline/effect_table_entries.h"
+#include "format/event_format.h"
 #include "world/particles.h"
 #include "world/world.h"
+#include "world/world_effects.h"
 
 #include <cstring>
 

@@ -2,14 +2,14 @@
 // a World's object hierarchy.
 #include "world/world_render.h"
 
+#include "format/event_format.h"
+#include "mesh/display_lists.h"
 #include "mesh/scene.h"
 #include "platform/gl.h"
-#include "project/event_format.h"
-#include "shell/shell.h"
-#include "timeline/effect_table_entries.h"
 #include "world/camera.h"
 #include "world/particles.h"
 #include "world/world.h"
+#include "world/world_effects.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,8 +32,8 @@ bool evaluateWorldCamera(const World& world, int cameraId, float time, CameraSta
     if (c.eyeX.keyCount == 0) return false;
     camera.up = {0, 1, 0};
     camera.fieldOfView = 45.0f;
-    const float* eyeOffset = timeline.cameraEyeOffset;
-    const float* targetOffset = timeline.cameraTargetOffset;
+    const float* eyeOffset = worldRender.cameraEyeOffset;
+    const float* targetOffset = worldRender.cameraTargetOffset;
     camera.eye = vectorAdd({evaluate(c.eyeX, time), evaluate(c.eyeY, time), evaluate(c.eyeZ, time)},
                            {eyeOffset[0], eyeOffset[1], eyeOffset[2]});
     camera.target =
@@ -186,7 +186,7 @@ void worldRenderEffect(const EffectFrame& frame, uint8_t* params) {
     updateLocalMatrices(world);
 
     // The rectangle's rows count downwards; GL's count upwards.
-    const int x = frame.left, y = shell.windowHeight - frame.bottom;
+    const int x = frame.left, y = frame.windowHeight - frame.bottom;
     const int width = frame.right - frame.left + 1, height = frame.bottom - frame.top;
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);

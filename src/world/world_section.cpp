@@ -2,14 +2,13 @@
 // objects, read strictly in stream order.
 #include "world/world_section.h"
 
+#include "format/scene_format.h"
+#include "format/world_format.h"
 #include "mesh/scene.h"
-#include "mesh/scene_format.h"
 #include "platform/gl.h"
-#include "project/project.h"
 #include "texgen/texture.h"
 #include "world/particles.h"
 #include "world/world.h"
-#include "world/world_format.h"
 
 #include <algorithm>
 #include <string>
@@ -119,7 +118,7 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
     }
     r.particleBytes += size_t(b->maxParticles) * perParticle;
     b->particles = new Particle[size_t(b->maxParticles) + 1]();
-    loadState.maxParticleCount = std::max(loadState.maxParticleCount, int(b->maxParticles));
+    particleBuffers.maxParticleCount = std::max(particleBuffers.maxParticleCount, int(b->maxParticles));
     if (b->trails && b->maxParticles > 0) {
         // One zeroed block holds the trail rings of all particles.
         Vector3* rings = new Vector3[size_t(b->maxParticles) * particleTrailLength]();
@@ -135,16 +134,19 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
     b->colourVariation = readU8(s);
     for (float& c : b->endColour) c = readU8(s);
     b->sizeVariation = readU8(s);
-    b->innerRadius = readPackedFloat(s, 2);
-    readPackedFloat(s, 2);  // reserved
-    b->size = readPackedFloat(s, 2);
-    b->spin = readPackedFloat(s, 2);
-    b->spinVariation = readPackedFloat(s, 2);
-    b->fadeDistance = readPackedFloat(s, 2);
-    b->speed = readPackedFloat(s, 2);
-    b->speedVariation = readPackedFloat(s, 2);
-    b->spread = readPackedFloat(s, 2);
-    for (float& d : b->direction) d = readPackedFloat(s, 2);
+    float f[emitterFloatCount];
+    for (float& v : f) v = readPackedFloat(s, 2);
+    b->innerRadius = f[EmitterInnerRadius];
+    b->size = f[EmitterSize];
+    b->spin = f[EmitterSpin];
+    b->spinVariation = f[EmitterSpinVariation];
+    b->fadeDistance = f[EmitterFadeDistance];
+    b->speed = f[EmitterSpeed];
+    b->speedVariation = f[EmitterSpeedVariation];
+    b->spread = f[EmitterSpread];
+    b->direction[0] = f[EmitterDirectionX];
+    b->direction[1] = f[EmitterDirectionY];
+    b->direction[2] = f[EmitterDirectionZ];
     b->randomRotation = readU8(s);
 }
 
@@ -406,7 +408,7 @@ int64_t worldDrawCount(World* worlds, int w, std::vector<int64_t>& draws) {
 int readWorldSection(ProjectStream& s, World** worlds, Scene* scenes, int sceneCount,
                      TextureNode* textures) {
     streamBeginSection(s, "world");
-    loadState.maxParticleCount = 0;
+    particleBuffers.maxParticleCount = 0;
     const int declared = readU8(s);
     World* array = new World[size_t(declared) + 1]();
     SectionReader reader{s, scenes, sceneCount, textures};

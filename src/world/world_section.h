@@ -1,12 +1,12 @@
 #pragma once
 
-#include "project/stream.h"
+#include "format/stream.h"
 
 struct World;
 struct Scene;
 struct TextureNode;
 
-// Resets and raises loadState.maxParticleCount; returns the world count.
+// Resets and raises particleBuffers.maxParticleCount; returns the world count.
 int readWorldSection(ProjectStream& stream, World** worlds, Scene* scenes, int sceneCount,
                      TextureNode* textures);
 // Frees every World the reader made (objects, their blocks, particles and

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "texgen/workspace.h"
+#include "timeline/event.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -15,13 +16,13 @@ void useOffscreenContext(int width, int height) {
         ASSERT_TRUE(platformCreateOffscreenContext(width, height, &error)) << error;
         currentWidth = width;
         currentHeight = height;
-        shell.windowWidth = width;
-        shell.windowHeight = height;
+        timeline.windowWidth = width;
+        timeline.windowHeight = height;
         setInitialGlState();
         ASSERT_TRUE(initialiseEngine(&error)) << error;
     }
-    shell.windowWidth = width;
-    shell.windowHeight = height;
+    timeline.windowWidth = width;
+    timeline.windowHeight = height;
 }
 
 std::vector<uint8_t> readFramebuffer(int width, int height) {

@@ -5,8 +5,8 @@
 #include "author/scene_writer.h"
 #include "author/texture_writer.h"
 #include "data/embedded.h"
+#include "format/stream.h"
 #include "platform/jpeg_decoder.h"
-#include "project/stream.h"
 #include "timeline/event.h"
 
 #include <cmath>
@@ -193,6 +193,20 @@ int32_t effectTypeClock(int type) {
     return -1;
 }
 
+WaveGridParams litWaveGrid(const BlendLook& look) {
+    WaveGridParams p{};
+    p.look = look;
+    p.speed = 2;
+    for (int k = 0; k < 4; ++k) {
+        p.columnWeight[k] = 3.0f + k;
+        p.rowWeight[k] = 2.0f - k;
+        p.frequency[k] = 1;
+        p.phaseRate[k] = 1;
+    }
+    p.lit = 1;
+    return p;
+}
+
 namespace {
 
 std::vector<uint8_t> effectBlock(int type) {
@@ -214,16 +228,7 @@ std::vector<uint8_t> effectBlock(int type) {
         return mosaicCellsParams(p);
     }
     case WaveGrid: {
-        WaveGridParams p{};
-        p.look = look;
-        p.speed = 2;
-        for (int k = 0; k < 4; ++k) {
-            p.columnWeight[k] = 3.0f + k;
-            p.rowWeight[k] = 2.0f - k;
-            p.frequency[k] = 1;
-            p.phaseRate[k] = 1;
-        }
-        p.lit = 1;
+        WaveGridParams p = litWaveGrid(look);
         p.textured = 1;
         return waveGridParams(p, 0, 2);
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "project/project.h"
+#include "timeline/screen_params.h"
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,8 @@ std::vector<uint8_t> subdivisionSceneProject();
 // stretch of one second of its own: effect type k is drawn alone, over a
 // cleared band, at effectTypeClock(k).
 std::vector<uint8_t> effectTypesProject();
+// The wave grid the timings draw: four waves over the grid, lit, untextured.
+WaveGridParams litWaveGrid(const BlendLook& look);
 int32_t effectTypeClock(int type);
 // The effect types in that show, in order.
 std::vector<int> effectTypesShown();

@@ -18,13 +18,13 @@
 // device as the player does, plays it for two seconds and prints the
 // playing position against the wall clock, then the soundtrack's length.
 #include "data/embedded.h"
+#include "format/texture_format.h"
 #include "platform/audio.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/shell.h"
 #include "texgen/texture.h"
-#include "texgen/texture_format.h"
 #include "tool/show_session.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "author/event_writer.h"
 
-#include "project/event_format.h"
+#include "format/event_format.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,6 @@
 #include "author/scene_writer.h"
 
-#include "mesh/scene_format.h"
+#include "format/scene_format.h"
 
 #include <stdexcept>
 #include <string>
@@ -115,38 +115,18 @@ static void writeSupershape(ByteWriter& w, const SupershapeParams& r) {
 }
 
 static void writeTypeParams(ByteWriter& w, const ObjectRecord& o) {
-    auto byte = [&w](int v, const char* field) { w.u8(checked(v, 0, 255, field)); };
-    auto word = [&w](int v, const char* field) { w.u16(checked(v, 0, 0xFFFF, field)); };
-    switch (o.type) {
-    case ObjectType::Sphere:
-    case ObjectType::Grid:
-    case ObjectType::Ring:
-        byte(o.paramA, "paramA");
-        byte(o.paramB, "paramB");
-        break;
-    case ObjectType::Cylinder:
-    case ObjectType::Cone:
-        byte(o.paramA, "paramA");
-        byte(o.paramB, "paramB");
-        byte(o.paramC, "paramC");
-        break;
-    case ObjectType::ArcPath:
-        byte(o.paramA, "paramA");
-        word(o.paramB, "paramB");
-        break;
-    case ObjectType::LinePath: byte(o.paramA, "paramA"); break;
-    case ObjectType::Sweep:
-        word(o.paramA, "spine id");
-        word(o.paramB, "profile id");
-        break;
-    case ObjectType::Scatter:
-        word(o.paramA, "paramA");
-        byte(o.paramB, "paramB");
-        word(o.paramC, "paramC");
-        word(o.paramD, "source id");
-        break;
-    case ObjectType::Supershape: writeSupershape(w, o.supershape); break;
-    default: break;
+    if (o.type == ObjectType::Supershape) return writeSupershape(w, o.supershape);
+    static const char* const generic[4] = {"paramA", "paramB", "paramC", "paramD"};
+    static const char* const sweep[4] = {"spine id", "profile id"};
+    static const char* const scatter[4] = {"paramA", "paramB", "paramC", "source id"};
+    const char* const* names = o.type == ObjectType::Sweep     ? sweep
+                               : o.type == ObjectType::Scatter ? scatter
+                                                               : generic;
+    const TypeParamLayout layout = typeParamLayout(o.type);
+    const int values[4] = {o.paramA, o.paramB, o.paramC, o.paramD};
+    for (int k = 0; k < layout.count; ++k) {
+        if (layout.bytes[k] == 1) w.u8(checked(values[k], 0, 255, names[k]));
+        else w.u16(checked(values[k], 0, 0xFFFF, names[k]));
     }
 }
 

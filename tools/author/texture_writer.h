@@ -2,7 +2,7 @@
 #pragma once
 
 #include "author/byte_writer.h"
-#include "texgen/texture_format.h"
+#include "format/texture_format.h"
 
 #include <cstdint>
 #include <string>

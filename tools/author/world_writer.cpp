@@ -107,10 +107,20 @@ static void writeEmitter(ByteWriter& w, const EmitterRecord& e) {
     w.u8(e.colourVariation);
     for (uint8_t c : e.endColour) w.u8(c);
     w.u8(e.sizeVariation);
-    for (float v : {e.innerRadius, e.reserved, e.size, e.spin, e.spinVariation, e.fadeDistance,
-                    e.speed, e.speedVariation, e.spread, e.direction[0], e.direction[1],
-                    e.direction[2]})
-        w.packedFloat(v);
+    float f[emitterFloatCount];
+    f[EmitterInnerRadius] = e.innerRadius;
+    f[EmitterReserved] = e.reserved;
+    f[EmitterSize] = e.size;
+    f[EmitterSpin] = e.spin;
+    f[EmitterSpinVariation] = e.spinVariation;
+    f[EmitterFadeDistance] = e.fadeDistance;
+    f[EmitterSpeed] = e.speed;
+    f[EmitterSpeedVariation] = e.speedVariation;
+    f[EmitterSpread] = e.spread;
+    f[EmitterDirectionX] = e.direction[0];
+    f[EmitterDirectionY] = e.direction[1];
+    f[EmitterDirectionZ] = e.direction[2];
+    for (float v : f) w.packedFloat(v);
     w.u8(e.randomRotation);
     if (w.size() - start != size_t(emitterRecordSize))
         throw std::logic_error("emitter record is not " + std::to_string(emitterRecordSize) + " bytes");

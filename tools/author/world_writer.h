@@ -3,7 +3,7 @@
 #pragma once
 
 #include "author/byte_writer.h"
-#include "world/world_format.h"
+#include "format/world_format.h"
 
 #include <cstdint>
 #include <vector>

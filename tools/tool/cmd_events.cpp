@@ -1,5 +1,5 @@
 // brimlight-tool events IMAGE: one line per event.
-#include "project/event_format.h"
+#include "format/event_format.h"
 #include "timeline/event.h"
 #include "tool/event_text.h"
 #include "tool/tool.h"

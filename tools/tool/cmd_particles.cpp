@@ -3,13 +3,13 @@
 // 1/fps per frame, every event), then prints as JSON every emitter's
 // particles in slot order, its step clock and the random generator's state.
 #include "anim/random.h"
+#include "format/world_format.h"
+#include "shell/shell.h"
 #include "tool/progress.h"
 #include "tool/show_session.h"
 #include "tool/tool.h"
-#include "shell/shell.h"
 #include "world/particles.h"
 #include "world/world.h"
-#include "world/world_format.h"
 
 #include <cmath>
 #include <cstdio>

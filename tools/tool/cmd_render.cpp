@@ -1,8 +1,8 @@
 // brimlight-tool render: plays a Project frame by frame exactly as the
 // player would, with the clock advanced by 1/fps per frame, and writes PNG
 // frames, an MP4, or frame-time statistics.
-#include "shell/shell.h"
 #include "platform/gl.h"
+#include "shell/shell.h"
 #include "timeline/event.h"
 #include "tool/frame_writer.h"
 #include "tool/png_write.h"

@@ -1,6 +1,6 @@
 #include "tool/event_text.h"
 
-#include "project/event_format.h"
+#include "format/event_format.h"
 #include "texgen/texture.h"
 #include "timeline/screen_params.h"
 #include "world/world.h"

@@ -1,6 +1,6 @@
 // brimlight-tool: inspects, validates and renders Project images.
+#include "format/stream.h"
 #include "platform/platform.h"
-#include "project/stream.h"
 #include "tool/tool.h"
 
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include "texgen/texture.h"
 #include "timeline/event.h"
 #include "tool/play_plan.h"
-#include "world/isosurface.h"
 #include "tool/tool.h"
+#include "world/isosurface.h"
 
 #include <algorithm>
 #include <chrono>
@@ -144,7 +144,7 @@ StepEvents& stepEvents(std::vector<StepEvents>& all, const ProjectLists& lists,
 
 void playStep(StepEvents& s, ProjectLists& lists, int32_t clock) {
     for (size_t k = 0; k < s.indices.size(); ++k) s.events[k].wasActive = lists.events[s.indices[k]].wasActive;
-    dispatchEvents(clock, s.events.data(), int(s.events.size()));
+    dispatchShowEvents(clock, s.events.data(), int(s.events.size()));
     for (size_t k = 0; k < s.indices.size(); ++k) lists.events[s.indices[k]].wasActive = s.events[k].wasActive;
 }
 
@@ -262,6 +262,7 @@ bool reloadPlayer(Player& p) {
     if (p.clock.music && !p.clock.paused) audioPause(p.clock.music, true);
 
     const LoadState before = loadState;
+    const ParticleBuffers buffersBefore = particleBuffers;
     loadState.loadingDisplayOn = false;
     ProjectLists fresh;
     StreamDiagnostics diag;
@@ -271,8 +272,9 @@ bool reloadPlayer(Player& p) {
         // rebuilds the tunnel that the damaged Project prepared over it.
         // Every load makes particle buffers of its own.
         releaseProject(fresh);
-        releaseParticleBuffers(loadState);
+        releaseParticleBuffers(particleBuffers);
         loadState = before;
+        particleBuffers = buffersBefore;
         p.message = "reload failed, still showing the previous load: " + diag.error;
         seekPlayer(p, at);
         return false;
@@ -280,7 +282,7 @@ bool reloadPlayer(Player& p) {
     // Nothing refers to the previous load any more: the saved state is taken
     // again below, and the fresh load made particle buffers of its own.
     releaseProject(*p.session.playing);
-    releaseParticleBuffers(before);
+    releaseParticleBuffers(buffersBefore);
     *p.session.playing = fresh;
     captureShowState(p.start, p.session);
     p.end = showEndClock(*p.session.playing);

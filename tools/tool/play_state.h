@@ -1,44 +1,17 @@
-// What a show carries from frame to frame, saved right after loading so that
-// the preview player can go back to it before every seek: the events'
-// activity flags, every World's objects, emitters, fields and particles, the
-// camera the world renders share, the capture slots' coordinates, the
-// isosurface tunnel and the random generator.
+// What a show carries from frame to frame (project/playback.h), saved right
+// after loading so that the preview player can go back to it before every
+// seek, and the isosurface tunnel, which it rebuilds.
 #pragma once
 
-#include "anim/random.h"
-#include "shell/shell.h"
-#include "world/camera.h"
-#include "world/particles.h"
-#include "world/world.h"
+#include "project/playback.h"
+#include "world/isosurface.h"
 
 #include <cstdint>
-#include <vector>
 
 struct ShowSession;
 
-struct EmitterSnapshot {
-    EmitterBlock* block;
-    EmitterBlock saved;
-    std::vector<Particle> particles;
-    // Trails of the particles alive when saved (a dead particle's trail is
-    // refilled when it is spawned again), particleTrailLength positions each.
-    std::vector<int32_t> trailOwners;
-    std::vector<Vector3> trails;
-};
-
-struct WorldSnapshot {
-    World* world;
-    World saved;
-    std::vector<WorldObject> objects;
-    std::vector<std::pair<FieldBlock*, FieldBlock>> fields;
-    std::vector<EmitterSnapshot> emitters;
-};
-
 struct ShowStateSnapshot {
-    std::vector<WorldSnapshot> worlds;
-    CameraState lastCamera{};
-    CaptureSlot captureSlots[captureSlotCount];
-    RandomState random;
+    PlaybackState playback;
     // The tunnel as its last rebuild left it; a restore skips the rebuild
     // while no slab has been built since.
     int32_t tunnelTime = 0;

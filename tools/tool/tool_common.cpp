@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "texgen/workspace.h"
+#include "timeline/event.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -109,8 +110,8 @@ bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::
 
 bool startOffscreenEngine(int width, int height, std::string* error, int samples) {
     if (!platformCreateOffscreenContext(width, height, error, samples)) return false;
-    shell.windowWidth = width;
-    shell.windowHeight = height;
+    timeline.windowWidth = width;
+    timeline.windowHeight = height;
     setInitialGlState();
     return initialiseEngine(error);
 }
@@ -119,7 +120,8 @@ bool loadCheckedProject(const std::vector<uint8_t>& bytes, ProjectLists& lists,
                         StreamDiagnostics& diag) {
     ProjectStream stream = makeStream(bytes.data(), bytes.size(), &diag);
     setOutOfMemoryPlace("brimlight-tool", &diag);
-    loadProject(stream, lists);
+    loadProjectWithDisplay(stream, lists);
+    if (stream.cancelled) std::exit(0);  // Escape during the loading display
     setOutOfMemoryPlace("brimlight-tool", nullptr);
     if (!diag.failed && stream.pos != stream.size) {
         diag.failed = true;

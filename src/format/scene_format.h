@@ -2,9 +2,53 @@
 // readers and the writer.
 #pragma once
 
-#include "platform/gl.h"
-
 #include <cstdint>
+
+// The type byte of an object record. Values without a generator (8, 9,
+// 15..99, 104..255) read the common header and get no geometry.
+enum class ObjectType : uint8_t {
+    Cube = 0,
+    Sphere = 1,
+    Cylinder = 2,
+    Cone = 3,
+    Grid = 4,
+    ArcPath = 5,
+    LinePath = 6,
+    Sweep = 7,
+    Ring = 10,
+    ObjectGroup = 11,
+    RawMesh = 12,
+    Scatter = 13,
+    Supershape = 14,
+    TextureDeform = 100,
+    SubdivideLinear = 101,
+    SubdivideButterfly = 102,
+    Smooth = 103,
+};
+
+// The small integer parameters of the primitive types, after the common
+// header and in the order paramA, paramB, ...: each is one byte or a
+// little-endian 16-bit word. Sweep's two words are the spine's and the
+// profile's object ids, Scatter's last one its source object's id;
+// Supershape's parameters have a layout of their own.
+struct TypeParamLayout {
+    int count;
+    int bytes[4];
+};
+constexpr TypeParamLayout typeParamLayout(ObjectType type) {
+    switch (type) {
+    case ObjectType::Sphere:
+    case ObjectType::Grid:
+    case ObjectType::Ring: return {2, {1, 1}};
+    case ObjectType::Cylinder:
+    case ObjectType::Cone: return {3, {1, 1, 1}};
+    case ObjectType::ArcPath: return {2, {1, 2}};
+    case ObjectType::LinePath: return {1, {1}};
+    case ObjectType::Sweep: return {2, {2, 2}};
+    case ObjectType::Scatter: return {4, {2, 1, 2, 2}};
+    default: return {0, {}};
+    }
+}
 
 // Selection step: kind u8, op u8, a u16, b u16, c u16.
 constexpr int selectionStepBytes = 8;
@@ -44,18 +88,6 @@ constexpr uint8_t matrixCullFront = 1 << 1;
 constexpr uint8_t matrixLinearPresent = 1 << 2;
 constexpr uint8_t matrixTranslationPresent = 1 << 3;
 
-// Blend factors by the flag word's indices (the world section uses them too).
-constexpr int sourceBlendCount = 9;
-constexpr uint32_t sourceBlendFactors[sourceBlendCount] = {
-    GL_ZERO,      GL_ONE,           GL_DST_COLOR,         GL_ONE_MINUS_DST_COLOR, GL_DST_ALPHA,
-    GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA_SATURATE,
-};
-constexpr int destinationBlendCount = 8;
-constexpr uint32_t destinationBlendFactors[destinationBlendCount] = {
-    GL_ZERO,      GL_ONE,           GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
-    GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
-};
-
 // RawMesh block: a vertex is x, y, z pf2, then normal and uv as signed bytes.
 constexpr int rawVertexBytes = 11;
 constexpr int rawFaceBytes = 6;       // three int16 indices
@@ -63,13 +95,6 @@ constexpr int rawFaceUvBytes = 6;     // and, with faceUvFlag, u, v per corner
 constexpr double rawNormalScale = 127;  // normal and vertex uv bytes / 127
 constexpr double rawFaceUvScale = 256;  // face uv bytes / 256
 constexpr double offsetByteScale = 255;  // offsetU, offsetV bytes / 255
-
-constexpr int supershapeParamBytes = 47;
-
-// Bytes of the type parameters after the common header, by type (0..14);
-// every other type has none.
-constexpr int typeParamBytes[15] = {0, 2, 3, 3, 2, 3, 1, 4, 0, 0, 2, 0, 0, 7, supershapeParamBytes};
-constexpr int objectTypeParamBytes(int type) { return type < 15 ? typeParamBytes[type] : 0; }
 
 // Smallest object records: a subdivision or smoothing operator is a type
 // byte, an int16 source id and a count.

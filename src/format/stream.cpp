@@ -1,4 +1,4 @@
-#include "project/stream.h"
+#include "format/stream.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,19 +83,6 @@ float decodePackedFloat(uint32_t lowBytes, int n) {
 }
 
 float readPackedFloat(ProjectStream& s, int n) { return decodePackedFloat(readLittleEndian(s, n), n); }
-
-void readMatrix(ProjectStream& s, int n, Matrix4& matrix, bool linearPresent,
-                bool translationPresent) {
-    static const int linearOrder[9] = {0, 4, 8, 1, 5, 9, 2, 6, 10};
-    matrix = matrixIdentity();
-    if (linearPresent)
-        for (int index : linearOrder) matrix.m[index] = readPackedFloat(s, n);
-    if (translationPresent) {
-        matrix.m[3] = readPackedFloat(s, n);
-        matrix.m[7] = readPackedFloat(s, n);
-        matrix.m[11] = readPackedFloat(s, n);
-    }
-}
 
 void streamBeginSection(ProjectStream& s, const char* name) {
     if (!s.diag) return;

@@ -1,6 +1,8 @@
 // Byte layout of the event section, shared by the reader and the writer.
 #pragma once
 
+#include "format/effect_frame.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -8,13 +10,15 @@ struct World;
 struct TextureNode;
 
 constexpr int eventHeaderSize = 22;
-constexpr int maxEventType = 16;
+constexpr int maxEventType = effectTypeCount - 1;
 
 // Parameter bytes each effect type stores in the stream.
 constexpr int eventStreamParamSize[maxEventType + 1] = {0,  21, 7,  6,  1,  19, 19, 12, 1,
                                                         19, 0,  30, 90, 27, 17, 26, 19};
 // Types whose block ends with a texture reference (uint24 id, uint8 sub-id).
-constexpr bool hasTextureReference(int type) { return type == 1 || type == 12 || type == 13; }
+constexpr bool hasTextureReference(int type) {
+    return type == ImageQuad || type == WaveGrid || type == Isosurface;
+}
 
 // In memory the reference becomes a TextureNode pointer at the same offset;
 // blocks are byte-packed, so the pointer is unaligned.

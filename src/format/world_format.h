@@ -28,6 +28,20 @@ constexpr int objectTrailSpacing(uint32_t flags) { return (int(flags >> objectTr
 
 // Bytes of an Emitter record.
 constexpr int emitterRecordSize = 46;
+// The emitter record, as the reader and the writer walk it: life u16, life
+// variation u16, rate pf2, particle count u16, lockVertical, depthWrite and
+// alphaRef u8; the start colour (4 u8), colour variation u8, end colour
+// (4 u8), size variation u8; then emitterFloatCount pf2 values in this
+// order; randomRotation u8.
+enum EmitterFloat : int {
+    EmitterInnerRadius, EmitterReserved, EmitterSize, EmitterSpin, EmitterSpinVariation,
+    EmitterFadeDistance, EmitterSpeed, EmitterSpeedVariation, EmitterSpread,
+    EmitterDirectionX, EmitterDirectionY, EmitterDirectionZ, emitterFloatCount
+};
+constexpr int emitterHeadBytes = 2 + 2 + 2 + 2 + 3;
+constexpr int emitterColourBytes = 4 + 1 + 4 + 1;
+static_assert(emitterHeadBytes + emitterColourBytes + 2 * emitterFloatCount + 1 ==
+              emitterRecordSize);
 // Positions each particle's trail ring holds.
 constexpr int particleTrailLength = 256;
 // A spot cut-off of exactly this many degrees means "no spot".

@@ -1,5 +1,5 @@
 // The byte cursor over a Project image and its primitive encodings
-// (little-endian integers, packed floats, matrices).
+// (little-endian integers, packed floats).
 //
 // The player trusts its embedded images; the tools read files from outside,
 // so every read is bounds-checked all the same: a read past the end yields
@@ -7,8 +7,6 @@
 // stream's diagnostics. Readers tell the diagnostics which section and
 // record they are in, so a damaged image is reported precisely.
 #pragma once
-
-#include "anim/math.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,11 +60,18 @@ struct StreamDiagnostics {
                                             loadBudgetLimit[2], loadBudgetLimit[3]};
 };
 
+// Hears how far a load is, from 0 to 1; answers false to cancel the load.
+using LoadProgressFn = bool (*)(float progress);
+
 struct ProjectStream {
     const uint8_t* data = nullptr;
     size_t size = 0;
     size_t pos = 0;
     StreamDiagnostics* diag = nullptr;  // null: nobody is listening
+    LoadProgressFn progress = nullptr;  // null: nobody is watching
+    // Set once progress has answered false: the readers stop doing work and
+    // the load sequence returns; its caller decides what happens next.
+    bool cancelled = false;
 };
 
 ProjectStream makeStream(const uint8_t* data, size_t size, StreamDiagnostics* diag = nullptr);
@@ -90,11 +95,6 @@ void skipBytes(ProjectStream& s, size_t count);
 float readPackedFloat(ProjectStream& s, int n);
 float decodePackedFloat(uint32_t lowBytes, int n);
 
-// Identity, then the nine linear values column by column and/or the three
-// translation values, each a packed float of n bytes.
-void readMatrix(ProjectStream& s, int n, Matrix4& matrix, bool linearPresent,
-                bool translationPresent);
-
 // Diagnostics helpers; they do nothing when the stream has no listener.
 void streamBeginSection(ProjectStream& s, const char* name);
 void streamEndSection(ProjectStream& s, int count);
@@ -104,6 +104,13 @@ void streamError(ProjectStream& s, const std::string& message);
 // A warning: the player tolerates the value.
 void streamWarn(ProjectStream& s, const std::string& message);
 inline bool streamFailed(const ProjectStream& s) { return s.diag && s.diag->failed; }
+
+// Tells the stream's progress listener how far the load is. False when the
+// load is cancelled (now or earlier).
+inline bool streamReportProgress(ProjectStream& s, float progress) {
+    if (!s.cancelled && s.progress && !s.progress(progress)) s.cancelled = true;
+    return !s.cancelled;
+}
 
 // Running out of memory ends the process with exit code 1 and a message
 // naming the place in the image being loaded (when a checked load has said

@@ -1,9 +1,9 @@
 // The event section: the timeline, with every parameter block made ready to
 // use (references resolved, packed floats expanded).
-#include "project/event_format.h"
-#include "project/project.h"
+#include "format/event_format.h"
 #include "texgen/texture.h"
 #include "timeline/event.h"
+#include "timeline/event_section.h"
 #include "timeline/screen_params.h"
 #include "world/isosurface.h"
 #include "world/world.h"
