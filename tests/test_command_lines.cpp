@@ -1,11 +1,11 @@
 // The command lines of every binary the build makes: help, usage, where
 // outputs go and what the commands say about their input.
 #include "support/temp_path.h"
+#include "support/run_command.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,22 +14,9 @@
 
 namespace {
 
-struct CommandRun {
-    int code;
-    std::string out;  // stdout, and stderr too when asked
-};
-
+// stdout, and stderr too when asked.
 CommandRun run(const std::string& command, bool withStderr = false) {
-    const std::string line = command + (withStderr ? " 2>&1" : " 2>/dev/null");
-    FILE* pipe = popen(line.c_str(), "r");
-    CommandRun r{-1, ""};
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return runCommand(command + (withStderr ? " 2>&1" : " 2>/dev/null"));
 }
 
 const std::string tool = TOOL_PATH;
@@ -74,16 +61,16 @@ TEST(CommandLines, EveryBinaryAndCommandAnswersHelp) {
         for (const char* flag : {"-h", "--help"}) {
             const CommandRun r = run(command + " " + flag);
             EXPECT_EQ(r.code, 0) << command << " " << flag;
-            EXPECT_NE(r.out.find("usage"), std::string::npos) << command << " " << flag << ":\n"
-                                                              << r.out;
+            EXPECT_NE(r.output.find("usage"), std::string::npos) << command << " " << flag << ":\n"
+                                                              << r.output;
         }
     EXPECT_FALSE(std::filesystem::exists("--help"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/never-written"));
 
     const CommandRun bench = run(std::string(BENCH_PATH) + " --help");
     EXPECT_EQ(bench.code, 0);
-    EXPECT_NE(bench.out.find("--texture_threads"), std::string::npos) << bench.out;
-    EXPECT_NE(bench.out.find("--benchmark_filter"), std::string::npos) << bench.out;
+    EXPECT_NE(bench.output.find("--texture_threads"), std::string::npos) << bench.output;
+    EXPECT_NE(bench.output.find("--benchmark_filter"), std::string::npos) << bench.output;
 }
 
 TEST(CommandLines, BadUsageStillExitsTwo) {
@@ -96,9 +83,9 @@ TEST(CommandLines, BadUsageStillExitsTwo) {
 TEST(CommandLines, AnUnknownSoloTrackListsTheTracks) {
     const CommandRun r = run(SOUNDTRACK_BUILD_PATH " " + tempPath("solo") + " --solo nosuch", true);
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("no track named 'nosuch'"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("kick"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("lead"), std::string::npos) << r.out;
+    EXPECT_NE(r.output.find("no track named 'nosuch'"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("kick"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("lead"), std::string::npos) << r.output;
 }
 
 // A range into a folder that does not exist yet: the folder is made, every
@@ -110,50 +97,50 @@ TEST(CommandLines, RenderMakesItsFolderAndReportsProgress) {
         run("BRIMLIGHT_PROGRESS_INTERVAL=0 " + tool +
                 " render @loading --from 0 --to 0.5 --fps 10 --size 64x48 -o " + dir + "/f-%03d.png",
             true);
-    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.code, 0) << r.output;
     for (int k = 0; k <= 5; ++k) {
         char name[32];
         std::snprintf(name, sizeof name, "/f-%03d.png", k);
         EXPECT_TRUE(std::filesystem::exists(dir + name)) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/f-006.png"));
-    EXPECT_NE(r.out.find("brimlight-tool: 6/6 frames, show time 0.50 s"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.output.find("brimlight-tool: 6/6 frames, show time 0.50 s"), std::string::npos)
+        << r.output;
 }
 
 TEST(CommandLines, ToolOutputsSayWhatTheyAre) {
     const CommandRun events = run(tool + " events @loading");
     ASSERT_EQ(events.code, 0);
-    EXPECT_EQ(events.out.substr(0, events.out.find("\n")).find("start"), 1u) << events.out;
-    EXPECT_NE(events.out.find("type"), std::string::npos);
+    EXPECT_EQ(events.output.substr(0, events.output.find("\n")).find("start"), 1u) << events.output;
+    EXPECT_NE(events.output.find("type"), std::string::npos);
 
     // A file that is no Project image says so first, with no section table.
     const std::string text = tempPath("notes.txt");
     std::ofstream(text) << "These are some notes, not a Project image at all.\n";
     const CommandRun notes = run(tool + " validate " + text, true);
     EXPECT_EQ(notes.code, 1);
-    EXPECT_EQ(notes.out.find("brimlight-tool: " + text + " is not a Project image"), 0u)
-        << notes.out;
-    EXPECT_EQ(notes.out.find("records"), std::string::npos) << notes.out;
+    EXPECT_EQ(notes.output.find("brimlight-tool: " + text + " is not a Project image"), 0u)
+        << notes.output;
+    EXPECT_EQ(notes.output.find("records"), std::string::npos) << notes.output;
 
     const std::string exported = tempPath("exported");
     const CommandRun exportRun = run(tool + " export " + exported);
     EXPECT_EQ(exportRun.code, 0);
-    EXPECT_NE(exportRun.out.find("wrote " + exported + "/main.prj ("), std::string::npos)
-        << exportRun.out;
-    EXPECT_NE(exportRun.out.find("soundtrack.mp3"), std::string::npos) << exportRun.out;
+    EXPECT_NE(exportRun.output.find("wrote " + exported + "/main.prj ("), std::string::npos)
+        << exportRun.output;
+    EXPECT_NE(exportRun.output.find("soundtrack.mp3"), std::string::npos) << exportRun.output;
     // Damage past the first record is damage, not another kind of file.
     const CommandRun truncated =
         run("head -c 3000 " + exported + "/main.prj > " + exported + "/cut.prj && " + tool +
                 " validate " + exported + "/cut.prj",
             true);
     EXPECT_EQ(truncated.code, 1);
-    EXPECT_EQ(truncated.out.find("is not a Project image"), std::string::npos) << truncated.out;
-    EXPECT_NE(truncated.out.find("truncated"), std::string::npos) << truncated.out;
+    EXPECT_EQ(truncated.output.find("is not a Project image"), std::string::npos) << truncated.output;
+    EXPECT_NE(truncated.output.find("truncated"), std::string::npos) << truncated.output;
 
     const CommandRun meshes = run(tool + " meshes @main " + tempPath("meshes"));
     EXPECT_EQ(meshes.code, 0);
-    EXPECT_NE(meshes.out.find(" meshes of "), std::string::npos) << meshes.out;
+    EXPECT_NE(meshes.output.find(" meshes of "), std::string::npos) << meshes.output;
 }
 
 // particles plays the Project as render does, so the same time and rate give
@@ -162,12 +149,12 @@ TEST(CommandLines, ParticlesPrintsEveryEmitterAfterPlaying) {
     const std::string command = tool + " particles @main --time 20 --fps 10 --size 64x48";
     const CommandRun first = run(command), second = run(command);
     ASSERT_EQ(first.code, 0);
-    EXPECT_EQ(first.out, second.out);
+    EXPECT_EQ(first.output, second.output);
     for (const char* key : {"\"randomState\": ", "\"worlds\": [", "\"emitters\": [",
                             "\"stepClock\": ", "\"alive\": 1", "\"velocity\": [", "\"life\": ",
                             "\"startColour\": [", "\"size\": ", "\"spinRate\": ",
                             "\"framesPlayed\": 201"})
-        EXPECT_NE(first.out.find(key), std::string::npos) << key;
+        EXPECT_NE(first.output.find(key), std::string::npos) << key;
 
     EXPECT_EQ(run(tool + " particles @main").code, 2);
     EXPECT_EQ(run(tool + " particles @main --time 1 --fps 0").code, 2);
@@ -210,7 +197,7 @@ TEST(CommandLines, SoundtrackBuildMakesItsFolders) {
     const CommandRun r = run(SOUNDTRACK_BUILD_PATH " " + dir + "/out --dry --solo kick --wav " +
                                  dir + "/deeper/kick.wav",
                              true);
-    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(std::filesystem::is_directory(dir + "/out"));
     EXPECT_GT(std::filesystem::file_size(dir + "/deeper/kick.wav"), 44u);
 }

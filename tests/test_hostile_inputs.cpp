@@ -10,6 +10,7 @@
 #include "author/world_writer.h"
 #include "platform/jpeg_decoder.h"
 #include "support/temp_path.h"
+#include "support/run_command.h"
 #include "world/isosurface.h"
 #include "world/world.h"
 
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -142,21 +142,8 @@ const std::vector<Hostile>& hostileImages() {
     return all;
 }
 
-struct ToolRun {
-    int code = -1;
-    std::string output;
-};
-
-ToolRun runTool(const std::string& arguments) {
-    ToolRun run;
-    const std::string command = "timeout 120 " + std::string(TOOL_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    const int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+CommandRun runTool(const std::string& arguments) {
+    return runCommand("timeout 120 " + std::string(TOOL_PATH) + " " + arguments + " 2>&1");
 }
 
 }  // namespace
@@ -170,7 +157,7 @@ TEST(HostileImages, ValidateRefusesEachWithTheBudgetOrLimitItBreaks) {
         const std::string path = tempPath(std::string(h.name) + ".prj");
         writeFile(path, bytes);
         if (keep) writeFile(std::string(keep) + "/hostile-" + h.name + ".prj", bytes);
-        const ToolRun run = runTool("validate '" + path + "'");
+        const CommandRun run = runTool("validate '" + path + "'");
         EXPECT_EQ(run.code, 1) << h.name << " (" << bytes.size() << " bytes)\n" << run.output;
         EXPECT_NE(run.output.find(h.message), std::string::npos) << h.name << "\n" << run.output;
     }
@@ -184,16 +171,10 @@ TEST(HostileImages, OutOfMemoryIsReportedWithThePlace) {
 #endif
     const std::string image =
         std::string(TEST_SOURCE_DIR) + "/fuzz_regressions/hostile-smooth-subdivided-sphere.prj";
-    ToolRun run;
-    const std::string command = "ulimit -v 900000; " + std::string(TOOL_PATH) + " validate '" +
-                                image + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << run.output;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << run.output;
+    const CommandRun run = runCommand("ulimit -v 900000; " + std::string(TOOL_PATH) +
+                                      " validate '" + image + "' 2>&1");
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.code, 1) << run.output;
     EXPECT_NE(run.output.find("out of memory in the scene section, scene 0 object 1"),
               std::string::npos)
         << run.output;

@@ -8,6 +8,7 @@
 #include "mesh/scene_section.h"
 #include "support/gl_context.h"
 #include "support/temp_path.h"
+#include "support/run_command.h"
 #include "texgen/texture.h"
 
 #include <gtest/gtest.h>
@@ -575,12 +576,9 @@ TEST(MeshesCommand, WritesEveryObject) {
         " struct.unpack('<I', struct.pack('<f', f['uvBase'][1][0]))[0])\n";
     const std::string scriptPath = tempPath("read_meshes.py");
     std::ofstream(scriptPath) << script;
-    FILE* pipe = popen(("python3 " + scriptPath + " " + dir).c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ASSERT_EQ(pclose(pipe), 0) << out;
+    const CommandRun run = runCommand("python3 " + scriptPath + " " + dir);
+    const std::string& out = run.output;
+    ASSERT_EQ(run.code, 0) << out;
 
     ReadResult r = readRecords({first, second});
     const SceneObject& sphere = r.scenes[1].objects[0];

@@ -7,6 +7,7 @@
 #include "shell/shell.h"
 #include "support/gl_context.h"
 #include "support/temp_path.h"
+#include "support/run_command.h"
 #include "texgen/texture.h"
 #include "timeline/event.h"
 #include "timeline/event_section.h"
@@ -341,13 +342,9 @@ TEST(LoadSequence, ParticleBuffers) {
 
 // brimlight-tool validate on images cut at each section boundary.
 static int runTool(const std::string& args, std::string* output) {
-    std::string command = std::string(TOOL_PATH) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[512];
-    output->clear();
-    while (fgets(buffer, sizeof buffer, pipe)) *output += buffer;
-    int status = pclose(pipe);
-    return WEXITSTATUS(status);
+    CommandRun run = runCommand(std::string(TOOL_PATH) + " " + args + " 2>&1");
+    *output = std::move(run.output);
+    return run.code;
 }
 
 TEST(ToolValidate, TruncatedImagesNameTheSection) {

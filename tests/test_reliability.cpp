@@ -3,37 +3,22 @@
 #include "data/embedded.h"
 #include "project/project.h"
 #include "support/gl_context.h"
+#include "support/run_command.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
-struct ToolRun {
-    bool exited = false;
-    int code = -1;
-    std::string output;
-};
-
 // brimlight-tool validate PATH, ended after 60 s. In a sanitizer build a
 // sanitizer report exits 86, apart from the tool's own codes.
-ToolRun runValidate(const std::string& path) {
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0:exitcode=86 "
-                                "UBSAN_OPTIONS=print_stacktrace=1:exitcode=86 timeout 60 " +
-                                std::string(TOOL_PATH) + " validate '" + path + "' 2>&1";
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    const int status = pclose(pipe);
-    run.exited = WIFEXITED(status);
-    run.code = run.exited ? WEXITSTATUS(status) : -1;
-    return run;
+CommandRun runValidate(const std::string& path) {
+    return runCommand("ASAN_OPTIONS=detect_leaks=0:exitcode=86 "
+                      "UBSAN_OPTIONS=print_stacktrace=1:exitcode=86 timeout 60 " +
+                      std::string(TOOL_PATH) + " validate '" + path + "' 2>&1");
 }
 
 StreamDiagnostics loadChecked(const uint8_t* data, size_t size) {
@@ -54,7 +39,7 @@ TEST(FuzzRegressions, EveryInputIsReportedWithoutACrash) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || name[0] == '.') continue;
-        const ToolRun run = runValidate(entry.path().string());
+        const CommandRun run = runValidate(entry.path().string());
         ASSERT_TRUE(run.exited) << name << ": killed by a signal\n" << run.output;
         EXPECT_TRUE(run.code == 0 || run.code == 1) << name << ": exit " << run.code << "\n"
                                                     << run.output;
@@ -88,7 +73,7 @@ TEST(DamagedImages, EveryTruncationOfTheLoadingShowIsAnError) {
 
 // validate's statistics line counts what the loading show is made of.
 TEST(ToolValidate, StatisticsCountEffectsOperatorsAndObjects) {
-    const ToolRun run = runValidate("@loading");
+    const CommandRun run = runValidate("@loading");
     ASSERT_EQ(run.code, 0) << run.output;
     const size_t at = run.output.find("statistics: effects: WorldRender 1; texture operators: ");
     ASSERT_NE(at, std::string::npos) << run.output;

@@ -2,6 +2,7 @@
 #include "author/event_writer.h"
 #include "author/project_writer.h"
 #include "support/temp_path.h"
+#include "support/run_command.h"
 #include "timeline/event.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,9 @@
 #include <vector>
 
 static int runTool(const std::string& args, std::string* output, const std::string& env = "") {
-    std::string command = env + " " + std::string(TOOL_PATH) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[512];
-    output->clear();
-    while (fgets(buffer, sizeof buffer, pipe)) *output += buffer;
-    return WEXITSTATUS(pclose(pipe));
+    CommandRun run = runCommand(env + " " + std::string(TOOL_PATH) + " " + args + " 2>&1");
+    *output = std::move(run.output);
+    return run.code;
 }
 
 static std::string slurp(const std::string& path) {

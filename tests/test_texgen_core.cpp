@@ -9,6 +9,7 @@
 #include "project/project.h"
 #include "support/gl_context.h"
 #include "support/temp_path.h"
+#include "support/run_command.h"
 #include "support/texgen_literal_generators.h"
 #include "texgen/combine.h"
 #include "texgen/operators.h"
@@ -764,12 +765,9 @@ TEST(TexturesTool, WritesTheUploadedPixels) {
     writeFile((dir / "warned.prj").string(), assembleProject(warned));
     const std::string command = std::string(TOOL_PATH) + " textures " + (dir / "warned.prj").string() +
                                 " " + (dir / "out4").string() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0) << output;
+    const CommandRun run = runCommand(command);
+    const std::string& output = run.output;
+    EXPECT_EQ(run.code, 0) << output;
     EXPECT_NE(output.find("warning: texture section, texture 0"), std::string::npos) << output;
     EXPECT_NE(output.find("command 1 (Noise)"), std::string::npos) << output;
     EXPECT_NE(output.find("1 textures written"), std::string::npos) << output;

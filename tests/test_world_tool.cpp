@@ -3,33 +3,19 @@
 #include "author/project_writer.h"
 #include "author/world_writer.h"
 #include "support/temp_path.h"
+#include "support/run_command.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
-struct ToolRun {
-    int code;
-    std::string out;
-};
-
-ToolRun tool(const std::string& arguments) {
-    const std::string command = std::string(TOOL_PATH) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ToolRun r{-1, ""};
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+CommandRun tool(const std::string& arguments) {
+    return runCommand(std::string(TOOL_PATH) + " " + arguments + " 2>/dev/null");
 }
 
 // The numbers of the JSON array that follows "key": at or after from.
@@ -97,39 +83,39 @@ WorldRecord sampleWorld() {
 
 TEST(ToolWorld, PrintsTheEvaluatedCameraAndObjects) {
     const std::string path = writeImage("tool_world.prj", {sampleWorld()});
-    ToolRun r = tool("world " + path + " --world 3 --camera 2 --camera-time 0.25 --clip 6 --time 0.5");
-    ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(numbersAfter(r.out, "eye"), (std::vector<float>{2.5f, 1, 0}));
-    EXPECT_EQ(numbersAfter(r.out, "target"), (std::vector<float>{0, 0, -5}));
-    EXPECT_EQ(numbersAfter(r.out, "up"), (std::vector<float>{0, 1, 0}));
-    EXPECT_EQ(numbersAfter(r.out, "roll"), (std::vector<float>{12}));
-    EXPECT_EQ(numbersAfter(r.out, "fieldOfView"), (std::vector<float>{45}));
+    CommandRun r = tool("world " + path + " --world 3 --camera 2 --camera-time 0.25 --clip 6 --time 0.5");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(numbersAfter(r.output, "eye"), (std::vector<float>{2.5f, 1, 0}));
+    EXPECT_EQ(numbersAfter(r.output, "target"), (std::vector<float>{0, 0, -5}));
+    EXPECT_EQ(numbersAfter(r.output, "up"), (std::vector<float>{0, 1, 0}));
+    EXPECT_EQ(numbersAfter(r.output, "roll"), (std::vector<float>{12}));
+    EXPECT_EQ(numbersAfter(r.output, "fieldOfView"), (std::vector<float>{45}));
 
-    const size_t first = r.out.find("\"id\": 11");
-    ASSERT_NE(first, std::string::npos) << r.out;
-    EXPECT_EQ(numbersAfter(r.out, "position", first), (std::vector<float>{2, 0.10009765625f, 0}));
-    EXPECT_NE(r.out.find("0.100097656,"), std::string::npos);  // reads back exactly
-    EXPECT_EQ(numbersAfter(r.out, "scale", first), (std::vector<float>{2, 1, 1}));
-    EXPECT_EQ(numbersAfter(r.out, "rotation", first), (std::vector<float>{0, 0, 0, 1}));
-    EXPECT_EQ(numbersAfter(r.out, "colour", first), (std::vector<float>{255, 255, 255, 255}));
-    EXPECT_EQ(numbersAfter(r.out, "nestedClip", first), (std::vector<float>{2}));
-    EXPECT_EQ(numbersAfter(r.out, "nestedTime", first), (std::vector<float>{0.5f}));
-    const std::vector<float> m = numbersAfter(r.out, "localMatrix", first);
+    const size_t first = r.output.find("\"id\": 11");
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(numbersAfter(r.output, "position", first), (std::vector<float>{2, 0.10009765625f, 0}));
+    EXPECT_NE(r.output.find("0.100097656,"), std::string::npos);  // reads back exactly
+    EXPECT_EQ(numbersAfter(r.output, "scale", first), (std::vector<float>{2, 1, 1}));
+    EXPECT_EQ(numbersAfter(r.output, "rotation", first), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(numbersAfter(r.output, "colour", first), (std::vector<float>{255, 255, 255, 255}));
+    EXPECT_EQ(numbersAfter(r.output, "nestedClip", first), (std::vector<float>{2}));
+    EXPECT_EQ(numbersAfter(r.output, "nestedTime", first), (std::vector<float>{0.5f}));
+    const std::vector<float> m = numbersAfter(r.output, "localMatrix", first);
     ASSERT_EQ(m.size(), 16u);
     EXPECT_EQ(m[0], 2.0f);  // row-major: scale x, then translation in 3, 7, 11
     EXPECT_EQ(m[3], 2.0f);
     EXPECT_EQ(m[7], 0.10009765625f);
     EXPECT_EQ(m[15], 1.0f);
-    EXPECT_NE(r.out.find("\"id\": 12"), std::string::npos);
+    EXPECT_NE(r.output.find("\"id\": 12"), std::string::npos);
 
     // Without a clip the objects are as loaded; a camera with its own field
     // of view keeps it.
-    ToolRun loaded = tool("world " + path + " --world 3 --camera 4 --camera-time 1");
+    CommandRun loaded = tool("world " + path + " --world 3 --camera 4 --camera-time 1");
     ASSERT_EQ(loaded.code, 0);
-    EXPECT_EQ(numbersAfter(loaded.out, "fieldOfView"), (std::vector<float>{70}));
-    EXPECT_EQ(numbersAfter(loaded.out, "eye"), (std::vector<float>{10, 1, 0}));
-    EXPECT_EQ(numbersAfter(loaded.out, "position"), (std::vector<float>{0, 0.10009765625f, 0}));
-    EXPECT_EQ(loaded.out.find("\"clip\""), std::string::npos);
+    EXPECT_EQ(numbersAfter(loaded.output, "fieldOfView"), (std::vector<float>{70}));
+    EXPECT_EQ(numbersAfter(loaded.output, "eye"), (std::vector<float>{10, 1, 0}));
+    EXPECT_EQ(numbersAfter(loaded.output, "position"), (std::vector<float>{0, 0.10009765625f, 0}));
+    EXPECT_EQ(loaded.output.find("\"clip\""), std::string::npos);
 }
 
 TEST(ToolWorld, ExitCodes) {
