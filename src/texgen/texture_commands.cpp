@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-thread_local CommandContext commandContext;
+thread_local constinit CommandContext commandContext;
 
 void reportCommand(bool error, const std::string& message) {
     if (!commandContext.stream && !commandContext.captured) return;

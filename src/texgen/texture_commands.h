@@ -27,7 +27,8 @@ struct CommandContext {
     size_t commandOffset = 0;
     std::vector<CommandReport>* captured = nullptr;
 };
-extern thread_local CommandContext commandContext;
+// Constant-initialised, so no thread-local wrapper runs on access.
+extern thread_local constinit CommandContext commandContext;
 
 // Reports a problem with the current command (error or warning).
 void reportCommand(bool error, const std::string& message);
