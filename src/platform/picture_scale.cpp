@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -113,6 +114,10 @@ void filterColumns(const In* in, int width, Out* out, const Taps& taps) {
 // The first pass keeps 8 fractional bits; the axis that keeps the
 // intermediate image smaller goes first.
 void scalePicture(const uint8_t* in, int inW, int inH, uint8_t* out, int outW, int outH) {
+    if (inW == outW && inH == outH) {
+        std::memcpy(out, in, size_t(inW) * inH * 4);
+        return;
+    }
     const Taps x = buildTaps(inW, outW), y = buildTaps(inH, outH);
     constexpr int firstShift = weightBits - 8, secondShift = weightBits + 8;
     if (size_t(inH) * outW <= size_t(outH) * inW) {

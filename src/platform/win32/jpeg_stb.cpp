@@ -79,10 +79,7 @@ JpegStatus decodeJpegScaled(const uint8_t* data, size_t length, int width, int h
     int w = 0, h = 0;
     const JpegStatus status = decodeFull(data, length, &pixels, &w, &h, problem);
     if (status == JpegFailed) return status;
-    if (w == width && h == height)
-        std::memcpy(rgba, pixels.data(), pixels.size());
-    else
-        scalePicture(pixels.data(), w, h, rgba, width, height);
+    scalePicture(pixels.data(), w, h, rgba, width, height);
     return status;
 }
 
