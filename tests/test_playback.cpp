@@ -43,19 +43,19 @@ std::vector<std::vector<uint8_t>> play(ProjectLists& show, int32_t from, int32_t
 // A copy taken mid-show and assigned back replays the frames after it, and
 // the copy taken at the start replays the show's beginning: particles,
 // emitter clocks, kept camera, capture areas, event flags and generator all
-// travel in it. From 10 s the fountains spawn, the worlds move and the
-// captured frames are redrawn.
+// travel in it. Around 40 s the fountains spawn and the captured frames are
+// redrawn.
 TEST(Playback, AssigningACopyBackReplaysTheFramesAfterIt) {
     ProjectLists& show = mainShow();
     const Playback start = show.playback;
     const auto opening = play(show, 0, 400, 40);
-    play(show, 440, 1000, 40);
+    play(show, 500, 4000, 100);
     const Playback middle = show.playback;
-    const auto after = play(show, 1010, 1400, 30);
-    play(show, 1430, 2200, 70);
+    const auto after = play(show, 4010, 4400, 30);
+    play(show, 4430, 5200, 70);
 
     show.playback = middle;
-    EXPECT_TRUE(play(show, 1010, 1400, 30) == after);
+    EXPECT_TRUE(play(show, 4010, 4400, 30) == after);
     show.playback = start;
     EXPECT_TRUE(play(show, 0, 400, 40) == opening);
 }
@@ -65,12 +65,12 @@ TEST(Playback, AssigningACopyBackReplaysTheFramesAfterIt) {
 TEST(Playback, TheStartCopyIsAFreshLoad) {
     ProjectLists& show = mainShow();
     const Playback start = show.playback;
-    play(show, 0, 1500, 100);
+    play(show, 0, 4500, 100);
     show.playback = start;
     ProjectLists again;
     EmbeddedImage main = embeddedMainProject();
     loadProjectImage(main.data, main.size, again);
-    const auto fresh = play(again, 0, 1500, 60);
+    const auto fresh = play(again, 0, 4500, 90);
     releaseProject(again);
-    EXPECT_TRUE(play(show, 0, 1500, 60) == fresh);
+    EXPECT_TRUE(play(show, 0, 4500, 90) == fresh);
 }
