@@ -10,6 +10,7 @@
 #include "world/camera.h"
 #include "world/particles.h"
 #include "world/world.h"
+#include "world/world_playback.h"
 #include "world/world_section.h"
 
 #include <benchmark/benchmark.h>
@@ -61,6 +62,9 @@ BENCHMARK(BM_SortBillboards_literal)->Arg(200)->Arg(2000)->Unit(benchmark::kMicr
 
 // A World as the show uses them: one 2000-particle sphere emitter kept full,
 // a directional attractor and a plane and a sphere deflector.
+// The emitters of the benchmark Worlds keep their particles here.
+WorldPlayback benchPlayback;
+
 World* benchWorld(uint32_t extraFlags, TextureNode* texture) {
     EmitterRecord e;
     e.life = 80;
@@ -103,10 +107,10 @@ World* benchWorld(uint32_t extraFlags, TextureNode* texture) {
     writeWorldSection(bytes, {w});
     ProjectStream s = makeStream(bytes.bytes.data(), bytes.bytes.size());
     World* worlds = nullptr;
-    readWorldSection(s, &worlds, nullptr, 0, texture);
+    readWorldSection(s, &worlds, nullptr, 0, texture, benchPlayback);
     setupParticleBuffers();
     // Run until the emitter is full.
-    for (int t = 25; t <= 4000; t += 25) simulateParticles(*worlds, t);
+    for (int t = 25; t <= 4000; t += 25) simulateParticles(*worlds, benchPlayback, t);
     return worlds;
 }
 
@@ -115,12 +119,13 @@ void BM_SimulateStep(benchmark::State& state) {
     int t = 4000;
     for (auto _ : state) {
         t += particleStepMs;
-        simulateParticles(*world, t);
+        simulateParticles(*world, benchPlayback, t);
     }
     state.counters["alive"] = [&] {
         int n = 0;
         const EmitterBlock& b = *emitterBlock(world->objects[0]);
-        for (int i = 0; i < b.maxParticles; ++i) n += b.particles[i].alive;
+        const Particle* particles = emitterParticles(benchPlayback, b);
+        for (int i = 0; i < b.maxParticles; ++i) n += particles[i].alive;
         return double(n);
     }();
 }
@@ -143,7 +148,7 @@ void BM_DrawBillboards(benchmark::State& state) {
     glViewport(0, 0, 800, 600);
     setupCamera(camera, 800.0f / 600);
     for (auto _ : state) {
-        drawParticles(*world, camera, -1, matrixIdentity());
+        drawParticles(*world, benchPlayback, camera, -1, matrixIdentity());
         glFinish();
     }
 }

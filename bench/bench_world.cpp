@@ -3,6 +3,7 @@
 #include "anim/spline.h"
 #include "author/world_writer.h"
 #include "world/world.h"
+#include "world/world_playback.h"
 #include "world/world_section.h"
 
 #include <benchmark/benchmark.h>
@@ -65,7 +66,8 @@ static void BM_AnimateWorldObjects(benchmark::State& state) {
     writeWorldSection(bytes, {record});
     ProjectStream s = makeStream(bytes.bytes.data(), bytes.bytes.size());
     World* worlds = nullptr;
-    readWorldSection(s, &worlds, nullptr, 0, nullptr);
+    WorldPlayback playback;
+    readWorldSection(s, &worlds, nullptr, 0, nullptr, playback);
     World& world = worlds[0];
     float t = 0;
     for (auto _ : state) {

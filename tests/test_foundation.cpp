@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
+#include "support/play_events.h"
 #include "timeline/capture.h"
 #include "timeline/event.h"
 
@@ -89,9 +90,10 @@ TEST(Dispatcher, ActiveSpanAndContinuing) {
         int continuing;
     } steps[] = {{99, false, 0}, {100, true, 0}, {150, true, 1}, {201, false, 0},
                  {200, true, 0}, {200, true, 1}};
+    Playback state;
     for (const Step& s : steps) {
         calls = 0;
-        dispatchEvents(s.clock, &e, 1);
+        playEvents(s.clock, &e, 1, state);
         EXPECT_EQ(calls, s.called ? 1 : 0) << s.clock;
         if (s.called) {
             EXPECT_EQ(lastFrame.continuing, s.continuing) << s.clock;
@@ -201,11 +203,12 @@ TEST(Timeline, EndShowEndsTheShowThroughTheShell) {
     e.startRect = e.endRect = {0, 74, 799, 524};
     e.handler = effectTable[EndShow];
     shell.input = InputState{};
-    dispatchEvents(10, &e, 1);
+    Playback state;
+    playEvents(10, &e, 1, state);
     EXPECT_TRUE(timeline.showEnded);
     EXPECT_FALSE(shell.input.quitRequested);
     timeline.showEnded = false;
-    dispatchShowEvents(10, &e, 1);
+    dispatchShowEvents(10, &e, state.timeline.eventActive.data(), 1, state);
     EXPECT_TRUE(shell.input.quitRequested);
     EXPECT_FALSE(timeline.showEnded);
     shell.input = InputState{};
@@ -223,7 +226,8 @@ TEST(Timeline, ClearBuffersFillsTheWindow) {
     e.handler = effectTable[ClearBuffers];
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    dispatchEvents(10, &e, 1);
+    Playback state;
+    playEvents(10, &e, 1, state);
     std::vector<uint8_t> pixels = readFramebuffer(64, 48);
     for (int y : {0, 47})
         for (int x : {0, 63}) {

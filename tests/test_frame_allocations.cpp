@@ -278,7 +278,7 @@ TEST(FrameAllocations, LoadingDisplayAllocatesNothing) {
     const Allocations a = allocationsDuring([&] {
         for (int32_t t = 0; t <= 1000; t += 10) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            dispatchEvents(t, s.loading.events, s.loading.eventCount);
+            dispatchShowEvents(t, s.loading);
             platformSwapBuffers();
         }
     });

@@ -440,6 +440,7 @@ TEST(Isosurface, TunnelRender) {
     ProjectLists lists;
     lists.eventCount = readEventSection(s, &lists.events, nullptr, nullptr, nullptr, 0);
     ASSERT_EQ(lists.eventCount, 1);
+    lists.playback.timeline.eventActive.assign(1, 0);
     const int32_t before = iso.time;
     for (int32_t clock = 0; clock <= 200; clock += 4) drawShowFrame(clock, lists);
     // 2 s at 25 slabs per second, 2 blob-time units each.

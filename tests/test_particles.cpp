@@ -13,7 +13,9 @@
 #include "timeline/effect_table_entries.h"
 #include "timeline/event.h"
 #include "world/camera.h"
+#include "timeline/timeline_playback.h"
 #include "world/particles.h"
+#include "world/world_playback.h"
 #include "world/world.h"
 #include "world/world_section.h"
 
@@ -30,6 +32,10 @@ namespace {
 
 constexpr int W = 800, H = 600;
 
+// The particles of every World these tests load; never emptied, so that
+// each Loaded stays valid.
+WorldPlayback playback;
+
 struct Loaded {
     World* worlds = nullptr;
     int count = 0;
@@ -44,7 +50,7 @@ Loaded load(const std::vector<WorldRecord>& records, TextureNode* textures = nul
     StreamDiagnostics diag;
     ProjectStream s = makeStream(w.bytes.data(), w.bytes.size(), &diag);
     Loaded out;
-    out.count = readWorldSection(s, &out.worlds, nullptr, 0, textures);
+    out.count = readWorldSection(s, &out.worlds, nullptr, 0, textures, playback);
     EXPECT_FALSE(diag.failed) << diag.error;
     setupParticleBuffers();
     return out;
@@ -94,10 +100,12 @@ WorldRecord worldOf(std::vector<WorldObjectRecord> objects, int id = 1) {
 }
 
 EmitterBlock& block(World& world, int index = 0) { return *emitterBlock(world.objects[index]); }
+Particle* particles(const EmitterBlock& b) { return emitterParticles(playback, b); }
+EmitterClock& clockOf(const EmitterBlock& b) { return emitterClock(playback, b); }
 
 int aliveCount(const EmitterBlock& b) {
     int n = 0;
-    for (int i = 0; i < b.maxParticles; ++i) n += b.particles[i].alive;
+    for (int i = 0; i < b.maxParticles; ++i) n += particles(b)[i].alive;
     return n;
 }
 
@@ -105,14 +113,15 @@ int aliveCount(const EmitterBlock& b) {
 struct OneParticle {
     Loaded loaded;
     World& world() { return loaded[0]; }
-    Particle& particle() { return block(world()).particles[0]; }
+    Particle& particle() { return particles(block(world()))[0]; }
+    Vector3* trail() { return particleTrail(playback, block(world()), 0); }
     // Places the particle and runs exactly one step.
     void step(Vector3 position, Vector3 velocity) {
         Particle& p = particle();
         p.position = position;
         p.velocity = velocity;
         EmitterBlock& b = block(world());
-        simulateParticles(world(), b.lastStepTime);
+        simulateParticles(world(), playback, clockOf(b).lastStepTime);
     }
 };
 
@@ -148,11 +157,11 @@ TEST(ParticleSimulation, StepsRunOnA25msGridAndInterpolateBetween) {
         SCOPED_TRACE(c.now);
         Loaded l = load({worldOf({emitterObject(1, BoxEmitter, plainEmitter(0, 1))})});
         EmitterBlock& b = block(l[0]);
-        ASSERT_EQ(b.lastStepTime, 25);
-        const Particle& p = b.particles[0];
+        ASSERT_EQ(clockOf(b).lastStepTime, 25);
+        const Particle& p = particles(b)[0];
         const Vector3 before = p.position;
-        simulateParticles(l[0], c.now);
-        EXPECT_EQ(b.lastStepTime, c.lastStepAfter);
+        simulateParticles(l[0], playback, c.now);
+        EXPECT_EQ(clockOf(b).lastStepTime, c.lastStepAfter);
         EXPECT_FLOAT_EQ(p.position.y, before.y + 0.5f * float(c.steps));
         EXPECT_FLOAT_EQ(p.position.x, before.x);
         EXPECT_FLOAT_EQ(p.renderPosition.y, p.previousPosition.y + 0.5f * c.f);
@@ -185,13 +194,13 @@ TEST(ParticleSimulation, EmissionFollowsTheAccumulator) {
                                                 plainEmitter(c.life, c.rate, c.maxParticles))})});
         EmitterBlock& b = block(l[0]);
         for (size_t k = 0; k < c.alive.size(); ++k) {
-            if (k > 0) simulateParticles(l[0], 25 * int(k));
+            if (k > 0) simulateParticles(l[0], playback, 25 * int(k));
             EXPECT_EQ(aliveCount(b), c.alive[k]) << "step " << k;
         }
         if (c.life == 0)
             for (int i = 0; i < aliveCount(b); ++i) {
-                EXPECT_EQ(b.particles[i].mortal, 0);
-                EXPECT_EQ(b.particles[i].life, 1);  // life 0 + 1, never counted down
+                EXPECT_EQ(particles(b)[i].mortal, 0);
+                EXPECT_EQ(particles(b)[i].life, 1);  // life 0 + 1, never counted down
             }
     }
 }
@@ -213,18 +222,18 @@ TEST(ParticleSimulation, ASpawnReusesTheFirstDeadOrTheLeastAliveParticle) {
         Loaded l = load({worldOf({emitterObject(1, BoxEmitter, plainEmitter(100, 0, 10))})});
         EmitterBlock& b = block(l[0]);
         for (int i = 0; i < 10; ++i) {
-            Particle& p = b.particles[i];
+            Particle& p = particles(b)[i];
             p.alive = i != c.deadIndex;
             p.mortal = 1;
             p.life = p.totalLife = 80;
             if (size_t(i) < c.lives.size()) p.life = c.lives[i].first, p.totalLife = c.lives[i].second;
             if (!p.alive) p.life = 0;
         }
-        b.emitAccumulator = 1;
-        simulateParticles(l[0], 25);
+        clockOf(b).emitAccumulator = 1;
+        simulateParticles(l[0], playback, 25);
         // The new particle has its full life of 100, less the step's one.
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ(b.particles[i].totalLife == 100 && b.particles[i].life == 99, i == c.expected) << i;
+            EXPECT_EQ(particles(b)[i].totalLife == 100 && particles(b)[i].life == 99, i == c.expected) << i;
     }
 }
 
@@ -247,10 +256,10 @@ TEST(ParticleSimulation, ASpawnDrawsItsRandomValuesInAFixedOrder) {
         e.speedVariation = 0.25f;
         Loaded l = load({worldOf({placed(emitterObject(1, BoxEmitter, e), {3, 0, -2})})});
         EmitterBlock& b = block(l[0]);
-        b.emitAccumulator = 1;
+        clockOf(b).emitAccumulator = 1;
         seedRandom(777);
-        simulateParticles(l[0], 25);
-        const Particle& p = b.particles[0];
+        simulateParticles(l[0], playback, 25);
+        const Particle& p = particles(b)[0];
 
         seedRandom(777);
         auto u = [] { return double(randomSigned()); };
@@ -300,7 +309,7 @@ TEST(ParticleSimulation, SpawnVolumesArePlacedByTheEmitterWorldMatrix) {
         ASSERT_EQ(aliveCount(b), 200);
         float largest = 0;
         for (int i = 0; i < 200; ++i) {
-            const Vector3 v = b.particles[i].position;
+            const Vector3 v = particles(b)[i].position;
             // Back into the emitter's own space.
             const Vector3 local = {(v.x - 4) / 2, (v.y - 5) / 2, v.z / 2};
             EXPECT_LE(std::max({std::fabs(local.x), std::fabs(local.y), std::fabs(local.z)}), 0.5f + 1e-6f);
@@ -330,18 +339,18 @@ TEST(ParticleSimulation, SpreadTurnsTheDirectionAgainForEverySpawnOfACall) {
     };
     double largest = 0;
     for (int i = 0; i < 100; ++i) {
-        largest = std::max(largest, degreesFromUp(b.particles[i]));
+        largest = std::max(largest, degreesFromUp(particles(b)[i]));
         if (i > 0) {
-            const Vector3 a = vectorNormalize(b.particles[i - 1].velocity);
-            const Vector3 c = vectorNormalize(b.particles[i].velocity);
+            const Vector3 a = vectorNormalize(particles(b)[i - 1].velocity);
+            const Vector3 c = vectorNormalize(particles(b)[i].velocity);
             EXPECT_LE(std::acos(std::min(1.0f, vectorDot(a, c))) * 180 / M_PI, 22.5 + 1e-3) << i;
         }
     }
     EXPECT_GT(largest, 30.0);  // the turns add up within the call
-    EXPECT_LE(degreesFromUp(b.particles[0]), 22.5 + 1e-3);
+    EXPECT_LE(degreesFromUp(particles(b)[0]), 22.5 + 1e-3);
     // The next call starts again from the emitter's direction.
-    simulateParticles(l[0], 25);
-    EXPECT_LE(degreesFromUp(b.particles[100]), 22.5 + 1e-3);
+    simulateParticles(l[0], playback, 25);
+    EXPECT_LE(degreesFromUp(particles(b)[100]), 22.5 + 1e-3);
 }
 
 // --- attractors and deflectors ------------------------------------------------------
@@ -418,10 +427,10 @@ TEST(ParticleSimulation, DeflectorsBounceParticles) {
         EXPECT_EQ(p.velocity.z, 0.0f);
         // The trail records the newest position; a sphere bounce records the
         // hit point before it.
-        EXPECT_EQ(p.trail[p.trailHead].y, p.position.y);
+        EXPECT_EQ(one.trail()[p.trailHead].y, p.position.y);
         if (std::string(c.name).rfind("sphere from", 0) == 0) {
             const int before = (p.trailHead + 7) % 8;
-            EXPECT_FLOAT_EQ(std::fabs(p.trail[before].y), 1.0f);
+            EXPECT_FLOAT_EQ(std::fabs(one.trail()[before].y), 1.0f);
         }
     }
     // The plane's normal and distance are kept in its block.
@@ -437,13 +446,13 @@ TEST(ParticleSimulation, TrailsKeepARingOfPositions) {
     // A new particle fills its whole trail with its spawn position; the load
     // step then moved it once.
     EXPECT_EQ(p.trailHead, 1);
-    EXPECT_EQ(p.trail[0].y, p.previousPosition.y);
-    EXPECT_EQ(p.trail[255].y, p.previousPosition.y);
+    EXPECT_EQ(one.trail()[0].y, p.previousPosition.y);
+    EXPECT_EQ(one.trail()[255].y, p.previousPosition.y);
     for (int k = 0; k < 12; ++k) one.step(k == 0 ? Vector3{0, 0, 0} : p.position, {0, 1, 0});
     EXPECT_EQ(p.trailHead, 13 % 10);  // a ring of points · spacing entries
-    EXPECT_EQ(p.trail[3].y, p.position.y);
-    EXPECT_EQ(p.trail[2].y, p.position.y - 1);
-    EXPECT_EQ(p.trail[4].y, p.position.y - 9);
+    EXPECT_EQ(one.trail()[3].y, p.position.y);
+    EXPECT_EQ(one.trail()[2].y, p.position.y - 1);
+    EXPECT_EQ(one.trail()[4].y, p.position.y - 9);
 }
 
 // --- colours, sizes and the depth sort ----------------------------------------------
@@ -624,7 +633,7 @@ TEST_F(ParticleRendering, TrailsAreFadingLineStripsAlongTheRing) {
     // newest first, from full colour down to 1/5 of it.
     OneParticle one = oneParticle({}, trailFlags(5, 2));
     Particle& p = one.particle();
-    for (int e = 0; e < 10; ++e) p.trail[e] = {float(e) * 0.1f - 0.5f, 0, 0};
+    for (int e = 0; e < 10; ++e) one.trail()[e] = {float(e) * 0.1f - 0.5f, 0, 0};
     p.trailHead = 3;
     p.startColour[0] = 255, p.startColour[1] = 0, p.startColour[2] = 51, p.startColour[3] = 255;
     std::memcpy(p.endColour, p.startColour, 4);
@@ -636,7 +645,7 @@ TEST_F(ParticleRendering, TrailsAreFadingLineStripsAlongTheRing) {
     camera.target = {0, 0, -1};
     // The incoming matrix places the trail (here 0.05 to the right).
     const Matrix4 incoming = matrixTranslation(0.05f, 0, 0);
-    const Feedback f = capture([&] { drawWorldParticles(one.world(), camera, 0, incoming); });
+    const Feedback f = capture([&] { drawWorldParticles(one.world(), playback, camera, 0, incoming); });
     ASSERT_EQ(f.tokens.size(), 4u);  // 5 vertices: 4 segments of one strip
     for (int token : f.tokens) EXPECT_TRUE(token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN);
     const int entries[5] = {3, 1, 9, 7, 5};
@@ -665,19 +674,19 @@ TEST_F(ParticleRendering, BillboardsAreSortedFarthestFirstAndFaceTheCamera) {
     const float zs[3] = {0, -2, 1};  // depths 5, 7, 4 from the camera
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < 3; ++i) {
-            Particle& p = block(l[w]).particles[i];
+            Particle& p = particles(block(l[w]))[i];
             p.renderPosition = {float(i), 0, zs[i]};
             p.angle = 0;
         }
     CameraState camera = cameraAt({0, 0, 5}, {0, 0, 0});
     const ParticleVertex* quads = particleBuffers.vertices;
 
-    drawWorldParticles(l[0], camera, 0, matrixIdentity());
+    drawWorldParticles(l[0], playback, camera, 0, matrixIdentity());
     EXPECT_FLOAT_EQ(camera.viewDirection.z, -5);
     const int order[3] = {1, 0, 2};
     for (int m = 0; m < 3; ++m) {
         SCOPED_TRACE(m);
-        const Particle& p = block(l[0]).particles[order[m]];
+        const Particle& p = particles(block(l[0]))[order[m]];
         EXPECT_EQ(p.viewPosition.z, zs[order[m]]);
         // Vertex 0 = p + right + down (the camera's screen-down axis).
         EXPECT_FLOAT_EQ(quads[4 * m].x, float(order[m]) + 0.5f);
@@ -690,7 +699,7 @@ TEST_F(ParticleRendering, BillboardsAreSortedFarthestFirstAndFaceTheCamera) {
         EXPECT_EQ(quads[4 * m].t, 1.0f);
     }
     // With lockVertical the vertical edge starts from world Y.
-    drawWorldParticles(l[1], camera, 0, matrixIdentity());
+    drawWorldParticles(l[1], playback, camera, 0, matrixIdentity());
     EXPECT_FLOAT_EQ(quads[0].y, 0.5f);
     EXPECT_FLOAT_EQ(quads[2].y, -0.5f);
 
@@ -698,13 +707,13 @@ TEST_F(ParticleRendering, BillboardsAreSortedFarthestFirstAndFaceTheCamera) {
     // down axis, locked ones stand upright; a rotation of (about) 90 degrees
     // about the view direction turns the horizontal edge onto the down axis.
     CameraState tilted = cameraAt({0, 5, 5}, {0, 0, 0});
-    for (int w = 0; w < 2; ++w) block(l[w]).particles[0].angle = 90;
+    for (int w = 0; w < 2; ++w) particles(block(l[w]))[0].angle = 90;
     const auto edge = [&](int a, int b) {
         return vectorSub({quads[a].x, quads[a].y, quads[a].z}, {quads[b].x, quads[b].y, quads[b].z});
     };
     // Along the tilted view the order is still 1, 0, 2: particle 1 (angle 0)
     // is quad 0, particle 0 (angle 90) quad 1.
-    drawWorldParticles(l[0], tilted, 0, matrixIdentity());
+    drawWorldParticles(l[0], playback, tilted, 0, matrixIdentity());
     Vector3 down = edge(0, 3);  // vertex 0 - vertex 3 = 2 · u'
     EXPECT_NEAR(down.x, 0, 1e-6f);
     EXPECT_NEAR(down.y, -std::sqrt(0.5f), 1e-6f);
@@ -714,7 +723,7 @@ TEST_F(ParticleRendering, BillboardsAreSortedFarthestFirstAndFaceTheCamera) {
     EXPECT_NEAR(vectorLength(turnedRight), 1, 1e-5f);
     EXPECT_NEAR(vectorDot(turnedRight, turnedDown), 0, 1e-5f);
     EXPECT_NEAR(turnedRight.x, 0, 1e-4f);
-    drawWorldParticles(l[1], tilted, 0, matrixIdentity());
+    drawWorldParticles(l[1], playback, tilted, 0, matrixIdentity());
     down = edge(0, 3);
     EXPECT_EQ(down.x, 0.0f);
     EXPECT_FLOAT_EQ(down.y, 1);
@@ -734,7 +743,7 @@ TEST_F(ParticleRendering, BothKindsDrawTrailsFirstAndBillboardsNeedATexture) {
     CameraState camera = cameraAt({0, 0, 5}, {0, 0, 0});
     for (int w = 0; w < 3; ++w) {
         SCOPED_TRACE(w);
-        const Feedback f = capture([&] { drawWorldParticles(l[w], camera, 0, matrixIdentity()); });
+        const Feedback f = capture([&] { drawWorldParticles(l[w], playback, camera, 0, matrixIdentity()); });
         int lines = 0, polygons = 0;
         bool polygonSeen = false, lineAfterPolygon = false;
         for (int token : f.tokens) {
@@ -765,10 +774,10 @@ TEST_F(ParticleRendering, NestedWorldsDrawTheirParticlesWithTheirPlacement) {
     missing.id = 7;
     missing.refId = 40;  // no such World: skipped
     Loaded l = load({worldOf({group, instance, missing}), inner}, discTexture());
-    Particle& p = block(l[1]).particles[0];
+    Particle& p = particles(block(l[1]))[0];
     p.renderPosition = {0.25f, 0, 0};
     CameraState camera = cameraAt({0, 0, 5}, {0, 0, 0});
-    drawWorldParticles(l[0], camera, 0, matrixTranslation(0, 0, -1));
+    drawWorldParticles(l[0], playback, camera, 0, matrixTranslation(0, 0, -1));
     EXPECT_FLOAT_EQ(p.viewPosition.x, 3.25f);
     EXPECT_FLOAT_EQ(p.viewPosition.y, 1);
     EXPECT_FLOAT_EQ(p.viewPosition.z, -1);
@@ -783,7 +792,7 @@ TEST_F(ParticleRendering, BuffersOfASmallerProjectDrawOnlyWhatTheyHold) {
     load({worldOf({emitterObject(1, BoxEmitter, plainEmitter(0, 1, 3))})});  // buffers for 3
     ASSERT_EQ(particleBuffers.capacity, 3);
     CameraState camera = cameraAt({0, 0, 5}, {0, 0, 0});
-    const Feedback f = capture([&] { drawWorldParticles(big[0], camera, 0, matrixIdentity()); });
+    const Feedback f = capture([&] { drawWorldParticles(big[0], playback, camera, 0, matrixIdentity()); });
     EXPECT_LE(f.vertices.size(), 3u * 6);  // three quads, perhaps as triangles
     EXPECT_GE(f.vertices.size(), 3u * 4);
 }
@@ -797,22 +806,24 @@ TEST(ParticleEffects, ResetKillsEveryParticleOfTheWorldOnly) {
                      worldOf({emitterObject(1, BoxEmitter, plainEmitter(100, 2))}, 2),
                      worldOf({}, 3)});
     EmitterBlock& a = block(l[0]);
-    const float accumulator = a.emitAccumulator;
-    const Vector3 position = a.particles[0].position;
+    const float accumulator = clockOf(a).emitAccumulator;
+    const Vector3 position = particles(a)[0].position;
     std::vector<uint8_t> params(sizeof(ResetParticlesParams));
     for (World* world : {(World*)nullptr, &l[2], &l[0]}) {
         ResetParticlesParams p{world};
         std::memcpy(params.data(), &p, sizeof p);
-        resetParticlesEffect(EffectFrame{}, params.data());
+        EffectFrame frame{};
+        frame.world = &playback;
+        resetParticlesEffect(frame, params.data());
     }
     EXPECT_EQ(aliveCount(a), 0);
     EXPECT_EQ(aliveCount(block(l[0], 2)), 0);
     EXPECT_EQ(aliveCount(block(l[1])), 4);  // another World keeps its particles
-    EXPECT_EQ(a.emitAccumulator, accumulator);
-    EXPECT_EQ(a.lastStepTime, 25);
-    EXPECT_EQ(a.particles[0].position.y, position.y);
+    EXPECT_EQ(clockOf(a).emitAccumulator, accumulator);
+    EXPECT_EQ(clockOf(a).lastStepTime, 25);
+    EXPECT_EQ(particles(a)[0].position.y, position.y);
     // The emitter starts again from an empty array.
-    simulateParticles(l[0], 25);
+    simulateParticles(l[0], playback, 25);
     EXPECT_EQ(aliveCount(a), 2);
 }
 
@@ -960,9 +971,11 @@ TEST_F(ParticleRendering, ParticleWorldMatchesItsReference) {
         e.handler = effectTable[e.type];
     }
     // Six seconds at about 60 frames a second.
+    TimelinePlayback timeline;
+    timeline.eventActive.assign(2, 0);
     for (int clock = 0; clock <= 600; clock += 2) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        dispatchEvents(clock, events, 2);
+        dispatchEvents(clock, events, timeline.eventActive.data(), 2, timeline, playback);
     }
     EXPECT_GT(aliveCount(block(l[0], 0)), 150);
     expectFramebufferMatches("particles_fountain", W, H, 1, {1.0, 40, 1.0 / 200});

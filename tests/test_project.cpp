@@ -114,7 +114,6 @@ TEST(EventSection, HeaderFieldOrder) {
     EXPECT_EQ(e.startRect.top, 74);
     EXPECT_EQ(e.startRect.bottom, 524);
     EXPECT_EQ(e.handler, effectTable[ClearBuffers]);
-    EXPECT_EQ(e.wasActive, 0);
     EXPECT_EQ(s.pos, s.size);
 }
 
@@ -227,6 +226,7 @@ TEST(LoadSequence, ProgressGateAndFirstRepaint) {
     ProjectLists loading;
     loading.events = &show;
     loading.eventCount = 1;
+    loading.playback.timeline.eventActive.assign(1, 0);
     loadState.loadingShow = &loading;
     loadState.loadingDisplayOn = true;
     loadState.clock = [] { return fakeNow; };
@@ -286,6 +286,7 @@ TEST(LoadSequence, PendingEventsDoNotStarveTheLoadingFrames) {
     ProjectLists loading;
     loading.events = &show;
     loading.eventCount = 1;
+    loading.playback.timeline.eventActive.assign(1, 0);
     loadState.loadingShow = &loading;
     loadState.loadingDisplayOn = true;
     loadState.clock = [] { return fakeNow; };

@@ -8,6 +8,7 @@
 #include "project/project.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
+#include "support/play_events.h"
 #include "support/reference_image.h"
 #include "texgen/texture.h"
 #include "timeline/effect_table_entries.h"
@@ -119,11 +120,14 @@ Event* loadEvents(const std::vector<EventRecord>& records, TextureNode* textures
     return events;
 }
 
+// The show state the events of these tests draw with.
+Playback state;
+
 // Draws the events at clock 50 of their 0..100 span (progress 0.5).
 void play(const std::vector<EventRecord>& records, TextureNode* textures = nullptr,
           int clock = 50) {
     Event* events = loadEvents(records, textures);
-    dispatchEvents(clock, events, int(records.size()));
+    playEvents(clock, events, int(records.size()), state);
 }
 
 EventRecord event(int type, std::vector<uint8_t> params, int track = 1,
@@ -198,7 +202,7 @@ TEST_F(ScreenEffects, CaptureOfTheBandSetsTheSlotCoordinates) {
     ASSERT_EQ(captures.width, 1024);
     ASSERT_EQ(captures.height, 1024);
     play({event(CaptureScreen, captureScreenParams(2))});
-    const CaptureSlot& slot = captures.slots[2];
+    const CaptureArea& slot = state.timeline.captureAreas[2];
     EXPECT_EQ(slot.s0, 0.0f);
     EXPECT_FLOAT_EQ(slot.s1, 800.2f / 1023);
     EXPECT_FLOAT_EQ(slot.t0, 526.5f / 1023);
@@ -254,16 +258,20 @@ TEST_F(ScreenEffects, SlotIndicesOutsideTheSixSlotsDoNothing) {
         {GridWarp, gridWarpParams(replaceWhite, 0, 1, 1, 0), 25},
     };
     CaptureSlot before[captureSlotCount];
+    CaptureArea areasBefore[captureSlotCount];
     for (const Case& c : cases) {
         EXPECT_EQ(screenBlockWarning(c.type, c.block.data()), nullptr) << c.type;
         for (int slot : {6, 127, -1, -128}) {  // GridWarp reads these as 6, 127, 255, 128
             drawImage(picture);
             std::memcpy(before, captures.slots, sizeof before);
+            std::memcpy(areasBefore, state.timeline.captureAreas, sizeof areasBefore);
             std::vector<uint8_t> block = c.block;
             block[c.slotOffset] = uint8_t(slot);
             EXPECT_NE(screenBlockWarning(c.type, block.data()), nullptr) << c.type;
             play({event(c.type, block)});
             EXPECT_EQ(std::memcmp(before, captures.slots, sizeof before), 0) << c.type;
+            EXPECT_EQ(std::memcmp(areasBefore, state.timeline.captureAreas, sizeof areasBefore), 0)
+                << c.type;
             EXPECT_EQ(meanDifference(readFramebuffer(W, H), picture), 0.0)
                 << "type " << c.type << " slot " << slot;
         }
@@ -341,18 +349,18 @@ TEST_F(ScreenEffects, BlurPassesWithCountZeroChangesOnlyTheCoordinates) {
     fillScreen(200, 0, 0);
     play({event(CaptureScreen, captureScreenParams(3))});
     const Image captured = slotTexture(3);
-    captures.slots[3].s0 = captures.slots[3].t0 = 0.25f;
-    captures.slots[3].s1 = captures.slots[3].t1 = 0.75f;
+    CaptureArea& area = state.timeline.captureAreas[3];
+    area.s0 = area.t0 = 0.25f;
+    area.s1 = area.t1 = 0.75f;
     fillScreen(0, 0, 200);
     const EventRect rect = pixelRect(100, 150, 700, 450);
     play({event(BlurPasses, feedbackParams(replaceWhite, 3, 0, 50), 1, rect)});
     EXPECT_EQ(pixelAt(readFramebuffer(W, H), 400, 300)[2], 200);
     EXPECT_TRUE(slotTexture(3) == captured);
-    const CaptureSlot& slot = captures.slots[3];
-    EXPECT_FLOAT_EQ(slot.s0, 100.0f / 1023);
-    EXPECT_FLOAT_EQ(slot.s1, 700.2f / 1023);
-    EXPECT_FLOAT_EQ(slot.t0, 451.5f / 1023);
-    EXPECT_FLOAT_EQ(slot.t1, 151.0f / 1023);
+    EXPECT_FLOAT_EQ(area.s0, 100.0f / 1023);
+    EXPECT_FLOAT_EQ(area.s1, 700.2f / 1023);
+    EXPECT_FLOAT_EQ(area.t0, 451.5f / 1023);
+    EXPECT_FLOAT_EQ(area.t1, 151.0f / 1023);
 }
 
 // On a uniform grey g each modulate pass gives g * g and each add pass 2 * g,
@@ -390,7 +398,7 @@ TEST_F(ScreenEffects, WaveGridWithZeroWeightsShowsOneTexel) {
     const EventRect rect = pixelRect(200, 150, 600, 450);
     Event* loaded = loadEvents({event(WaveGrid, waveGridParams(flat, 4, 0), 1, rect)}, &node);
     const EffectFrame frame = computeEffectFrame(*loaded, 50, W, H, timeline.monitorAspect);
-    dispatchEvents(50, loaded, 1);
+    playEvents(50, loaded, 1, state);
     Image image = readFramebuffer(W, H);
     for (int x : {frame.left, 400, frame.right - 1})
         for (int y : {frame.top, 300, frame.bottom - 1}) {
@@ -412,7 +420,7 @@ TEST_F(ScreenEffects, WaveGridWithZeroWeightsShowsOneTexel) {
 }
 
 // The undistorted mapping s = s0' + width * fi, t = t0' + height * fj.
-void expectIdentity(const WarpGrid& g, int mode, float amount, const CaptureSlot& slot) {
+void expectIdentity(const WarpGrid& g, int mode, float amount, const CaptureArea& slot) {
     const double s0 = slot.s0 + double(0.002f), s1 = slot.s1 - double(0.002f);
     const double t0 = slot.t0 - double(0.002f), t1 = slot.t1 + double(0.002f);
     const int columns = mode == 4 ? warpColumns - 1 : warpColumns;
@@ -436,7 +444,7 @@ void buildStartupJitterTable() {
     randomState.state = saved;
 }
 
-const CaptureSlot bandSlot{0, 0.0f, 526.5f / 1023, 800.2f / 1023, 76.0f / 1023};
+const CaptureArea bandSlot{0.0f, 526.5f / 1023, 800.2f / 1023, 76.0f / 1023};
 
 TEST(GridWarp, IdentityAtAmountZeroAndWhereTheModesDieAway) {
     WarpGrid g;
@@ -579,6 +587,7 @@ static void zoomEchoStep(int width, int height, double* du, double* dv) {
     std::vector<uint8_t> params = feedbackParams(replaceWhite, 0, 2, 40);
     EffectFrame f{};
     f.left = 0, f.top = 20, f.right = 800, f.bottom = 420;  // inside every window tried
+    f.timeline = &state.timeline;
     std::vector<GLfloat> feedback(256);
     glFeedbackBuffer(GLsizei(feedback.size()), GL_3D_COLOR_TEXTURE, feedback.data());
     glRenderMode(GL_FEEDBACK);

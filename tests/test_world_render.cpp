@@ -11,11 +11,13 @@
 #include "project/project.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
+#include "support/play_events.h"
 #include "support/reference_image.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/event.h"
 #include "world/camera.h"
 #include "world/world.h"
+#include "world/world_playback.h"
 #include "world/world_render.h"
 #include "world/world_section.h"
 
@@ -130,6 +132,10 @@ struct Loaded {
     int count = 0;
 };
 
+// The show state of these tests: the kept camera, the emitters' particles
+// (of every World loaded, never emptied) and the events' flags.
+Playback state;
+
 // checked: read with diagnostics and expect no error; else read as the
 // player reads its own images.
 Loaded load(const std::vector<WorldRecord>& records, Scenes* scenes, bool checked = true) {
@@ -139,7 +145,7 @@ Loaded load(const std::vector<WorldRecord>& records, Scenes* scenes, bool checke
     ProjectStream s = makeStream(w.bytes.data(), w.bytes.size(), checked ? &diag : nullptr);
     Loaded out;
     out.count = readWorldSection(s, &out.worlds, scenes ? scenes->list : nullptr, scenes ? 5 : 0,
-                                 nullptr);
+                                 nullptr, state.world);
     EXPECT_FALSE(diag.failed) << diag.error;
     return out;
 }
@@ -181,6 +187,8 @@ std::vector<uint8_t> renderParams(World* world, int cameraId, int clipId, float 
 
 EffectFrame fullFrame(float progress) {
     EffectFrame f{};
+    f.timeline = &state.timeline;
+    f.world = &state.world;
     f.progress = progress;
     f.left = 0;
     f.top = 75;
@@ -226,7 +234,7 @@ protected:
     }
     void SetUp() override {
         useOffscreenContext(W, H);
-        worldRender.lastCamera = CameraState{};
+        state.world.lastCamera = CameraState{};
         for (int i = 0; i < 3; ++i) worldRender.cameraEyeOffset[i] = worldRender.cameraTargetOffset[i] = 0;
         timeline.monitorAspect = 4.0f / 3.0f;
         clearScreen();
@@ -257,10 +265,10 @@ TEST_F(WorldRendering, WithoutAUsableCameraTheLastCameraIsUsed) {
     known.fieldOfView = 60;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        worldRender.lastCamera = known;
+        state.world.lastCamera = known;
         renderOnce(renderParams(&l.worlds[i], 3 * (i == 2), 0, 0, 1, 0, 1, false));
-        EXPECT_EQ(worldRender.lastCamera.eye.x, 1.0f);
-        EXPECT_EQ(worldRender.lastCamera.fieldOfView, 60.0f);
+        EXPECT_EQ(state.world.lastCamera.eye.x, 1.0f);
+        EXPECT_EQ(state.world.lastCamera.fieldOfView, 60.0f);
         // The view is the known camera's.
         const Matrix4 view = glMatrix(GL_MODELVIEW_MATRIX);
         const Vector3 eyeInView = transformPoint(view, known.eye);
@@ -278,15 +286,15 @@ TEST_F(WorldRendering, KeepCameraLeavesTheStoredCamera) {
     b.id = 2;
     b.cameras = {lookingCamera(0, {0, 6, 1}, {0, 0, 0})};
     Loaded l = load({a, b}, nullptr);
-    worldRender.lastCamera.eye = {1, 1, 1};
+    state.world.lastCamera.eye = {1, 1, 1};
     renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, true));
-    EXPECT_EQ(worldRender.lastCamera.eye.x, 1.0f);
+    EXPECT_EQ(state.world.lastCamera.eye.x, 1.0f);
     // The kept camera was still used for this event.
     EXPECT_NEAR(vectorLength(transformPoint(glMatrix(GL_MODELVIEW_MATRIX), {5, 0, 0})), 0, 1e-5f);
     renderOnce(renderParams(&l.worlds[1], 0, 0, 0, 1, 0, 1, false));
-    EXPECT_EQ(worldRender.lastCamera.eye.y, 6.0f);
+    EXPECT_EQ(state.world.lastCamera.eye.y, 6.0f);
     renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, true));
-    EXPECT_EQ(worldRender.lastCamera.eye.y, 6.0f);
+    EXPECT_EQ(state.world.lastCamera.eye.y, 6.0f);
 }
 
 TEST_F(WorldRendering, CameraTracksOffsetsAndDefaults) {
@@ -302,12 +310,12 @@ TEST_F(WorldRendering, CameraTracksOffsetsAndDefaults) {
     Loaded l = load({w}, nullptr);
 
     // Camera time runs from 1 back to 0: progress 0.25 is time 0.75.
-    worldRender.lastCamera.fieldOfView = 90;
-    worldRender.lastCamera.roll = 20;
+    state.world.lastCamera.fieldOfView = 90;
+    state.world.lastCamera.roll = 20;
     worldRender.cameraEyeOffset[1] = 0.5f;
     worldRender.cameraTargetOffset[2] = -1;
     renderOnce(renderParams(&l.worlds[0], 4, 0, 1, 0, 0, 1, false), 0.25f);
-    const CameraState& c = worldRender.lastCamera;
+    const CameraState& c = state.world.lastCamera;
     EXPECT_FLOAT_EQ(c.eye.x, 7.5f);
     EXPECT_EQ(c.eye.y, 0.5f);
     EXPECT_EQ(c.target.z, -11.0f);
@@ -322,7 +330,7 @@ TEST_F(WorldRendering, CameraTracksOffsetsAndDefaults) {
     worldRender.cameraEyeOffset[1] = 0;
     worldRender.cameraTargetOffset[2] = 0;
     renderOnce(renderParams(&l.worlds[0], 5, 0, 0, 1, 0, 1, false));
-    EXPECT_EQ(worldRender.lastCamera.fieldOfView, 80.0f);
+    EXPECT_EQ(state.world.lastCamera.fieldOfView, 80.0f);
     // Rolled a quarter turn about the view direction (0, 0, -1): the view's
     // up is world +x.
     const Matrix4 view = glMatrix(GL_MODELVIEW_MATRIX);
@@ -451,6 +459,8 @@ TEST_F(WorldRendering, ViewportAndScissorFlipTheRectangle) {
     Loaded l = load({w}, nullptr);
     std::vector<uint8_t> params = renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false);
     EffectFrame f{};
+    f.timeline = &state.timeline;
+    f.world = &state.world;
     f.right = 799;
     f.bottom = 599;
     f.aspect = 4.0f / 3.0f;
@@ -617,7 +627,7 @@ TEST_F(WorldRendering, ALitWhiteSceneIsWhiteWhateverColourCameBefore) {
         events[1].handler = effectTable[WorldRender];
         clearScreen();
         glColor4ub(255, 255, 255, 255);
-        dispatchEvents(50, c.magentaEventFirst ? events : events + 1, c.magentaEventFirst ? 2 : 1);
+        playEvents(50, c.magentaEventFirst ? events : events + 1, c.magentaEventFirst ? 2 : 1, state);
         const Image frame = readFramebuffer(W, H);
         const uint8_t* centre = pixel(frame, W / 2, H / 2);
         EXPECT_GT(centre[1], 200) << c.name;
@@ -714,7 +724,7 @@ TEST_F(WorldRendering, SmallWorldMatchesItsReference) {
     std::vector<uint8_t> params = renderParams(&l.worlds[0], 3, 5, 0, 1, 0, 1, false);
     e.params = params.data();
     e.handler = effectTable[WorldRender];
-    dispatchEvents(50, &e, 1);
+    playEvents(50, &e, 1, state);
     expectMatchesReference("small_world");
 }
 
@@ -763,7 +773,7 @@ TEST_F(WorldRendering, AProjectDrawsItsScenesThroughWorldEvents) {
 
     for (int clock : {0, 50}) {
         clearScreen();
-        dispatchEvents(clock, lists.events, lists.eventCount);
+        dispatchShowEvents(clock, lists);
         const Image frame = readFramebuffer(W, H);
         // At progress 0 the cube stands at x = -1, at 0.5 in the middle.
         const uint8_t* centre = pixel(frame, W / 2, H / 2);
@@ -789,6 +799,8 @@ std::vector<uint8_t> animateParams(World* world, int clipIndex, float from, floa
 
 EffectFrame animateFrame(float progress, int timeMs, bool continuing) {
     EffectFrame f{};
+    f.timeline = &state.timeline;
+    f.world = &state.world;
     f.progress = progress;
     f.timeMs = timeMs;
     f.continuing = continuing;
@@ -831,12 +843,12 @@ TEST(WorldAnimation, MovesTransformsAndRatesOnly) {
     worldAnimateEffect(animateFrame(0.25f, 1000, false), params.data());
     EXPECT_FLOAT_EQ(e.position.z, 3);
     EXPECT_FLOAT_EQ(e.scale.x, 2.5f);
-    EXPECT_FLOAT_EQ(emitterBlock(e)->rate, 17.5f);
+    EXPECT_FLOAT_EQ(emitterClock(state.world, *emitterBlock(e)).rate, 17.5f);
     EXPECT_EQ(e.rotation.x, 1.0f);
     EXPECT_EQ(e.colour[0], 255);      // colour is not evaluated here
     EXPECT_EQ(e.nestedTime, 0.0f);    // nor the nested time
     EXPECT_FLOAT_EQ(e.localMatrix.m[11], 3);
-    EXPECT_EQ(emitterBlock(world.objects[1])->rate, 3.0f);  // no rate keys
+    EXPECT_EQ(emitterClock(state.world, *emitterBlock(world.objects[1])).rate, 3.0f);  // no rate keys
 }
 
 TEST(WorldAnimation, FirstFrameRestartsTheStepClock) {
@@ -859,15 +871,16 @@ TEST(WorldAnimation, FirstFrameRestartsTheStepClock) {
                  {5010, true, 0, 413, false},     // a later frame keeps the clock
                  {80007, false, 3, 90000, true}};  // also when time went back
     for (const Case& c : cases) {
-        b->lastStepTime = c.lastStepBefore;
+        EmitterClock& clock = emitterClock(state.world, *b);
+        clock.lastStepTime = c.lastStepBefore;
         std::vector<uint8_t> params = animateParams(&world, c.clipIndex, 0, 1);
         worldAnimateEffect(animateFrame(0.5f, c.timeMs, c.continuing), params.data());
         // Steps fall on a 25 ms grid from where the clock (re)started; the
         // simulation may have run the steps due up to the frame's time.
         const int start = c.restarts ? c.timeMs : c.lastStepBefore;
-        EXPECT_EQ((b->lastStepTime - start) % 25, 0) << c.timeMs;
-        EXPECT_GE(b->lastStepTime, start) << c.timeMs;
-        EXPECT_LE(b->lastStepTime, c.timeMs + 25) << c.timeMs;
+        EXPECT_EQ((clock.lastStepTime - start) % 25, 0) << c.timeMs;
+        EXPECT_GE(clock.lastStepTime, start) << c.timeMs;
+        EXPECT_LE(clock.lastStepTime, c.timeMs + 25) << c.timeMs;
     }
     worldAnimateEffect(animateFrame(0.5f, 100, false), animateParams(nullptr, 0, 0, 1).data());
 }

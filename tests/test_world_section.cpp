@@ -7,6 +7,7 @@
 #include "texgen/texture.h"
 #include "world/particles.h"
 #include "world/world.h"
+#include "world/world_playback.h"
 #include "world/world_section.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace {
 struct Loaded {
     World* worlds = nullptr;
     int count = 0;
+    WorldPlayback playback;
     StreamDiagnostics diag;
     size_t consumed = 0;
     size_t size = 0;
@@ -38,7 +40,7 @@ struct Inputs {
 
 void readBytesInto(const std::vector<uint8_t>& bytes, Loaded& out, const Inputs& in = {}) {
     ProjectStream s = makeStream(bytes.data(), bytes.size(), &out.diag);
-    out.count = readWorldSection(s, &out.worlds, in.scenes, in.sceneCount, in.textures);
+    out.count = readWorldSection(s, &out.worlds, in.scenes, in.sceneCount, in.textures, out.playback);
     out.consumed = s.pos;
     out.size = bytes.size();
 }
@@ -521,14 +523,13 @@ TEST(WorldSection, EmitterRecordAndClipsMapByName) {
     // Every particle has its trail; the load-time step at time 0 has spawned
     // the first ones (the accumulator started at the rate) and used up the
     // whole part of the accumulator.
-    ASSERT_NE(b->particles, nullptr);
     int alive = 0;
     for (int i = 0; i < b->maxParticles; ++i) {
-        ASSERT_NE(b->particles[i].trail, nullptr) << i;
-        alive += b->particles[i].alive;
+        ASSERT_NE(particleTrail(r.playback, *b, i), nullptr) << i;
+        alive += emitterParticles(r.playback, *b)[i].alive;
     }
     EXPECT_GT(alive, 0);
-    EXPECT_LT(b->emitAccumulator, 1.0f);
+    EXPECT_LT(emitterClock(r.playback, *b).emitAccumulator, 1.0f);
 
     // Clip records of emitters begin with the rate and size tracks.
     ASSERT_EQ(e.clipCount, 2);

@@ -14,6 +14,12 @@ enum EffectType : int {
 };
 constexpr int effectTypeCount = 17;
 
+// What the playing show carries from frame to frame, by layer: the
+// timeline's (capture areas) and the world's (camera, particles). The
+// dispatcher hands every effect the pieces of the show it plays.
+struct TimelinePlayback;
+struct WorldPlayback;
+
 #pragma pack(push, 1)
 struct EffectFrame {
     float progress;      // 0 at the first active time, 1 at the last
@@ -27,6 +33,8 @@ struct EffectFrame {
     float aspect;        // rectangle aspect in virtual units
     int32_t windowWidth;   // the window drawn into, in pixels
     int32_t windowHeight;
+    TimelinePlayback* timeline;
+    WorldPlayback* world;
 };
 #pragma pack(pop)
 

@@ -14,11 +14,13 @@ int loadProject(ProjectStream& stream, ProjectLists& lists) {
     lists.sceneCount = readSceneSection(stream, &lists.scenes, lists.textures,
                                         lists.selectionLists, lists.selectionListCount);
     if (stream.cancelled) return 0;
-    lists.worldCount =
-        readWorldSection(stream, &lists.worlds, lists.scenes, lists.sceneCount, lists.textures);
+    lists.worldCount = readWorldSection(stream, &lists.worlds, lists.scenes, lists.sceneCount,
+                                        lists.textures, lists.playback.world);
     setupParticleBuffers();
     lists.eventCount = readEventSection(stream, &lists.events, lists.worlds, lists.scenes,
                                         lists.textures, lists.worldCount);
+    lists.playback.timeline.eventActive.assign(size_t(lists.eventCount), 0);
+    lists.playback.random = randomState;
     return lists.eventCount;
 }
 

@@ -1,51 +1,32 @@
-// What a show changes from frame to frame, gathered in one place: the
-// events' activity flags, every World's objects, emitters, fields and
-// particles, the camera the world renders share, the capture slots'
-// coordinates and the random generator. Saved right after a load and put
-// back, it returns the show to its start (the preview's seek does this); a
-// new piece of frame-to-frame state belongs here. The isosurface tunnel is
-// the one exception: its display lists cannot be copied, so whoever puts a
-// show back rebuilds the tunnel as loading built it.
+// What a show changes from frame to frame, in one value: the timeline's
+// part (which events were drawn in the previous frame, where each capture
+// lies in its slot), the world's (the kept camera, every emitter's clock,
+// particles and trails) and the generator the show's frames draw from.
+// Loading sizes it; frames change only its values. A copy taken right after
+// a load and assigned back returns the show to its start (the preview's
+// seek does this), and a new piece of frame-to-frame state belongs here.
+//
+// The isosurface tunnel is the one exception: its display lists cannot be
+// copied, so whoever puts a show back rebuilds the tunnel as loading built
+// it. The GL side of the capture slots (texture names and storage) is not
+// show state either and stays in timeline/capture.h.
 #pragma once
 
 #include "anim/random.h"
-#include "project/project.h"
-#include "timeline/capture.h"
-#include "world/camera.h"
-#include "world/particles.h"
-#include "world/world.h"
+#include "timeline/timeline_playback.h"
+#include "world/world_playback.h"
 
-#include <cstdint>
-#include <utility>
-#include <vector>
-
-struct EmitterSnapshot {
-    EmitterBlock* block;
-    EmitterBlock saved;
-    std::vector<Particle> particles;
-    // Trails of the particles alive when saved (a dead particle's trail is
-    // refilled when it is spawned again), particleTrailLength positions each.
-    std::vector<int32_t> trailOwners;
-    std::vector<Vector3> trails;
-};
-
-struct WorldSnapshot {
-    World* world;
-    World saved;
-    std::vector<WorldObject> objects;
-    std::vector<std::pair<FieldBlock*, FieldBlock>> fields;
-    std::vector<EmitterSnapshot> emitters;
-};
-
-struct PlaybackState {
-    std::vector<WorldSnapshot> worlds;
-    CameraState lastCamera{};
-    CaptureSlot captureSlots[captureSlotCount];
+struct Playback {
+    TimelinePlayback timeline;
+    WorldPlayback world;
+    // The show's generator between its frames. During a frame it is the
+    // process-wide one (randomState), swapped in and out by the frame, so
+    // that whatever else draws from the process-wide generator between
+    // frames (a load beside the loading display, the preview's tunnel
+    // rebuild) leaves the show's sequence alone.
     RandomState random;
 };
 
-// Saves the frame-to-frame state of the show in lists (and the process-wide
-// pieces it shares with every show).
-void savePlayback(PlaybackState& state, const ProjectLists& lists);
-// Puts it back; every event starts inactive, as after loading.
-void restorePlayback(const PlaybackState& state, ProjectLists& lists);
+// Swaps the show's generator with the process-wide one: once before a
+// frame's events and once after.
+void swapShowGenerator(Playback& playback);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "format/stream.h"
+#include "project/playback.h"
 
 #include <cstdint>
 
@@ -22,11 +23,15 @@ struct ProjectLists {
     int worldCount = 0;
     Event* events = nullptr;
     int eventCount = 0;
+    // Everything the show changes from frame to frame; a copy is a snapshot.
+    Playback playback;
 };
 
 // Reads a whole Project image into lists; returns the event count. The
 // section readers report their progress to stream.progress; when it answers
 // false (stream.cancelled) the load stops after the section it is in.
+// lists.playback starts as the show's first frame finds it, its generator
+// as the load left the process-wide one.
 int loadProject(ProjectStream& stream, ProjectLists& lists);
 
 // Frees a whole Project that loadProject read: every section's memory, its

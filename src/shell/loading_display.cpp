@@ -33,7 +33,7 @@ bool reportLoadProgress(float progress) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     int32_t loadingTime = int32_t(std::nearbyint(double(progress) * 1000));
     if (loadState.loadingShow)
-        dispatchShowEvents(loadingTime, loadState.loadingShow->events, loadState.loadingShow->eventCount);
+        dispatchShowEvents(loadingTime, *loadState.loadingShow);
     platformSwapBuffers();
     return true;
 }

@@ -62,11 +62,19 @@ int32_t demoClockFromMilliseconds(uint32_t now, uint32_t startTime) {
 void drawShowFrame(int32_t clock, ProjectLists& lists) {
     glDisable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    dispatchShowEvents(clock, lists.events, lists.eventCount);
+    dispatchShowEvents(clock, lists);
 }
 
-void dispatchShowEvents(int32_t clock, Event* events, int eventCount) {
-    dispatchEvents(clock, events, eventCount);
+void dispatchShowEvents(int32_t clock, ProjectLists& show) {
+    dispatchShowEvents(clock, show.events, show.playback.timeline.eventActive.data(), show.eventCount,
+                       show.playback);
+}
+
+void dispatchShowEvents(int32_t clock, Event* events, uint8_t* active, int eventCount,
+                        Playback& playback) {
+    swapShowGenerator(playback);
+    dispatchEvents(clock, events, active, eventCount, playback.timeline, playback.world);
+    swapShowGenerator(playback);
     if (timeline.showEnded) {
         timeline.showEnded = false;
         shell.input.quitRequested = true;

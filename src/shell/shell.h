@@ -11,6 +11,7 @@
 
 struct Event;
 struct ProjectLists;
+struct Playback;
 
 struct Settings {
     int32_t fullScreen = 0;  // counts as on when equal to 1
@@ -53,9 +54,14 @@ constexpr const char* showCaption = "Brimlight - Quarvel08 invite";
 
 // Opens the window and context and sets the initial GL state.
 // samples above 1: multisampled (antialiased) drawing with that many samples.
-// Runs a show's events at clock (dispatchEvents); an EndShow among them
-// requests the end of the show (input.quitRequested).
-void dispatchShowEvents(int32_t clock, Event* events, int eventCount);
+// Runs a show's events at clock (dispatchEvents) with its playback state
+// and its generator swapped in; an EndShow among them requests the end of
+// the show (input.quitRequested). events may be some of the show's, with
+// their own active flags.
+void dispatchShowEvents(int32_t clock, Event* events, uint8_t* active, int eventCount,
+                        Playback& playback);
+// The same for all of the show's events.
+void dispatchShowEvents(int32_t clock, ProjectLists& show);
 bool createWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
                   bool alwaysOnTop, std::string* error, int samples = 0);
 // The initial GL state every effect starts from (also used offscreen).

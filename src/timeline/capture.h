@@ -5,15 +5,22 @@
 
 #include <cstdint>
 
+// A slot's texture. Its contents and storage are GL state; where the last
+// capture's rectangle lies in it travels with the show (CaptureArea).
 struct CaptureSlot {
     uint32_t glName = 0;
-    float s0 = 0, t0 = 0, s1 = 0, t1 = 0;
     // The size the texture's storage was made at by its first capture (0
     // before); later captures of that size copy into it.
     int storageWidth = 0, storageHeight = 0;
 };
 
 constexpr int captureSlotCount = 6;
+
+// Where the frame's rectangle lay in a slot's last capture, in texture
+// coordinates: the effects that redraw a capture read it.
+struct CaptureArea {
+    float s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+};
 
 using ActiveTextureFn = void (*)(unsigned texture);
 using MultiTexCoord2fFn = void (*)(unsigned target, float s, float t);

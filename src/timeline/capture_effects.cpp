@@ -41,12 +41,12 @@ void captureFrameBuffer(CaptureSlot& slot) {
 // Where the frame's rectangle lies in a capture. The rectangle's bottom row
 // is taken as the frame-buffer row of its top edge, which is exact for
 // rectangles centred vertically in the window.
-void setSlotCoordinates(CaptureSlot& slot, const EffectFrame& frame) {
+void setCaptureArea(CaptureArea& area, const EffectFrame& frame) {
     const double cw = captures.width - 1, ch = captures.height - 1;
-    slot.s0 = float(frame.left / cw);
-    slot.s1 = float((frame.right + double(0.2f)) / cw);
-    slot.t0 = float((frame.bottom + 1.5) / ch);
-    slot.t1 = float((frame.top + 1) / ch);
+    area.s0 = float(frame.left / cw);
+    area.s1 = float((frame.right + double(0.2f)) / cw);
+    area.t0 = float((frame.bottom + 1.5) / ch);
+    area.t1 = float((frame.top + 1) / ch);
 }
 
 void setRoundedColour(const BlendLook& look, float progress, double alphaScale = 1) {
@@ -76,8 +76,8 @@ void bindOnBothUnits(const CaptureSlot& slot) {
 }
 
 // One quad over the frame's rectangle; unit 0 samples (s + du0, t + dt0) and
-// unit 1 (s + du1, t + dt1) at each corner of the slot's window.
-void drawTwoUnitQuad(const EffectFrame& f, const CaptureSlot& slot, double ds0, double dt0,
+// unit 1 (s + du1, t + dt1) at each corner of the capture's area.
+void drawTwoUnitQuad(const EffectFrame& f, const CaptureArea& area, double ds0, double dt0,
                      double ds1, double dt1) {
     auto corner = [&](float s, float t, int x, int y) {
         captures.multiTexCoord2f(GL_TEXTURE0_ARB, float(s + ds0), float(t + dt0));
@@ -85,19 +85,20 @@ void drawTwoUnitQuad(const EffectFrame& f, const CaptureSlot& slot, double ds0, 
         glVertex2i(x, y);
     };
     glBegin(GL_QUADS);
-    corner(slot.s0, slot.t0, f.left, f.top);
-    corner(slot.s0, slot.t1, f.left, f.bottom);
-    corner(slot.s1, slot.t1, f.right, f.bottom);
-    corner(slot.s1, slot.t0, f.right, f.top);
+    corner(area.s0, area.t0, f.left, f.top);
+    corner(area.s0, area.t1, f.left, f.bottom);
+    corner(area.s1, area.t1, f.right, f.bottom);
+    corner(area.s1, area.t0, f.right, f.top);
     glEnd();
 }
 
 }  // namespace
 
 void captureScreenEffect(const EffectFrame& frame, uint8_t* block) {
-    CaptureSlot* slot = captureSlotAt(loadParams<CaptureScreenParams>(block).slot);
+    const int index = loadParams<CaptureScreenParams>(block).slot;
+    CaptureSlot* slot = captureSlotAt(index);
     if (!slot) return;
-    setSlotCoordinates(*slot, frame);
+    setCaptureArea(captureAreaAt(frame, index), frame);
     glBindTexture(GL_TEXTURE_2D, slot->glName);
     captureFrameBuffer(*slot);
 }
@@ -106,6 +107,7 @@ void zoomEchoEffect(const EffectFrame& f, uint8_t* block) {
     const FeedbackParams p = loadParams<FeedbackParams>(block);
     CaptureSlot* slot = captureSlotAt(p.slot);
     if (!slot) return;
+    const CaptureArea& area = captureAreaAt(f, p.slot);
     setRoundedColour(p.look, f.progress);
     setBlend(p.look);
     glEnable(GL_TEXTURE_2D);
@@ -121,13 +123,13 @@ void zoomEchoEffect(const EffectFrame& f, uint8_t* block) {
         const double du = i * ra * kx * step, dv = i * ky * step;
         glPushMatrix();
         glBegin(GL_TRIANGLE_STRIP);
-        glTexCoord2f(float(slot->s0 + du), float(slot->t0 - dv));
+        glTexCoord2f(float(area.s0 + du), float(area.t0 - dv));
         glVertex2i(f.left, f.top);
-        glTexCoord2f(float(slot->s0 + du), float(slot->t1 + dv));
+        glTexCoord2f(float(area.s0 + du), float(area.t1 + dv));
         glVertex2i(f.left, f.bottom);
-        glTexCoord2f(float(slot->s1 - du), float(slot->t0 - dv));
+        glTexCoord2f(float(area.s1 - du), float(area.t0 - dv));
         glVertex2i(f.right, f.top);
-        glTexCoord2f(float(slot->s1 - du), float(slot->t1 + dv));
+        glTexCoord2f(float(area.s1 - du), float(area.t1 + dv));
         glVertex2i(f.right, f.bottom);
         glEnd();
         glPopMatrix();
@@ -139,10 +141,11 @@ void blurPassesEffect(const EffectFrame& f, uint8_t* block) {
     const FeedbackParams p = loadParams<FeedbackParams>(block);
     CaptureSlot* slot = captureSlotAt(p.slot);
     if (!slot) return;
+    CaptureArea& area = captureAreaAt(f, p.slot);
     setRoundedColour(p.look, f.progress, 0.5);
     setBlend(p.look);
     glDisable(GL_LIGHTING);
-    setSlotCoordinates(*slot, f);
+    setCaptureArea(area, f);
     bindOnBothUnits(*slot);
     // Unit 1 outputs 0.5 * its texture + 0.5 * unit 0's output.
     const GLfloat half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
@@ -159,10 +162,10 @@ void blurPassesEffect(const EffectFrame& f, uint8_t* block) {
         captureFrameBuffer(*slot);
         glPushMatrix();
         const double e = i * a * ky;
-        drawTwoUnitQuad(f, *slot, 0, e, 0, -e);
+        drawTwoUnitQuad(f, area, 0, e, 0, -e);
         captureFrameBuffer(*slot);
         const double h = i * a * kx;
-        drawTwoUnitQuad(f, *slot, h, 0, -h, 0);
+        drawTwoUnitQuad(f, area, h, 0, -h, 0);
         glPopMatrix();
     }
 }
@@ -171,10 +174,11 @@ void contrastGlowEffect(const EffectFrame& f, uint8_t* block) {
     const FeedbackParams p = loadParams<FeedbackParams>(block);
     CaptureSlot* slot = captureSlotAt(p.slot);
     if (!slot) return;
+    CaptureArea& area = captureAreaAt(f, p.slot);
     setRoundedColour(p.look, f.progress);
     setBlend(p.look);
     glDisable(GL_LIGHTING);
-    setSlotCoordinates(*slot, f);
+    setCaptureArea(area, f);
     bindOnBothUnits(*slot);
     // Modulate passes square the picture, add passes double it.
     const int passes = p.count + p.amount;
@@ -182,7 +186,7 @@ void contrastGlowEffect(const EffectFrame& f, uint8_t* block) {
         captureFrameBuffer(*slot);
         glPushMatrix();
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, i < p.count ? GL_MODULATE : GL_ADD);
-        drawTwoUnitQuad(f, *slot, 0, 0, 0, 0);
+        drawTwoUnitQuad(f, area, 0, 0, 0, 0);
         glPopMatrix();
     }
 }
@@ -191,6 +195,7 @@ void zoomBlurEffect(const EffectFrame& f, uint8_t* block) {
     const FeedbackParams p = loadParams<FeedbackParams>(block);
     CaptureSlot* slot = captureSlotAt(p.slot);
     if (!slot) return;
+    const CaptureArea& area = captureAreaAt(f, p.slot);
     const BlendLook& look = p.look;
     float colour[4];
     lookColour(look, f.progress, colour);
@@ -200,8 +205,8 @@ void zoomBlurEffect(const EffectFrame& f, uint8_t* block) {
     glDisable(GL_LIGHTING);
     glBindTexture(GL_TEXTURE_2D, slot->glName);
 
-    const double cs = (double(slot->s0) + slot->s1) / 2, ct = (double(slot->t0) + slot->t1) / 2;
-    const double hs = (double(slot->s1) - slot->s0) / 2, ht = (double(slot->t1) - slot->t0) / 2;
+    const double cs = (double(area.s0) + area.s1) / 2, ct = (double(area.t0) + area.t1) / 2;
+    const double hs = (double(area.s1) - area.s0) / 2, ht = (double(area.t1) - area.t0) / 2;
     const int n = p.count;
     const double z = p.amount * double(0.039215688f);
     glBegin(GL_QUADS);

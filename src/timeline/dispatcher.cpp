@@ -55,28 +55,31 @@ EffectFrame computeEffectFrame(const Event& event, int32_t clock, int windowWidt
     frame.windowWidth = windowWidth;
     frame.windowHeight = windowHeight;
     frame.startTime = event.start;
-    frame.continuing = event.wasActive;
     frame.timeMs = clock * 10;
     return frame;
 }
 
-void dispatchEvents(int32_t clock, Event* events, int eventCount) {
+void dispatchEvents(int32_t clock, Event* events, uint8_t* active, int eventCount,
+                    TimelinePlayback& playback, WorldPlayback& world) {
     for (int i = 0; i < 3; ++i) worldRender.cameraEyeOffset[i] = worldRender.cameraTargetOffset[i] = 0;
     for (int i = 0; i < eventCount; ++i) {
         Event& event = events[i];
         if (clock < event.start || clock > event.end) {
-            event.wasActive = 0;
+            active[i] = 0;
             continue;
         }
         setPixelProjection();
         EffectFrame frame = computeEffectFrame(event, clock, timeline.windowWidth, timeline.windowHeight,
                                                timeline.monitorAspect);
+        frame.continuing = active[i];
+        frame.timeline = &playback;
+        frame.world = &world;
         if (event.handler) {
             glPushAttrib(GL_ALL_ATTRIB_BITS);
             event.handler(frame, event.params);
             glPopAttrib();
             resyncColourMaterial();
         }
-        event.wasActive = 1;
+        active[i] = 1;
     }
 }

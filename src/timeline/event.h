@@ -18,7 +18,6 @@ struct Event {
     EventRect startRect;
     EventRect endRect;
     uint8_t* params;
-    uint8_t wasActive;
     EffectHandler handler;  // null for types without an effect
 };
 
@@ -38,13 +37,22 @@ struct TimelineState {
 };
 extern TimelineState timeline;
 
-void dispatchEvents(int32_t clock, Event* events, int eventCount);
+struct TimelinePlayback;
+struct WorldPlayback;
+
+// Draws every event whose span contains clock. active holds eventCount
+// flags, 1 for the events drawn in the previous call (continuing), and is
+// updated; the effects carry the rest of the show's state in timeline and
+// world.
+void dispatchEvents(int32_t clock, Event* events, uint8_t* active, int eventCount,
+                    TimelinePlayback& timeline, WorldPlayback& world);
 
 // The pixel projection over the whole window (timeline.windowWidth x
 // windowHeight), y downwards; every event starts from it.
 void setPixelProjection();
 
-// Computes the frame an active event gets at clock (no GL calls).
+// Computes the frame an active event gets at clock (no GL calls), without
+// continuing and the show's state.
 EffectFrame computeEffectFrame(const Event& event, int32_t clock, int windowWidth,
                                int windowHeight, float monitorAspect);
 

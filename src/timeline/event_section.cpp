@@ -110,7 +110,6 @@ int readEventSection(ProjectStream& s, Event** events, World* worlds, Scene*,
         if (e.end < e.start) streamWarn(s, "ends before it starts and is never drawn");
         e.handler = effectTable[e.type];
         e.params = readParameterBlock(s, e.type, worlds, worldCount, textures);
-        e.wasActive = 0;
         if (e.type == WorldAnimate || e.type == WorldRender || e.type == ResetParticles) {
             World* world;
             std::memcpy(&world, e.params, sizeof world);

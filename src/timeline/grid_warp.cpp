@@ -234,6 +234,7 @@ void gridWarpEffect(const EffectFrame& f, uint8_t* block) {
     const GridWarpParams p = loadParams<GridWarpParams>(block);
     const CaptureSlot* slot = captureSlotAt(p.slot);
     if (!slot) return;
+    const CaptureArea& area = captureAreaAt(f, p.slot);
     applyBlendLook(p.look, f.progress);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
@@ -241,5 +242,5 @@ void gridWarpEffect(const EffectFrame& f, uint8_t* block) {
     const float amount =
         float(p.amountStart + (double(p.amountEnd) - p.amountStart) * f.progress);
     warpGrid(p.mode, amount, float(f.left), float(f.top), float(f.right), float(f.bottom),
-             slot->s0, slot->t0, slot->s1, slot->t1);
+             area.s0, area.t0, area.s1, area.t1);
 }

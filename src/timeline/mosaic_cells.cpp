@@ -34,6 +34,7 @@ void mosaicCellsEffect(const EffectFrame& f, uint8_t* block) {
     const MosaicCellsParams p = loadParams<MosaicCellsParams>(block);
     const CaptureSlot* slot = captureSlotAt(p.slot);
     if (!slot) return;
+    const CaptureArea& area = captureAreaAt(f, p.slot);
     GLUquadric* quadric = gluNewQuadric();
     seedRandom(p.seed);
 
@@ -64,8 +65,8 @@ void mosaicCellsEffect(const EffectFrame& f, uint8_t* block) {
         const double qv = jittered(pv, p.jitter);
         const double x = 2.0 * (w - 1) * (pu + (qu - pu) * m) + 1;
         const double y = 2.0 * (h - 1) * (pv + (qv - pv) * m) + 1;
-        glTexCoord2f(float(slot->s0 + (double(slot->s1) - slot->s0) * x / w * 0.5),
-                     float(slot->t1 - (double(slot->t1) - slot->t0) * y / h * 0.5));
+        glTexCoord2f(float(area.s0 + (double(area.s1) - area.s0) * x / w * 0.5),
+                     float(area.t1 - (double(area.t1) - area.t0) * y / h * 0.5));
         glPushMatrix();
         glTranslatef(float(x / w - 1), float(y / h - 1), 0);
         gluCylinder(quadric, 0, radius, 1, p.slices, 1);

@@ -7,6 +7,7 @@
 #include "world/camera.h"
 #include "world/particles.h"
 #include "world/world.h"
+#include "world/world_playback.h"
 
 #include <cstring>
 
@@ -24,15 +25,16 @@ void shakeKey(int64_t seed, double amplitude, float key[6]) {
 
 }  // namespace
 
-void resetParticlesEffect(const EffectFrame&, uint8_t* params) {
+void resetParticlesEffect(const EffectFrame& frame, uint8_t* params) {
     ResetParticlesParams p;
     std::memcpy(&p, params, sizeof p);
     if (!p.world) return;
     World& world = *p.world;
     for (int i = 0; i < world.objectCount; ++i) {
         EmitterBlock* b = emitterBlock(world.objects[i]);
-        if (!b || !b->particles) continue;
-        for (int k = 0; k < b->maxParticles; ++k) b->particles[k].alive = 0;
+        if (!b) continue;
+        Particle* particles = emitterParticles(*frame.world, *b);
+        for (int k = 0; k < b->maxParticles; ++k) particles[k].alive = 0;
     }
 }
 

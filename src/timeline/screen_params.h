@@ -7,6 +7,7 @@
 #include "platform/gl.h"
 #include "timeline/capture.h"
 #include "timeline/event.h"
+#include "timeline/timeline_playback.h"
 
 #include <bit>
 #include <cmath>
@@ -126,6 +127,11 @@ inline void applyBlendLook(const BlendLook& look, float progress) {
 // six slots (the effect then draws and captures nothing).
 inline CaptureSlot* captureSlotAt(int index) {
     return index >= 0 && index < captureSlotCount ? &captures.slots[index] : nullptr;
+}
+// Where the last capture into that slot lies, in the playing show's state;
+// index is one captureSlotAt accepts.
+inline CaptureArea& captureAreaAt(const EffectFrame& frame, int index) {
+    return frame.timeline->captureAreas[index];
 }
 
 // The capture slot index a stream block names, for the types that name one.

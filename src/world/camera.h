@@ -1,5 +1,6 @@
-// The camera a world render looks through, and the one it keeps between
-// events.
+// The camera a world render looks through, and the offsets the camera
+// shake adds to it within a frame (the camera kept between frames is in
+// WorldPlayback).
 #pragma once
 
 #include "anim/math.h"
@@ -16,9 +17,6 @@ struct CameraState {
 };
 
 struct WorldRenderState {
-    // The camera of the last world render that evaluated one without
-    // keepCamera; every world render starts from a copy of it.
-    CameraState lastCamera{};
     // Added to every camera's eye and target: reset by the dispatcher each
     // frame, set by the camera-shake effect.
     float cameraEyeOffset[3] = {};

@@ -6,6 +6,7 @@
 #include "world/camera.h"
 #include "world/particles.h"
 #include "world/world.h"
+#include "world/world_playback.h"
 #include "world/world_render.h"
 
 #include <cmath>
@@ -62,15 +63,18 @@ int colourByte(float v) {
     return int(std::lrint(clamped));
 }
 
-void drawTrails(const WorldObject& o, const EmitterBlock& b, int clip, const Matrix4& incoming) {
+void drawTrails(const WorldObject& o, const EmitterBlock& b, WorldPlayback& playback, int clip,
+                const Matrix4& incoming) {
     glPushMatrix();
     multRowMajorMatrix(incoming);
     glDisable(GL_TEXTURE_2D);
     const ClipTracks* tracks = clipOf(o, clip);
     const int points = b.trailPoints, spacing = b.trailSpacing, ring = points * spacing;
+    const Particle* particles = emitterParticles(playback, b);
     for (int i = 0; i < b.maxParticles; ++i) {
-        const Particle& p = b.particles[i];
-        if (!p.alive || !p.trail) continue;
+        const Particle& p = particles[i];
+        const Vector3* trail = particleTrail(playback, b, i);
+        if (!p.alive || !trail) continue;
         const float age = particleAge(p);
         float colour[4];
         for (int c = 0; c < 4; ++c) {
@@ -85,7 +89,7 @@ void drawTrails(const WorldObject& o, const EmitterBlock& b, int clip, const Mat
             glColor4f(float(colour[0] * fade), float(colour[1] * fade), float(colour[2] * fade),
                       float(colour[3] * fade));
             const int entry = ((p.trailHead - k * spacing) % ring + ring) % ring;
-            const Vector3& v = p.trail[entry];
+            const Vector3& v = trail[entry];
             glVertex3f(v.x, v.y, v.z);
         }
         glEnd();
@@ -93,15 +97,16 @@ void drawTrails(const WorldObject& o, const EmitterBlock& b, int clip, const Mat
     glPopMatrix();
 }
 
-void drawBillboards(const WorldObject& o, const EmitterBlock& b, CameraState& camera, int clip,
-                    const Matrix4& incoming) {
+void drawBillboards(const WorldObject& o, const EmitterBlock& b, WorldPlayback& playback,
+                    CameraState& camera, int clip, const Matrix4& incoming) {
+    Particle* particles = emitterParticles(playback, b);
     // Buffers sized for another Project's emitters hold only their capacity.
     const int capacity = particleBuffers.capacity;
     ParticleDepth* pairs = particleBuffers.depths;
     int count = 0;
     const Vector3 d = vectorNormalize(vectorSub(camera.target, camera.eye));
     for (int i = 0; i < b.maxParticles && count < capacity; ++i) {
-        Particle& p = b.particles[i];
+        Particle& p = particles[i];
         if (!p.alive) continue;
         p.viewPosition = transformPoint(incoming, p.renderPosition);
         pairs[count++] = {vectorDot(vectorSub(p.viewPosition, camera.eye), d), i};
@@ -113,7 +118,7 @@ void drawBillboards(const WorldObject& o, const EmitterBlock& b, CameraState& ca
     glBindTexture(GL_TEXTURE_2D, o.texture->glName);
     ParticleVertex* quad = particleBuffers.vertices;
     for (int m = 0; m < count; ++m, quad += 4) {
-        const Particle& p = b.particles[pairs[m].index];
+        const Particle& p = particles[pairs[m].index];
         const ParticleLook look = particleVertex(o, p, clip, pairs[m].depth);
         const Matrix4 r =
             matrixFromAxisAngle(camera.viewDirection, float(D(p.angle) * D(degreesToRadians)));
@@ -207,7 +212,8 @@ ParticleLook particleVertex(const WorldObject& o, const Particle& p, int clip, f
     return look;
 }
 
-void drawParticles(World& world, CameraState& camera, int clip, const Matrix4& incoming) {
+void drawParticles(World& world, WorldPlayback& playback, CameraState& camera, int clip,
+                   const Matrix4& incoming) {
     camera.viewDirection = vectorSub(camera.target, camera.eye);
     glPushAttrib(allAttributeGroups);
     if (world.fogEnabled) applyFog(world);
@@ -222,26 +228,28 @@ void drawParticles(World& world, CameraState& camera, int clip, const Matrix4& i
         // The alpha test itself is switched by the surrounding state.
         glAlphaFunc(GL_GEQUAL, float(o.alphaRef / 255.0));
         glBlendFunc(o.srcBlend, o.dstBlend);
-        if (b->trails) drawTrails(o, *b, clip, incoming);
-        if (b->billboards && o.textured && o.texture) drawBillboards(o, *b, camera, clip, incoming);
+        if (b->trails) drawTrails(o, *b, playback, clip, incoming);
+        if (b->billboards && o.textured && o.texture)
+            drawBillboards(o, *b, playback, camera, clip, incoming);
     }
     glPopAttrib();
 }
 
 // visitsLeft bounds the nested Worlds one frame walks, as for drawWorld.
-static void drawNestedParticles(World& world, CameraState& camera, int clipId,
-                                const Matrix4& incoming, int& visitsLeft) {
-    drawParticles(world, camera, findClipIndex(world, clipId), incoming);
+static void drawNestedParticles(World& world, WorldPlayback& playback, CameraState& camera,
+                                int clipId, const Matrix4& incoming, int& visitsLeft) {
+    drawParticles(world, playback, camera, findClipIndex(world, clipId), incoming);
     for (int i = 0; i < world.objectCount && visitsLeft > 0; ++i) {
         const WorldObject& o = world.objects[i];
         if (o.type != WorldInstance || !o.ref.world) continue;
         --visitsLeft;
         const Matrix4 placement = matrixMultiply(incoming, objectWorldMatrix(world, o.id));
-        drawNestedParticles(*o.ref.world, camera, clipId, placement, visitsLeft);
+        drawNestedParticles(*o.ref.world, playback, camera, clipId, placement, visitsLeft);
     }
 }
 
-void drawWorldParticles(World& world, CameraState& camera, int clipId, const Matrix4& incoming) {
+void drawWorldParticles(World& world, WorldPlayback& playback, CameraState& camera, int clipId,
+                        const Matrix4& incoming) {
     int visitsLeft = maxWorldDraws;
-    drawNestedParticles(world, camera, clipId, incoming, visitsLeft);
+    drawNestedParticles(world, playback, camera, clipId, incoming, visitsLeft);
 }

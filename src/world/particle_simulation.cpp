@@ -5,6 +5,7 @@
 #include "format/world_format.h"
 #include "world/particles.h"
 #include "world/world.h"
+#include "world/world_playback.h"
 
 #include <cmath>
 #include <cstdint>
@@ -56,11 +57,11 @@ void updateDeflectorMatrices(World& world) {
 
 // The first dead particle, else the one with the smallest remaining share of
 // its life (the first of equals), else particle 0.
-int chooseSlot(const EmitterBlock& b) {
+int chooseSlot(const EmitterBlock& b, const Particle* particles) {
     float best = 1.0f;
     int choice = 0;
     for (int i = 0; i < b.maxParticles; ++i) {
-        const Particle& p = b.particles[i];
+        const Particle& p = particles[i];
         const float share = float(D(p.life) / D(p.totalLife));
         if (share < best) {
             best = share;
@@ -75,8 +76,11 @@ int chooseSlot(const EmitterBlock& b) {
 D shellFactor(float inner) { return (D(randomSigned()) + 0.5) * (1.0 - D(inner)) + D(inner); }
 
 // The random draws follow a fixed order; every spawn depends on it.
-void spawnParticle(const WorldObject& o, EmitterBlock& b, const Matrix4& m, Vector3& direction) {
-    Particle& p = b.particles[chooseSlot(b)];
+void spawnParticle(const WorldObject& o, const EmitterBlock& b, WorldPlayback& playback,
+                   const Matrix4& m, Vector3& direction) {
+    Particle* particles = emitterParticles(playback, b);
+    const int slot = chooseSlot(b, particles);
+    Particle& p = particles[slot];
     p.alive = 1;
     p.mortal = b.life != 0;
     p.life = int32_t(std::lrint(D(randomSigned()) * D(b.lifeVariation))) + b.life + (p.mortal ? 0 : 1);
@@ -124,8 +128,8 @@ void spawnParticle(const WorldObject& o, EmitterBlock& b, const Matrix4& m, Vect
         point.y = float((D(randomSigned()) + 0.5) - 0.5);
     }
     p.position = transformPoint(m, point);
-    if (p.trail)
-        for (int i = 0; i < particleTrailLength; ++i) p.trail[i] = p.position;
+    if (Vector3* trail = particleTrail(playback, b, slot))
+        for (int i = 0; i < particleTrailLength; ++i) trail[i] = p.position;
 }
 
 // velocity − n · 2(n · velocity), scaled by the restitution factor.
@@ -156,7 +160,7 @@ void applyAttractors(World& world, Particle& p) {
     }
 }
 
-void applyDeflectors(World& world, const EmitterBlock& b, Particle& p) {
+void applyDeflectors(World& world, const EmitterBlock& b, Particle& p, Vector3* trail) {
     for (int i = 0; i < world.objectCount; ++i) {
         const WorldObject& x = world.objects[i];
         if (!x.block) continue;
@@ -191,24 +195,24 @@ void applyDeflectors(World& world, const EmitterBlock& b, Particle& p) {
             const Vector3 hit = transformPoint(x.localMatrix, hitLocal);
             p.velocity = reflect(p.velocity, n, field.strength);
             p.position = vectorAdd(hit, vectorScale(p.velocity, float(D(s) - 1.0)));
-            if (p.trail) {
+            if (trail) {
                 p.trailHead = (p.trailHead + 1) % (b.trailPoints * b.trailSpacing);
-                p.trail[p.trailHead] = hit;
+                trail[p.trailHead] = hit;
             }
         }
     }
 }
 
-void updateParticle(World& world, const EmitterBlock& b, Particle& p, float f) {
+void updateParticle(World& world, const EmitterBlock& b, Particle& p, Vector3* trail, float f) {
     applyAttractors(world, p);
-    applyDeflectors(world, b, p);
+    applyDeflectors(world, b, p, trail);
     p.previousPosition = p.position;
     p.position = vectorAdd(p.position, p.velocity);
     p.renderPosition = lerpVector(p.previousPosition, p.position, f);
     p.angle = float(D(p.angle) + (D(b.spin) + D(p.spinRate)));
-    if (b.trails && p.trail) {
+    if (b.trails && trail) {
         p.trailHead = (p.trailHead + 1) % (b.trailPoints * b.trailSpacing);
-        p.trail[p.trailHead] = p.position;
+        trail[p.trailHead] = p.position;
     }
     if (p.mortal) {
         p.life -= 1;
@@ -222,47 +226,64 @@ void updateParticle(World& world, const EmitterBlock& b, Particle& p, float f) {
 // rate from stalling the frame. An emitter without particles spawns nothing.
 int spawnLimit(const EmitterBlock& b) { return b.maxParticles > 0 ? 2 * b.maxParticles + 1 : 0; }
 
-void runSteps(World& world, const WorldObject& o, EmitterBlock& b, int32_t now) {
+void runSteps(World& world, WorldPlayback& playback, const WorldObject& o, const EmitterBlock& b,
+              int32_t now) {
+    EmitterClock& c = emitterClock(playback, b);
+    Particle* particles = emitterParticles(playback, b);
     const Matrix4 m = objectWorldMatrix(world, o.id);
     Vector3 direction = {0, 0, 0};
     if (b.direction[0] != 0.0f || b.direction[1] != 0.0f || b.direction[2] != 0.0f)
         direction = vectorNormalize({b.direction[0], b.direction[1], b.direction[2]});
-    int64_t step = b.lastStepTime;
+    int64_t step = c.lastStepTime;
     for (; step <= now; step += particleStepMs) {
         const float f = stepFraction(int64_t(now) - step);
-        if (b.life != 0) b.emitAccumulator = float(D(b.emitAccumulator) + D(b.rate > 0.0f ? b.rate : 0.0f));
+        if (b.life != 0) c.emitAccumulator = float(D(c.emitAccumulator) + D(c.rate > 0.0f ? c.rate : 0.0f));
         const int limit = spawnLimit(b);
-        for (int spawned = 0; b.emitAccumulator >= 1.0f; ++spawned) {
+        for (int spawned = 0; c.emitAccumulator >= 1.0f; ++spawned) {
             if (spawned == limit) {
-                b.emitAccumulator = std::fmod(b.emitAccumulator, 1.0f);
+                c.emitAccumulator = std::fmod(c.emitAccumulator, 1.0f);
                 break;
             }
-            spawnParticle(o, b, m, direction);
-            b.emitAccumulator = float(D(b.emitAccumulator) - 1.0);
+            spawnParticle(o, b, playback, m, direction);
+            c.emitAccumulator = float(D(c.emitAccumulator) - 1.0);
         }
         for (int i = 0; i < b.maxParticles; ++i)
-            if (b.particles[i].alive) updateParticle(world, b, b.particles[i], f);
+            if (particles[i].alive) updateParticle(world, b, particles[i], particleTrail(playback, b, i), f);
     }
-    b.lastStepTime = step <= INT32_MAX ? int32_t(step) : INT32_MAX;
+    c.lastStepTime = step <= INT32_MAX ? int32_t(step) : INT32_MAX;
 }
 
 }  // namespace
 
-void simulateParticles(World& world, int32_t now) {
+void addEmitterPlayback(WorldPlayback& playback, EmitterBlock& b) {
+    b.clock = int32_t(playback.emitters.size());
+    playback.emitters.push_back({b.rate, b.rate, 0});
+    b.firstParticle = int32_t(playback.particles.size());
+    playback.particles.resize(playback.particles.size() + size_t(b.maxParticles) + 1);
+    b.firstTrail = -1;
+    if (b.trails && b.maxParticles > 0) {
+        b.firstTrail = int32_t(playback.trails.size());
+        playback.trails.resize(playback.trails.size() + size_t(b.maxParticles) * particleTrailLength);
+    }
+}
+
+void simulateParticles(World& world, WorldPlayback& playback, int32_t now) {
     updateDeflectorMatrices(world);
     for (int i = 0; i < world.objectCount; ++i) {
         WorldObject& o = world.objects[i];
         EmitterBlock* b = emitterBlock(o);
         if (!b) continue;
-        if (b->lastStepTime > now) {
+        const EmitterClock& c = emitterClock(playback, *b);
+        if (c.lastStepTime > now) {
             // Between steps (or time went back): only the drawing positions move.
-            const float f = stepFraction(int64_t(now) - b->lastStepTime + particleStepMs);
+            const float f = stepFraction(int64_t(now) - c.lastStepTime + particleStepMs);
+            Particle* particles = emitterParticles(playback, *b);
             for (int k = 0; k < b->maxParticles; ++k) {
-                Particle& p = b->particles[k];
+                Particle& p = particles[k];
                 p.renderPosition = lerpVector(p.previousPosition, p.position, f);
             }
             continue;
         }
-        runSteps(world, o, *b, now);
+        runSteps(world, playback, o, *b, now);
     }
 }

@@ -9,6 +9,7 @@
 struct World;
 struct WorldObject;
 struct CameraState;
+struct WorldPlayback;
 
 // One interleaved particle vertex in the GL_T2F_C4UB_V3F layout.
 #pragma pack(push, 1)
@@ -64,7 +65,6 @@ struct Particle {
     uint8_t alive;
     uint8_t startColour[4];
     uint8_t endColour[4];
-    Vector3* trail;  // particleTrailLength positions, or null without trails
     float angle;     // billboard rotation, degrees
     float spinRate;  // own extra rotation, degrees per step
     float size;      // billboard half-size
@@ -73,14 +73,16 @@ struct Particle {
 constexpr int particleStepMs = 25;
 
 // Advances every particle system of the World to now (milliseconds).
-void simulateParticles(World& world, int32_t now);
+void simulateParticles(World& world, WorldPlayback& playback, int32_t now);
 
 // Draws the World's particle systems with the clip chosen by clipId, then
 // those of its WorldInstance objects with their placement; incoming places
 // the World (the identity for the top-level one).
-void drawWorldParticles(World& world, CameraState& camera, int clipId, const Matrix4& incoming);
+void drawWorldParticles(World& world, WorldPlayback& playback, CameraState& camera, int clipId,
+                        const Matrix4& incoming);
 // Draws one World's emitters with the clip at index clip (-1: none).
-void drawParticles(World& world, CameraState& camera, int clip, const Matrix4& incoming);
+void drawParticles(World& world, WorldPlayback& playback, CameraState& camera, int clip,
+                   const Matrix4& incoming);
 
 struct ParticleLook {
     uint8_t rgba[4];

@@ -76,12 +76,13 @@ constexpr bool isField(int type) { return type >= PlaneDeflector && type <= Attr
 struct EmitterBlock {
     int32_t life;  // steps; 0 makes immortal particles emitted in one burst
     int32_t lifeVariation;
-    float rate;
-    float emitAccumulator;
-    Particle* particles;  // maxParticles, zeroed at load
-    Vector3* trailRings;  // the block the particles' trails point into, or null
+    float rate;  // as loaded; the playing rate is in the emitter's clock
+    // Where the emitter's frame-to-frame state lies in the WorldPlayback:
+    // its clock, its particles and (-1 without trails) their trail rings.
+    int32_t clock;
+    int32_t firstParticle;
+    int32_t firstTrail;
     int32_t maxParticles;
-    int32_t lastStepTime;  // milliseconds of the next step to simulate
     uint8_t billboards;
     uint8_t trails;
     uint8_t trailPoints;

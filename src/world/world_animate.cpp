@@ -4,6 +4,7 @@
 #include "world/particles.h"
 #include "world/world.h"
 #include "world/world_effects.h"
+#include "world/world_playback.h"
 
 #include <cstring>
 
@@ -12,6 +13,7 @@ void worldAnimateEffect(const EffectFrame& frame, uint8_t* params) {
     std::memcpy(&p, params, sizeof p);
     if (!p.world) return;
     World& world = *p.world;
+    WorldPlayback& playback = *frame.world;
     const float t = float(p.animationStart +
                           (double(p.animationEnd) - p.animationStart) * double(frame.progress));
     // The clip is an index here, not an id.
@@ -21,13 +23,15 @@ void worldAnimateEffect(const EffectFrame& frame, uint8_t* params) {
             const ClipTracks& clip = o.clips[p.clipIndex];
             evaluateObjectTransform(o, clip, t);
             EmitterBlock* b = emitterBlock(o);
-            if (b && clip.rateTrack && clip.rateTrack->keyCount) b->rate = evaluate(*clip.rateTrack, t);
+            if (b && clip.rateTrack && clip.rateTrack->keyCount)
+                emitterClock(playback, *b).rate = evaluate(*clip.rateTrack, t);
         }
     }
     // A World that sat idle starts simulating now instead of catching up.
     if (!frame.continuing)
         for (int i = 0; i < world.objectCount; ++i)
-            if (EmitterBlock* b = emitterBlock(world.objects[i])) b->lastStepTime = frame.timeMs;
+            if (EmitterBlock* b = emitterBlock(world.objects[i]))
+                emitterClock(playback, *b).lastStepTime = frame.timeMs;
     updateLocalMatrices(world);
-    simulateParticles(world, frame.timeMs);
+    simulateParticles(world, playback, frame.timeMs);
 }

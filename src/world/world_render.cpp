@@ -10,6 +10,7 @@
 #include "world/particles.h"
 #include "world/world.h"
 #include "world/world_effects.h"
+#include "world/world_playback.h"
 
 #include <cmath>
 #include <cstring>
@@ -169,10 +170,11 @@ void worldRenderEffect(const EffectFrame& frame, uint8_t* params) {
     const float animationTime =
         float(p.animationStart + (double(p.animationEnd) - p.animationStart) * progress);
 
-    CameraState camera = worldRender.lastCamera;
+    WorldPlayback& playback = *frame.world;
+    CameraState camera = playback.lastCamera;
     if (world.cameraCount > 0 && evaluateWorldCamera(world, p.cameraId, cameraTime, camera) &&
         !p.keepCamera)
-        worldRender.lastCamera = camera;
+        playback.lastCamera = camera;
 
     if (world.clipCount > 0 && world.objectCount > 0) {
         const int clip = findClipIndex(world, p.clipId);
@@ -196,5 +198,5 @@ void worldRenderEffect(const EffectFrame& frame, uint8_t* params) {
     glLoadIdentity();
     setupCamera(camera, frame.aspect);
     drawWorld(world, false, true);
-    drawWorldParticles(world, camera, p.clipId, matrixIdentity());
+    drawWorldParticles(world, playback, camera, p.clipId, matrixIdentity());
 }

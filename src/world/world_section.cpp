@@ -9,6 +9,7 @@
 #include "texgen/texture.h"
 #include "world/particles.h"
 #include "world/world.h"
+#include "world/world_playback.h"
 
 #include <algorithm>
 #include <string>
@@ -26,6 +27,7 @@ struct SectionReader {
     Scene* scenes;
     int sceneCount;
     TextureNode* textures;
+    WorldPlayback& playback;
     size_t particleBytes = 0;
 };
 
@@ -97,7 +99,6 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
     b->life = readU16(s);
     b->lifeVariation = readU16(s);
     b->rate = readPackedFloat(s, 2);
-    b->emitAccumulator = b->rate;
     b->maxParticles = readU16(s);
     b->lockVertical = readU8(s);
     o.depthWrite = readU8(s);
@@ -117,14 +118,8 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
         b->maxParticles = 0;
     }
     r.particleBytes += size_t(b->maxParticles) * perParticle;
-    b->particles = new Particle[size_t(b->maxParticles) + 1]();
+    addEmitterPlayback(r.playback, *b);
     particleBuffers.maxParticleCount = std::max(particleBuffers.maxParticleCount, int(b->maxParticles));
-    if (b->trails && b->maxParticles > 0) {
-        // One zeroed block holds the trail rings of all particles.
-        Vector3* rings = new Vector3[size_t(b->maxParticles) * particleTrailLength]();
-        b->trailRings = rings;
-        for (int i = 0; i < b->maxParticles; ++i) b->particles[i].trail = rings + i * particleTrailLength;
-    }
     o.srcBlend = blendFactor(s, sourceBlendFactors, sourceBlendCount,
                              objectSourceBlend(flags), "source");
     o.dstBlend = blendFactor(s, destinationBlendFactors, destinationBlendCount,
@@ -311,7 +306,7 @@ void readWorld(SectionReader& r, World& world, int index) {
     if (!streamFailed(s)) checkHierarchy(s, world);
 
     updateLocalMatrices(world);
-    simulateParticles(world, 0);
+    simulateParticles(world, r.playback, 0);
 }
 
 // A World that shows itself, directly or through others, would be drawn
@@ -406,12 +401,12 @@ int64_t worldDrawCount(World* worlds, int w, std::vector<int64_t>& draws) {
 }  // namespace
 
 int readWorldSection(ProjectStream& s, World** worlds, Scene* scenes, int sceneCount,
-                     TextureNode* textures) {
+                     TextureNode* textures, WorldPlayback& playback) {
     streamBeginSection(s, "world");
     particleBuffers.maxParticleCount = 0;
     const int declared = readU8(s);
     World* array = new World[size_t(declared) + 1]();
-    SectionReader reader{s, scenes, sceneCount, textures};
+    SectionReader reader{s, scenes, sceneCount, textures, playback};
     int count = 0;
     for (; count < declared && !streamFailed(s); ++count) {
         streamBeginRecord(s, "world", count);
@@ -462,8 +457,6 @@ void releaseWorldSection(World* worlds, int worldCount) {
         for (int j = 0; j < world.objectCount; ++j) {
             WorldObject& o = world.objects[j];
             if (EmitterBlock* b = emitterBlock(o)) {
-                delete[] b->particles;
-                delete[] b->trailRings;
                 delete b;
             } else if (FieldBlock* f = fieldBlock(o)) {
                 delete f;

@@ -5,10 +5,12 @@
 struct World;
 struct Scene;
 struct TextureNode;
+struct WorldPlayback;
 
 // Resets and raises particleBuffers.maxParticleCount; returns the world count.
+// Every emitter's clock, particles and trails go at the end of playback.
 int readWorldSection(ProjectStream& stream, World** worlds, Scene* scenes, int sceneCount,
-                     TextureNode* textures);
-// Frees every World the reader made (objects, their blocks, particles and
-// trails, clips and their tracks, cameras) and the array.
+                     TextureNode* textures, WorldPlayback& playback);
+// Frees every World the reader made (objects, their blocks, clips and their
+// tracks, cameras) and the array; the particles are playback's.
 void releaseWorldSection(World* worlds, int worldCount);

@@ -10,6 +10,7 @@
 #include "tool/tool.h"
 #include "world/particles.h"
 #include "world/world.h"
+#include "world/world_playback.h"
 
 #include <cmath>
 #include <cstdio>
@@ -47,7 +48,7 @@ bool parseNumber(const std::string& text, double& out) {
     return *end == 0 && std::isfinite(out);
 }
 
-void printParticle(const Particle& p, bool last) {
+void printParticle(const Particle& p, const Vector3* trail, bool last) {
     std::printf("          {\"alive\": %d, \"mortal\": %d, \"position\": %s, "
                 "\"previousPosition\": %s, \"velocity\": %s,\n",
                 p.alive, p.mortal, vector3(p.position).c_str(),
@@ -58,20 +59,23 @@ void printParticle(const Particle& p, bool last) {
                 colour(p.endColour).c_str());
     std::printf("           \"size\": %s, \"angle\": %s, \"spinRate\": %s", number(p.size).c_str(),
                 number(p.angle).c_str(), number(p.spinRate).c_str());
-    if (p.trail) {
+    if (trail) {
         std::printf(",\n           \"trailHead\": %d, \"trail\": [", p.trailHead);
         for (int k = 0; k < particleTrailLength; ++k)
-            std::printf("%s%s", k ? ", " : "", vector3(p.trail[k]).c_str());
+            std::printf("%s%s", k ? ", " : "", vector3(trail[k]).c_str());
         std::printf("]");
     }
     std::printf("}%s\n", last ? "" : ",");
 }
 
-void printEmitter(const WorldObject& o, const EmitterBlock& e, bool last) {
+void printEmitter(const WorldObject& o, const EmitterBlock& e, WorldPlayback& playback, bool last) {
+    const EmitterClock& c = emitterClock(playback, e);
     std::printf("      {\"object\": %d, \"type\": %d, \"stepClock\": %d, \"maxParticles\": %d, "
                 "\"emitAccumulator\": %s,\n       \"particles\": [\n",
-                o.id, o.type, e.lastStepTime, e.maxParticles, number(e.emitAccumulator).c_str());
-    for (int i = 0; i < e.maxParticles; ++i) printParticle(e.particles[i], i == e.maxParticles - 1);
+                o.id, o.type, c.lastStepTime, e.maxParticles, number(c.emitAccumulator).c_str());
+    const Particle* particles = emitterParticles(playback, e);
+    for (int i = 0; i < e.maxParticles; ++i)
+        printParticle(particles[i], particleTrail(playback, e, i), i == e.maxParticles - 1);
     std::printf("       ]}%s\n", last ? "" : ",");
 }
 
@@ -124,11 +128,11 @@ int commandParticles(int argc, char** argv) {
         if (shell.input.quitRequested) break;
     }
 
-    const ProjectLists& lists = *session.playing;
+    ProjectLists& lists = *session.playing;
     std::printf("{\n  \"time\": %s, \"fps\": %s, \"framesPlayed\": %lld, \"clock\": %d,\n",
                 number(float(time)).c_str(), number(float(fps)).c_str(),
                 static_cast<long long>(played), clock);
-    std::printf("  \"randomState\": %u,\n  \"worlds\": [", randomState.state);
+    std::printf("  \"randomState\": %u,\n  \"worlds\": [", lists.playback.random.state);
     bool firstWorld = true;
     for (int w = 0; w < lists.worldCount; ++w) {
         const World& world = lists.worlds[w];
@@ -140,7 +144,7 @@ int commandParticles(int argc, char** argv) {
         firstWorld = false;
         for (int i = 0, seen = 0; i < world.objectCount; ++i)
             if (const EmitterBlock* e = emitterBlock(world.objects[i]))
-                printEmitter(world.objects[i], *e, ++seen == emitters);
+                printEmitter(world.objects[i], *e, lists.playback.world, ++seen == emitters);
         std::printf("    ]}");
     }
     std::printf("\n  ]\n}\n");

@@ -120,32 +120,36 @@ void drawStill(const Player& p) {
 }
 
 // The events of a tunnel or world step, played without the rest of the
-// frame: copies, whose activity flags go back and forth with the originals.
+// frame: copies, with activity flags that go back and forth with the
+// show's.
 struct StepEvents {
     StepKind kind;
     World* world;
     std::vector<int> indices;
     std::vector<Event> events;
+    std::vector<uint8_t> active;
 };
 
 StepEvents& stepEvents(std::vector<StepEvents>& all, const ProjectLists& lists,
                        const FastForwardStep& step) {
     for (StepEvents& s : all)
         if (s.kind == step.kind && s.world == step.world) return s;
-    StepEvents s{step.kind, step.world, {}, {}};
+    StepEvents s{step.kind, step.world, {}, {}, {}};
     for (int i = 0; i < lists.eventCount; ++i)
         if (stepPlays(step, lists.events[i])) {
             s.indices.push_back(i);
             s.events.push_back(lists.events[i]);
+            s.active.push_back(0);
         }
     all.push_back(std::move(s));
     return all.back();
 }
 
 void playStep(StepEvents& s, ProjectLists& lists, int32_t clock) {
-    for (size_t k = 0; k < s.indices.size(); ++k) s.events[k].wasActive = lists.events[s.indices[k]].wasActive;
-    dispatchShowEvents(clock, s.events.data(), int(s.events.size()));
-    for (size_t k = 0; k < s.indices.size(); ++k) lists.events[s.indices[k]].wasActive = s.events[k].wasActive;
+    std::vector<uint8_t>& active = lists.playback.timeline.eventActive;
+    for (size_t k = 0; k < s.indices.size(); ++k) s.active[k] = active[size_t(s.indices[k])];
+    dispatchShowEvents(clock, s.events.data(), s.active.data(), int(s.events.size()), lists.playback);
+    for (size_t k = 0; k < s.indices.size(); ++k) active[size_t(s.indices[k])] = s.active[k];
 }
 
 void countFrame(Player& p) {

@@ -1,4 +1,4 @@
-// What a show carries from frame to frame (project/playback.h), saved right
+// What a show carries from frame to frame (project/playback.h), copied right
 // after loading so that the preview player can go back to it before every
 // seek, and the isosurface tunnel, which it rebuilds.
 #pragma once
@@ -7,11 +7,14 @@
 #include "world/isosurface.h"
 
 #include <cstdint>
+#include <vector>
 
 struct ShowSession;
 
 struct ShowStateSnapshot {
-    PlaybackState playback;
+    Playback playback;
+    // Every World's objects, which keep their placement between frames.
+    std::vector<WorldObject> objects;
     // The tunnel as its last rebuild left it; a restore skips the rebuild
     // while no slab has been built since.
     int32_t tunnelTime = 0;
