@@ -86,6 +86,29 @@ TEST(Stream, ReadsPastTheEndYieldZerosAndNameTheSection) {
     EXPECT_NE(diag.error.find("event section, event 4 (at byte 2)"), std::string::npos) << diag.error;
 }
 
+// The message the shell's new-handler prints, for each place a load can be
+// in, and cut to the buffer it is given (the handler writes what it returns).
+TEST(Stream, OutOfMemoryMessageNamesThePlace) {
+    StreamDiagnostics diag;
+    char text[128];
+    setOutOfMemoryPlace("brimlight-tool", nullptr);
+    EXPECT_EQ(std::string(text, describeOutOfMemory(text, sizeof text)),
+              "brimlight-tool: out of memory\n");
+    setOutOfMemoryPlace("brimlight-tool", &diag);
+    diag.section = "texture";
+    EXPECT_EQ(std::string(text, describeOutOfMemory(text, sizeof text)),
+              "brimlight-tool: out of memory in the texture section\n");
+    diag.recordKind = "scene";
+    diag.record = 3;
+    diag.recordOffset = 77;
+    EXPECT_EQ(std::string(text, describeOutOfMemory(text, sizeof text)),
+              "brimlight-tool: out of memory in the texture section, scene 3 (at byte 77)\n");
+    EXPECT_EQ(describeOutOfMemory(text, 8), 7u);
+    EXPECT_STREQ(text, "brimlig");
+    EXPECT_EQ(describeOutOfMemory(text, 0), 0u);
+    setOutOfMemoryPlace("brimlight", nullptr);
+}
+
 TEST(EventSection, HeaderFieldOrder) {
     // count, then start, end, track, type, end rect (l, r, t, b), start rect (l, r, t, b).
     ByteWriter w;

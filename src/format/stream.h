@@ -112,10 +112,12 @@ inline bool streamReportProgress(ProjectStream& s, float progress) {
     return !s.cancelled;
 }
 
-// Running out of memory ends the process with exit code 1 and a message
-// naming the place in the image being loaded (when a checked load has said
-// which with setOutOfMemoryPlace), never with an abort.
-[[noreturn]] void outOfMemory();
+// The out-of-memory message, one line naming the place in the image being
+// loaded when a checked load has said which with setOutOfMemoryPlace. It
+// allocates nothing, so a new-handler may call it. Returns the length
+// written into text (at most size - 1). What happens next is the program's
+// decision: the shell's new-handler prints this and ends the process.
+size_t describeOutOfMemory(char* text, size_t size);
 // program prefixes the message; diag (may be null) says where the load is.
 void setOutOfMemoryPlace(const char* program, const StreamDiagnostics* diag);
 
