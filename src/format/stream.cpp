@@ -83,6 +83,20 @@ float decodePackedFloat(uint32_t lowBytes, int n) {
 
 float readPackedFloat(ProjectStream& s, int n) { return decodePackedFloat(readLittleEndian(s, n), n); }
 
+void readFields(ProjectStream& s, std::span<const FieldRun> layout, double* values) {
+    for (const FieldRun& run : layout) {
+        const bool present = run.gate < 0 || values[run.gate] != run.gateAbsent;
+        for (int i = 0; i < run.count; ++i) {
+            double& v = values[run.first + i];
+            if (!present) v = run.absent;
+            else if (run.kind == FieldKind::U8) v = readU8(s);
+            else if (run.kind == FieldKind::U16) v = readU16(s);
+            else if (run.kind == FieldKind::S16) v = readS16(s);
+            else v = readPackedFloat(s, 2);
+        }
+    }
+}
+
 void streamBeginSection(ProjectStream& s, const char* name) {
     if (!s.diag) return;
     s.diag->section = name;

@@ -8,6 +8,8 @@
 // record they are in, so a damaged image is reported precisely.
 #pragma once
 
+#include "format/record_layout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -94,6 +96,11 @@ void skipBytes(ProjectStream& s, size_t count);
 // The n most significant bytes of an IEEE single, little-endian.
 float readPackedFloat(ProjectStream& s, int n);
 float decodePackedFloat(uint32_t lowBytes, int n);
+
+// Reads the values of a fixed record as its layout lists them into
+// values[0..valueCount); a gated run that is not there leaves its values as
+// the layout says they read.
+void readFields(ProjectStream& s, std::span<const FieldRun> layout, double* values);
 
 // Diagnostics helpers; they do nothing when the stream has no listener.
 void streamBeginSection(ProjectStream& s, const char* name);

@@ -1,8 +1,9 @@
 // Byte layout of the world section, shared by the reader and the writer.
 #pragma once
 
+#include "format/record_layout.h"
+
 #include <cstdint>
-#include <span>
 
 // Object flag word.
 constexpr uint32_t objectPositionXFlag = 1u << 0;
@@ -26,51 +27,6 @@ constexpr int objectDestBlend(uint32_t flags) { return int(flags >> objectDestBl
 constexpr int objectTextureSubId(uint32_t flags) { return int(flags >> objectTextureSubIdShift) & 7; }
 constexpr int objectTrailPoints(uint32_t flags) { return (int(flags >> objectTrailPointsShift) & 15) + 1; }
 constexpr int objectTrailSpacing(uint32_t flags) { return (int(flags >> objectTrailSpacingShift) & 15) + 1; }
-
-// How one value of a fixed record is stored.
-enum class FieldKind : uint8_t { U8, U16, Pf2 };
-constexpr int fieldBytes(FieldKind kind) { return kind == FieldKind::U8 ? 1 : 2; }
-
-// A record's values are numbered, in stream order, by an enum of its own;
-// its layout is a list of runs that cover those numbers in order. The reader
-// and the writer both walk the layout and map the numbers to their own
-// structs by name. A gated run is in the stream only when the value gate
-// (read earlier in the record, as pf2) is not gateAbsent; when it is not
-// there, each of its values reads as absent.
-struct FieldRun {
-    int first;
-    FieldKind kind;
-    int count = 1;
-    int gate = -1;
-    float gateAbsent = 0;
-    float absent = 0;
-};
-
-// True when the runs number the values 0..valueCount-1 in order and every
-// gate is a pf2 value read before its run.
-constexpr bool layoutIsOrdered(std::span<const FieldRun> runs, int valueCount) {
-    int next = 0;
-    for (const FieldRun& run : runs) {
-        if (run.first != next || run.count < 1) return false;
-        if (run.gate >= 0) {
-            bool gateIsEarlierPf2 = false;
-            for (const FieldRun& g : runs)
-                if (g.gate < 0 && g.kind == FieldKind::Pf2 && run.gate >= g.first &&
-                    run.gate < g.first + g.count && g.first < run.first)
-                    gateIsEarlierPf2 = true;
-            if (!gateIsEarlierPf2) return false;
-        }
-        next += run.count;
-    }
-    return next == valueCount;
-}
-// Bytes of the record with every gated run there (withGated) or none.
-constexpr int layoutBytes(std::span<const FieldRun> runs, bool withGated) {
-    int bytes = 0;
-    for (const FieldRun& run : runs)
-        if (withGated || run.gate < 0) bytes += run.count * fieldBytes(run.kind);
-    return bytes;
-}
 
 // A spot cut-off of exactly this many degrees means "no spot".
 constexpr float noSpotCutoff = 180.0f;

@@ -11,7 +11,6 @@
 #include "world/world.h"
 
 #include <algorithm>
-#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,21 +38,6 @@ int fittingCount(ProjectStream& s, int count, size_t minimumBytes, const char* w
     streamError(s, str(count) + " " + what + " cannot fit in the " + str(streamRemaining(s)) +
                        " bytes left");
     return int(streamRemaining(s) / minimumBytes);
-}
-
-// Reads the values of a fixed record as its layout lists them; a gated run
-// that is not there leaves its values as the layout says they read.
-void readFields(ProjectStream& s, std::span<const FieldRun> layout, double* values) {
-    for (const FieldRun& run : layout) {
-        const bool present = run.gate < 0 || values[run.gate] != run.gateAbsent;
-        for (int i = 0; i < run.count; ++i) {
-            double& v = values[run.first + i];
-            if (!present) v = run.absent;
-            else if (run.kind == FieldKind::U8) v = readU8(s);
-            else if (run.kind == FieldKind::U16) v = readU16(s);
-            else v = readPackedFloat(s, 2);
-        }
-    }
 }
 
 void readLight(ProjectStream& s, WorldLight& light) {

@@ -3,8 +3,6 @@
 #include "world/world.h"
 
 #include <cmath>
-#include <cstring>
-#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -64,28 +62,6 @@ uint32_t trailFlags(int points, int spacing) {
            (uint32_t(spacing - 1) << objectTrailSpacingShift);
 }
 
-// The value the reader will see for v written as pf2.
-static float storedValue(float v) {
-    const uint32_t word = encodePackedFloat(v, 2) << 16;
-    float f;
-    std::memcpy(&f, &word, 4);
-    return f;
-}
-
-// Writes the values of a fixed record as its layout lists them. A gated run
-// is decided on the stored value of its gate, as the reader sees it.
-static void writeFields(ByteWriter& w, std::span<const FieldRun> layout, const double* values) {
-    for (const FieldRun& run : layout) {
-        if (run.gate >= 0 && storedValue(float(values[run.gate])) == run.gateAbsent) continue;
-        for (int i = 0; i < run.count; ++i) {
-            const double v = values[run.first + i];
-            if (run.kind == FieldKind::U8) w.u8(int(v));
-            else if (run.kind == FieldKind::U16) w.u16(int(v));
-            else w.packedFloat(float(v));
-        }
-    }
-}
-
 static void writeLight(ByteWriter& w, const LightRecord& l) {
     double v[lightValueCount];
     v[LightIndex] = l.lightIndex;
@@ -99,7 +75,7 @@ static void writeLight(ByteWriter& w, const LightRecord& l) {
     v[LightSpotCutoff] = l.spotCutoff;
     for (int c = 0; c < 3; ++c) v[LightSpotDirection + c] = l.spotDirection[c];
     v[LightSpotExponent] = l.spotExponent;
-    writeFields(w, lightLayout, v);
+    w.fields(lightLayout, v);
 }
 
 static void writeCamera(ByteWriter& w, const CameraRecord& c) {
@@ -140,7 +116,7 @@ static void writeEmitter(ByteWriter& w, const EmitterRecord& e) {
     v[EmitterSpread] = e.spread;
     for (int c = 0; c < 3; ++c) v[EmitterDirection + c] = e.direction[c];
     v[EmitterRandomRotation] = e.randomRotation;
-    writeFields(w, emitterLayout, v);
+    w.fields(emitterLayout, v);
 }
 
 static void writeClip(ByteWriter& w, const ClipRecord& c, bool emitter) {
