@@ -12,6 +12,7 @@
 #include "timeline/event.h"
 #include "timeline/event_section.h"
 #include "world/particles.h"
+#include "world/world.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -86,6 +87,29 @@ TEST(Stream, ReadsPastTheEndYieldZerosAndNameTheSection) {
     EXPECT_NE(diag.error.find("event section, event 4 (at byte 2)"), std::string::npos) << diag.error;
 }
 
+// The message the shell's new-handler prints, for each place a load can be
+// in, and cut to the buffer it is given (the handler writes what it returns).
+TEST(Stream, OutOfMemoryMessageNamesThePlace) {
+    StreamDiagnostics diag;
+    char text[128];
+    setOutOfMemoryPlace("brimlight-tool", nullptr);
+    EXPECT_EQ(std::string(text, describeOutOfMemory(text, sizeof text)),
+              "brimlight-tool: out of memory\n");
+    setOutOfMemoryPlace("brimlight-tool", &diag);
+    diag.section = "texture";
+    EXPECT_EQ(std::string(text, describeOutOfMemory(text, sizeof text)),
+              "brimlight-tool: out of memory in the texture section\n");
+    diag.recordKind = "scene";
+    diag.record = 3;
+    diag.recordOffset = 77;
+    EXPECT_EQ(std::string(text, describeOutOfMemory(text, sizeof text)),
+              "brimlight-tool: out of memory in the texture section, scene 3 (at byte 77)\n");
+    EXPECT_EQ(describeOutOfMemory(text, 8), 7u);
+    EXPECT_STREQ(text, "brimlig");
+    EXPECT_EQ(describeOutOfMemory(text, 0), 0u);
+    setOutOfMemoryPlace("brimlight", nullptr);
+}
+
 TEST(EventSection, HeaderFieldOrder) {
     // count, then start, end, track, type, end rect (l, r, t, b), start rect (l, r, t, b).
     ByteWriter w;
@@ -117,6 +141,48 @@ TEST(EventSection, HeaderFieldOrder) {
     EXPECT_EQ(s.pos, s.size);
 }
 
+// The blocks that name a World, written out byte by byte so that a layout
+// misread the same way by the reader and the writer shows here.
+TEST(EventSection, WorldBlocksReadFieldByField) {
+    ByteWriter w;
+    w.u16(2);
+    for (int type : {WorldAnimate, WorldRender}) {
+        w.u16(0);
+        w.u16(100);
+        w.u8(1);
+        w.u8(type);
+        for (int i = 0; i < 8; ++i) w.s16(0);
+        if (type == WorldAnimate)  // world 9, reserved 5, clip 2, start 0.5, end 3
+            w.raw(std::vector<uint8_t>{9, 5, 2, 0x00, 0x3F, 0x40, 0x40});
+        else  // world 9, camera 1, clip 2, camera 0.25..4, animation 1.5..-2, keep
+            w.raw(std::vector<uint8_t>{9, 1, 2, 0x80, 0x3E, 0x80, 0x40, 0xC0, 0x3F, 0x00, 0xC0, 1});
+    }
+    World world{};
+    world.id = 9;
+    ProjectStream s = streamOf(w.bytes);
+    Event* events = nullptr;
+    ASSERT_EQ(readEventSection(s, &events, &world, nullptr, nullptr, 1), 2);
+    EXPECT_EQ(s.pos, s.size);
+    WorldAnimateParams a;
+    std::memcpy(&a, events[0].params, sizeof a);
+    EXPECT_EQ(a.world, &world);
+    EXPECT_EQ(a.reserved, 5);
+    EXPECT_EQ(a.clipIndex, 2);
+    EXPECT_EQ(a.animationStart, 0.5f);
+    EXPECT_EQ(a.animationEnd, 3.0f);
+    WorldRenderParams r;
+    std::memcpy(&r, events[1].params, sizeof r);
+    EXPECT_EQ(r.world, &world);
+    EXPECT_EQ(r.cameraId, 1);
+    EXPECT_EQ(r.clipId, 2);
+    EXPECT_EQ(r.cameraStart, 0.25f);
+    EXPECT_EQ(r.cameraEnd, 4.0f);
+    EXPECT_EQ(r.animationStart, 1.5f);
+    EXPECT_EQ(r.animationEnd, -2.0f);
+    EXPECT_EQ(r.keepCamera, 1);
+    releaseEventSection(events, 2);
+}
+
 TEST(EventSection, EveryTypeRoundTripsThroughTheWriter) {
     std::mt19937 rng(7);
     std::vector<EventRecord> records;
@@ -124,11 +190,12 @@ TEST(EventSection, EveryTypeRoundTripsThroughTheWriter) {
         EventRecord r;
         r.start = type * 10;
         r.end = type * 10 + 5;
+        r.track = type % 7;
         r.type = type;
         r.startRect = {type, 74, 799 - type, 524};
         r.endRect = {0, 74 + type, 799, 524 - type};
         if (type == WorldAnimate) r.params = worldAnimateParams(9, 2, 0.5f, 3.0f);
-        else if (type == WorldRender) r.params = worldRenderParams(9, 1, 2, 0.0f, 4.0f, 1.5f, -2.0f, true);
+        else if (type == WorldRender) r.params = worldRenderParams(9, 1, 2, 0.25f, 4.0f, 1.5f, -2.0f, true);
         else if (type == ResetParticles) r.params = resetParticlesParams(9);
         else
             for (int i = 0; i < eventStreamParamSize[type]; ++i) r.params.push_back(uint8_t(rng()));
@@ -144,8 +211,14 @@ TEST(EventSection, EveryTypeRoundTripsThroughTheWriter) {
         const Event& e = events[type];
         const EventRecord& r = records[type];
         EXPECT_EQ(e.start, r.start);
-        EXPECT_EQ(e.startRect.left, r.startRect.left);
-        EXPECT_EQ(e.endRect.bottom, r.endRect.bottom);
+        EXPECT_EQ(e.end, r.end);
+        EXPECT_EQ(e.track, r.track);
+        for (auto [read, written] : {std::pair{e.startRect, r.startRect}, {e.endRect, r.endRect}}) {
+            EXPECT_EQ(read.left, written.left) << type;
+            EXPECT_EQ(read.right, written.right) << type;
+            EXPECT_EQ(read.top, written.top) << type;
+            EXPECT_EQ(read.bottom, written.bottom) << type;
+        }
         EXPECT_EQ(e.handler, effectTable[type]) << type;
         if (type == WorldAnimate) {
             WorldAnimateParams p;
@@ -159,6 +232,7 @@ TEST(EventSection, EveryTypeRoundTripsThroughTheWriter) {
             std::memcpy(&p, e.params, sizeof p);
             EXPECT_EQ(p.cameraId, 1);
             EXPECT_EQ(p.clipId, 2);
+            EXPECT_EQ(p.cameraStart, 0.25f);
             EXPECT_EQ(p.cameraEnd, 4.0f);
             EXPECT_EQ(p.animationStart, 1.5f);
             EXPECT_EQ(p.animationEnd, -2.0f);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -80,8 +81,10 @@ EmitterRecord numberedEmitter() {
     e.lifeVariation = 40;
     e.rate = 2.5f;
     e.maxParticles = 50;
-    e.lockVertical = 1;
-    e.depthWrite = 1;
+    // The byte flags are any non-zero byte, each its own, so that two of
+    // them read into each other's place show.
+    e.lockVertical = 2;
+    e.depthWrite = 3;
     e.alphaRef = 77;
     const uint8_t start[4] = {10, 20, 30, 40}, end[4] = {50, 60, 70, 0};
     std::memcpy(e.startColour, start, 4);
@@ -100,7 +103,7 @@ EmitterRecord numberedEmitter() {
     e.direction[0] = 1;
     e.direction[1] = 2;
     e.direction[2] = 3;
-    e.randomRotation = 1;
+    e.randomRotation = 4;
     return e;
 }
 
@@ -111,8 +114,8 @@ void expectNumberedEmitter(const EmitterBlock& b) {
     EXPECT_EQ(b.life, 300);
     EXPECT_EQ(b.lifeVariation, 40);
     EXPECT_EQ(b.maxParticles, 50);
-    EXPECT_EQ(b.lockVertical, 1);
-    EXPECT_EQ(b.randomRotation, 1);
+    EXPECT_EQ(b.lockVertical, 2);
+    EXPECT_EQ(b.randomRotation, 4);
     const struct {
         const char* name;
         float value, expected;
@@ -182,27 +185,36 @@ WorldRecord richWorld(int id) {
 }  // namespace
 
 TEST(WorldSection, LightsAndTheirOptionalFields) {
+    // The optional fields follow the stored w and cut-off: the last case's
+    // round to 0 and 180 in their two bytes, so neither group is there.
     struct Case {
         const char* what;
-        float w;
-        float spotCutoff;
-    } cases[] = {{"directional, no spot", 0, 180}, {"positional, no spot", 1, 180},
-                 {"directional spot", -0.0f, 30},  {"positional spot", 2, 45}};
+        float w, spotCutoff;
+        float storedW, storedCutoff;
+    } cases[] = {{"directional, no spot", 0, 180, 0, 180},
+                 {"positional, no spot", 1, 180, 1, 180},
+                 {"directional spot", -0.0f, 30, -0.0f, 30},
+                 {"positional spot", 2, 45, 2, 45},
+                 {"rounds to directional, no spot", 1e-45f, 180.25f, 0, 180}};
+    constexpr int caseCount = int(std::size(cases));
     WorldRecord world;
     world.id = 5;
     world.lightsEnabled = true;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < caseCount; ++i) {
         LightRecord l;
         l.lightIndex = 7 - i;  // the slot does not follow the index
-        l.ambient[0] = 51;
-        l.diffuse[2] = 102;
-        l.position[0] = float(i);
-        l.position[3] = cases[i].w;
+        // Every value its own, so that one read into another's place shows.
+        const uint8_t ambient[3] = {51, 102, 153}, diffuse[3] = {17, 34, 68};
+        std::memcpy(l.ambient, ambient, 3);
+        std::memcpy(l.diffuse, diffuse, 3);
+        const float position[4] = {float(i), 0.5f, 0.75f, cases[i].w};
+        std::memcpy(l.position, position, sizeof position);
         l.attenuation[0] = 0.5f;
         l.attenuation[1] = 0.25f;
         l.attenuation[2] = 0.125f;
         l.spotCutoff = cases[i].spotCutoff;
-        l.spotDirection[1] = -1;
+        const float direction[3] = {0.25f, -1, 0.375f};
+        std::memcpy(l.spotDirection, direction, sizeof direction);
         l.spotExponent = 2;
         world.lights.push_back(l);
     }
@@ -214,27 +226,40 @@ TEST(WorldSection, LightsAndTheirOptionalFields) {
     EXPECT_EQ(r.worlds[1].id, 6);
     const World& w = r.worlds[0];
     EXPECT_EQ(w.lightsEnabled, 1);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < caseCount; ++i) {
         const WorldLight& l = w.lights[i];
         SCOPED_TRACE(cases[i].what);
         EXPECT_EQ(l.light, uint32_t(GL_LIGHT0 + 7 - i));
         EXPECT_EQ(l.enabled, 1);
-        EXPECT_FLOAT_EQ(l.ambient[0], 0.2f);
-        EXPECT_EQ(l.ambient[3], 0.0f);
-        EXPECT_FLOAT_EQ(l.diffuse[2], 0.4f);
-        EXPECT_EQ(l.diffuse[0], 1.0f);
-        EXPECT_EQ(l.diffuse[3], 0.0f);
-        EXPECT_EQ(l.position[0], float(i));
-        EXPECT_EQ(l.position[3], cases[i].w);
-        const bool attenuated = cases[i].w != 0, spot = cases[i].spotCutoff != 180;
-        EXPECT_EQ(l.constantAttenuation, attenuated ? 0.5f : 0.0f);
-        EXPECT_EQ(l.linearAttenuation, attenuated ? 0.25f : 1.0f);
-        EXPECT_EQ(l.quadraticAttenuation, attenuated ? 0.125f : 0.0f);
-        EXPECT_EQ(l.spotCutoff, cases[i].spotCutoff);
-        EXPECT_EQ(l.spotDirection[1], spot ? -1.0f : 0.0f);
-        EXPECT_EQ(l.spotExponent, spot ? 2.0f : 0.0f);
+        const bool attenuated = cases[i].storedW != 0, spot = cases[i].storedCutoff != 180;
+        const struct {
+            const char* name;
+            float value, expected;
+        } fields[] = {
+            {"ambient[0]", l.ambient[0], float(51 / 255.0)},
+            {"ambient[1]", l.ambient[1], float(102 / 255.0)},
+            {"ambient[2]", l.ambient[2], float(153 / 255.0)},
+            {"ambient[3]", l.ambient[3], 0},
+            {"diffuse[0]", l.diffuse[0], float(17 / 255.0)},
+            {"diffuse[1]", l.diffuse[1], float(34 / 255.0)},
+            {"diffuse[2]", l.diffuse[2], float(68 / 255.0)},
+            {"diffuse[3]", l.diffuse[3], 0},
+            {"position[0]", l.position[0], float(i)},
+            {"position[1]", l.position[1], 0.5f},
+            {"position[2]", l.position[2], 0.75f},
+            {"position[3]", l.position[3], cases[i].storedW},
+            {"constantAttenuation", l.constantAttenuation, attenuated ? 0.5f : 0.0f},
+            {"linearAttenuation", l.linearAttenuation, attenuated ? 0.25f : 1.0f},
+            {"quadraticAttenuation", l.quadraticAttenuation, attenuated ? 0.125f : 0.0f},
+            {"spotCutoff", l.spotCutoff, cases[i].storedCutoff},
+            {"spotDirection[0]", l.spotDirection[0], spot ? 0.25f : 0.0f},
+            {"spotDirection[1]", l.spotDirection[1], spot ? -1.0f : 0.0f},
+            {"spotDirection[2]", l.spotDirection[2], spot ? 0.375f : 0.0f},
+            {"spotExponent", l.spotExponent, spot ? 2.0f : 0.0f},
+        };
+        for (const auto& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
     }
-    for (int i = 4; i < 8; ++i) EXPECT_EQ(w.lights[i].enabled, 0) << i;
+    for (int i = caseCount; i < 8; ++i) EXPECT_EQ(w.lights[i].enabled, 0) << i;
 }
 
 TEST(WorldSection, FogAndLightingSwitches) {
@@ -354,8 +379,10 @@ TEST(WorldSection, HandAssembledBytesReadFieldByField) {
     // Written out byte by byte, not through the writer, so that a layout
     // misread the same way by both would show here.
     // pf2: 1 = 80 3F, 2 = 00 40, 2.5 = 20 40, 3 = 40 40, 4 = 80 40, 5 = A0 40,
-    // 6 = C0 40, 10 = 20 41, 30 = F0 41, 60 = 70 42, 99 = C6 42, 100 = C8 42,
-    // 0.5 = 00 3F, 0.25 = 80 3E, 0.125 = 00 3E, 0.0625 = 80 3D, -1 = 80 BF.
+    // 6 = C0 40, 7 = E0 40, 8 = 00 41, 9 = 10 41, 10 = 20 41, 11 = 30 41,
+    // 12 = 40 41, 13 = 50 41, 14 = 60 41, 30 = F0 41, 60 = 70 42, 99 = C6 42,
+    // 100 = C8 42, 0.5 = 00 3F, 0.25 = 80 3E, 0.125 = 00 3E, 0.0625 = 80 3D,
+    // -1 = 80 BF. Every track and field holds a value of its own.
     const std::vector<uint8_t> bytes = {
         1,                                   // worldCount
         0x02, 0x01,                          // id 258
@@ -368,12 +395,16 @@ TEST(WorldSection, HandAssembledBytesReadFieldByField) {
         0x80, 0x3F, 0x00, 0x40, 0x40, 0x40, 0x80, 0x3F,  // position (1, 2, 3, 1)
         0x00, 0x3F, 0x80, 0x3E, 0x00, 0x3E,  // attenuation 0.5, 0.25, 0.125
         0xF0, 0x41,                          // spot cut-off 30
-        0x00, 0x00, 0x80, 0xBF, 0x00, 0x00,  // spot direction (0, -1, 0)
+        0x80, 0x3E, 0x80, 0xBF, 0x00, 0x3E,  // spot direction (0.25, -1, 0.125)
         0x00, 0x40,                          // spot exponent 2
         1, 2,                                // one camera, capacity 2
         5,                                   // camera id
         1, 1, 0x00, 0x00, 0x20, 0x41,        // eyeX: linear, (0, 10)
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,        // eyeY, eyeZ, targetX, Y, Z
+        1, 0, 0x00, 0x00, 0x80, 0x3F,        // eyeY 1
+        1, 0, 0x00, 0x00, 0x40, 0x40,        // eyeZ 3
+        1, 0, 0x00, 0x00, 0x80, 0x40,        // targetX 4
+        1, 0, 0x00, 0x00, 0xA0, 0x40,        // targetY 5
+        0, 0,                                // targetZ
         1, 0, 0x00, 0x00, 0x00, 0x40,        // roll 2
         1, 0, 0x00, 0x00, 0x70, 0x42,        // field of view 60
         1, 1,                                // one clip, capacity 1
@@ -387,21 +418,29 @@ TEST(WorldSection, HandAssembledBytesReadFieldByField) {
         0x2C, 0x01, 0x28, 0x00,              // life 300, variation 40
         0x20, 0x40,                          // rate 2.5
         0x32, 0x00,                          // 50 particles
-        1, 1, 77,                            // lockVertical, depthWrite, alphaRef
+        2, 3, 77,                            // lockVertical, depthWrite, alphaRef
         10, 20, 30, 40, 5, 50, 60, 70, 0, 6,  // start, variation, end, size variation
         0x80, 0x3E, 0xC6, 0x42, 0x00, 0x3F,  // inner radius, reserved, size
         0x00, 0x40, 0x40, 0x40, 0x80, 0x40,  // spin, spin variation, fade distance
         0x00, 0x3E, 0x80, 0x3D, 0xF0, 0x41,  // speed, speed variation, spread
         0x80, 0x3F, 0x00, 0x40, 0x40, 0x40,  // direction (1, 2, 3)
-        1,                                   // randomRotation
+        4,                                   // randomRotation
         1, 0, 0x00, 0x00, 0x80, 0x40,        // clip: rate 4
         1, 0, 0x00, 0x00, 0x00, 0x3F,        // size 0.5
         1, 0, 0x00, 0x00, 0xC8, 0x42,        // colour R 100
-        0, 0, 0, 0, 0, 0,                    // colour G, B, A
+        1, 0, 0x00, 0x00, 0x80, 0x3F,        // colour G 1
+        1, 0, 0x00, 0x00, 0x00, 0x40,        // colour B 2
+        1, 0, 0x00, 0x00, 0x40, 0x40,        // colour A 3
         0, 0,                                // position x
         1, 1, 0x00, 0x00, 0xA0, 0x40,        // position y 5
-        0, 0, 0, 0, 0, 0, 0, 0,              // position z, scale x, y, z
-        0, 0, 0, 0, 0, 0, 0, 0,              // rotation w, x, y, z
+        1, 0, 0x00, 0x00, 0xC0, 0x40,        // position z 6
+        1, 0, 0x00, 0x00, 0xE0, 0x40,        // scale x 7
+        1, 0, 0x00, 0x00, 0x00, 0x41,        // scale y 8
+        1, 0, 0x00, 0x00, 0x10, 0x41,        // scale z 9
+        1, 0, 0x00, 0x00, 0x20, 0x41,        // rotation w 10
+        1, 0, 0x00, 0x00, 0x30, 0x41,        // rotation x 11
+        1, 0, 0x00, 0x00, 0x40, 0x41,        // rotation y 12
+        1, 0, 0x00, 0x00, 0x50, 0x41,        // rotation z 13
         1, 0, 0x00, 0x3F, 3,                 // nested clip: byte 3 at time 0.5
         1, 0, 0x00, 0x00, 0x80, 0x3E,        // nested time 0.25
         11,                                  // clip id
@@ -424,16 +463,31 @@ TEST(WorldSection, HandAssembledBytesReadFieldByField) {
     const WorldLight& l = w.lights[0];
     EXPECT_EQ(l.light, uint32_t(GL_LIGHT0 + 3));
     EXPECT_EQ(l.enabled, 1);
-    EXPECT_EQ(l.ambient[2], float(153 / 255.0));
-    EXPECT_EQ(l.diffuse[0], 1.0f);
-    EXPECT_EQ(l.ambient[3], 0.0f);
-    EXPECT_EQ(l.position[2], 3.0f);
-    EXPECT_EQ(l.constantAttenuation, 0.5f);
-    EXPECT_EQ(l.linearAttenuation, 0.25f);
-    EXPECT_EQ(l.quadraticAttenuation, 0.125f);
-    EXPECT_EQ(l.spotCutoff, 30.0f);
-    EXPECT_EQ(l.spotDirection[1], -1.0f);
-    EXPECT_EQ(l.spotExponent, 2.0f);
+    const struct {
+        const char* name;
+        float value, expected;
+    } lightFields[] = {
+        {"ambient[0]", l.ambient[0], float(51 / 255.0)},
+        {"ambient[1]", l.ambient[1], float(102 / 255.0)},
+        {"ambient[2]", l.ambient[2], float(153 / 255.0)},
+        {"ambient[3]", l.ambient[3], 0},
+        {"diffuse[0]", l.diffuse[0], 1},
+        {"diffuse[1]", l.diffuse[1], 0},
+        {"diffuse[2]", l.diffuse[2], 0},
+        {"position[0]", l.position[0], 1},
+        {"position[1]", l.position[1], 2},
+        {"position[2]", l.position[2], 3},
+        {"position[3]", l.position[3], 1},
+        {"constantAttenuation", l.constantAttenuation, 0.5f},
+        {"linearAttenuation", l.linearAttenuation, 0.25f},
+        {"quadraticAttenuation", l.quadraticAttenuation, 0.125f},
+        {"spotCutoff", l.spotCutoff, 30},
+        {"spotDirection[0]", l.spotDirection[0], 0.25f},
+        {"spotDirection[1]", l.spotDirection[1], -1},
+        {"spotDirection[2]", l.spotDirection[2], 0.125f},
+        {"spotExponent", l.spotExponent, 2},
+    };
+    for (const auto& f : lightFields) EXPECT_EQ(f.value, f.expected) << f.name;
     EXPECT_EQ(w.lights[1].enabled, 0);
 
     ASSERT_EQ(w.cameraCount, 1);
@@ -441,6 +495,10 @@ TEST(WorldSection, HandAssembledBytesReadFieldByField) {
     EXPECT_EQ(c.cameraId, 5);
     EXPECT_EQ(c.eyeX.interpolation, LinearInterpolation);
     EXPECT_EQ(evaluate(c.eyeX, 0), 10.0f);
+    EXPECT_EQ(evaluate(c.eyeY, 0), 1.0f);
+    EXPECT_EQ(evaluate(c.eyeZ, 0), 3.0f);
+    EXPECT_EQ(evaluate(c.targetX, 0), 4.0f);
+    EXPECT_EQ(evaluate(c.targetY, 0), 5.0f);
     EXPECT_EQ(c.targetZ.keyCount, 0);
     EXPECT_EQ(evaluate(c.roll, 0), 2.0f);
     EXPECT_EQ(evaluate(c.fieldOfView, 0), 60.0f);
@@ -457,7 +515,7 @@ TEST(WorldSection, HandAssembledBytesReadFieldByField) {
     EXPECT_EQ(o.localMatrix.m[3], 6.0f);
     EXPECT_EQ(o.srcBlend, uint32_t(GL_SRC_ALPHA));
     EXPECT_EQ(o.dstBlend, uint32_t(GL_ONE_MINUS_SRC_ALPHA));
-    EXPECT_EQ(o.depthWrite, 1);
+    EXPECT_EQ(o.depthWrite, 3);
     EXPECT_EQ(o.alphaRef, 77);
     const EmitterBlock* b = emitterBlock(o);
     ASSERT_NE(b, nullptr);
@@ -471,10 +529,21 @@ TEST(WorldSection, HandAssembledBytesReadFieldByField) {
     EXPECT_EQ(evaluate(*k.rateTrack, 0), 4.0f);
     EXPECT_EQ(evaluate(*k.sizeTrack, 0), 0.5f);
     EXPECT_EQ(evaluate(*k.colourR, 0), 100.0f);
-    EXPECT_EQ(k.colourG->keyCount, 0);
+    EXPECT_EQ(evaluate(*k.colourG, 0), 1.0f);
+    EXPECT_EQ(evaluate(*k.colourB, 0), 2.0f);
+    EXPECT_EQ(evaluate(*k.colourA, 0), 3.0f);
     EXPECT_EQ(k.positionX->keyCount, 0);
     EXPECT_EQ(evaluate(*k.positionY, 0), 5.0f);
-    EXPECT_EQ(k.rotationW->keyCount, 0);
+    EXPECT_EQ(evaluate(*k.positionZ, 0), 6.0f);
+    EXPECT_EQ(evaluate(*k.scaleX, 0), 7.0f);
+    EXPECT_EQ(evaluate(*k.scaleY, 0), 8.0f);
+    EXPECT_EQ(evaluate(*k.scaleZ, 0), 9.0f);
+    // Rotation keys are prepared as quaternions; their values stay as read.
+    const SplineTrack* rotation[] = {k.rotationW, k.rotationX, k.rotationY, k.rotationZ};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(rotation[i]->keyCount, 1) << i;
+        EXPECT_EQ(rotation[i]->keys[0].value, 10.0f + i) << i;
+    }
     ASSERT_EQ(k.nestedClip->keyCount, 1);
     EXPECT_EQ(k.nestedClip->keys[0].time, 0.5f);
     EXPECT_EQ(k.nestedClip->keys[0].value, 3.0f);
@@ -511,7 +580,7 @@ TEST(WorldSection, EmitterRecordAndClipsMapByName) {
     EXPECT_EQ(e.textured, 1);
     EXPECT_EQ(e.srcBlend, uint32_t(GL_SRC_ALPHA_SATURATE));
     EXPECT_EQ(e.dstBlend, uint32_t(GL_SRC_COLOR));
-    EXPECT_EQ(e.depthWrite, 1);
+    EXPECT_EQ(e.depthWrite, 3);
     EXPECT_EQ(e.alphaRef, 77);
     const EmitterBlock* b = emitterBlock(e);
     ASSERT_NE(b, nullptr);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "format/effect_frame.h"
+#include "format/record_layout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +10,73 @@
 struct World;
 struct TextureNode;
 
-constexpr int eventHeaderSize = 22;
 constexpr int maxEventType = effectTypeCount - 1;
+
+// The event header: start and end (hundredths of a second), track, type,
+// then the end and the start rectangle.
+enum RectValue : int { RectLeft, RectRight, RectTop, RectBottom, rectValueCount };
+enum EventHeaderValue : int {
+    EventStart,
+    EventEnd,
+    EventTrack,
+    EventType,
+    EventEndRect,                                  // RectValue order
+    EventStartRect = EventEndRect + rectValueCount,  // RectValue order
+    eventHeaderValueCount = EventStartRect + rectValueCount
+};
+constexpr FieldRun eventHeaderLayout[] = {
+    {EventStart, FieldKind::U16},
+    {EventEnd, FieldKind::U16},
+    {EventTrack, FieldKind::U8},
+    {EventType, FieldKind::U8},
+    {EventEndRect, FieldKind::S16, rectValueCount},
+    {EventStartRect, FieldKind::S16, rectValueCount},
+};
+static_assert(layoutIsOrdered(eventHeaderLayout, eventHeaderValueCount));
+constexpr int eventHeaderSize = 22;
+static_assert(layoutBytes(eventHeaderLayout, true) == eventHeaderSize);
 
 // Parameter bytes each effect type stores in the stream.
 constexpr int eventStreamParamSize[maxEventType + 1] = {0,  21, 7,  6,  1,  19, 19, 12, 1,
                                                         19, 0,  30, 90, 27, 17, 26, 19};
+// The stream form of the blocks that name a World (by its id byte).
+enum WorldAnimateValue : int {
+    WorldAnimateWorld,
+    WorldAnimateReserved,
+    WorldAnimateClipIndex,
+    WorldAnimateStart,
+    WorldAnimateEnd,
+    worldAnimateValueCount
+};
+constexpr FieldRun worldAnimateLayout[] = {
+    {WorldAnimateWorld, FieldKind::U8},     {WorldAnimateReserved, FieldKind::U8},
+    {WorldAnimateClipIndex, FieldKind::U8}, {WorldAnimateStart, FieldKind::Pf2},
+    {WorldAnimateEnd, FieldKind::Pf2},
+};
+static_assert(layoutIsOrdered(worldAnimateLayout, worldAnimateValueCount));
+static_assert(layoutBytes(worldAnimateLayout, true) == eventStreamParamSize[WorldAnimate]);
+enum WorldRenderValue : int {
+    WorldRenderWorld,
+    WorldRenderCameraId,
+    WorldRenderClipId,
+    WorldRenderCameraStart,
+    WorldRenderCameraEnd,
+    WorldRenderAnimationStart,
+    WorldRenderAnimationEnd,
+    WorldRenderKeepCamera,
+    worldRenderValueCount
+};
+constexpr FieldRun worldRenderLayout[] = {
+    {WorldRenderWorld, FieldKind::U8},           {WorldRenderCameraId, FieldKind::U8},
+    {WorldRenderClipId, FieldKind::U8},          {WorldRenderCameraStart, FieldKind::Pf2},
+    {WorldRenderCameraEnd, FieldKind::Pf2},      {WorldRenderAnimationStart, FieldKind::Pf2},
+    {WorldRenderAnimationEnd, FieldKind::Pf2},   {WorldRenderKeepCamera, FieldKind::U8},
+};
+static_assert(layoutIsOrdered(worldRenderLayout, worldRenderValueCount));
+static_assert(layoutBytes(worldRenderLayout, true) == eventStreamParamSize[WorldRender]);
+// ResetParticles: the World's id byte alone.
+static_assert(eventStreamParamSize[ResetParticles] == 1);
+
 // Types whose block ends with a texture reference (uint24 id, uint8 sub-id).
 constexpr bool hasTextureReference(int type) {
     return type == ImageQuad || type == WaveGrid || type == Isosurface;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 ProjectStream makeStream(const uint8_t* data, size_t size, StreamDiagnostics* diag) {
     ProjectStream s;
@@ -84,6 +83,20 @@ float decodePackedFloat(uint32_t lowBytes, int n) {
 
 float readPackedFloat(ProjectStream& s, int n) { return decodePackedFloat(readLittleEndian(s, n), n); }
 
+void readFields(ProjectStream& s, std::span<const FieldRun> layout, double* values) {
+    for (const FieldRun& run : layout) {
+        const bool present = run.gate < 0 || values[run.gate] != run.gateAbsent;
+        for (int i = 0; i < run.count; ++i) {
+            double& v = values[run.first + i];
+            if (!present) v = run.absent;
+            else if (run.kind == FieldKind::U8) v = readU8(s);
+            else if (run.kind == FieldKind::U16) v = readU16(s);
+            else if (run.kind == FieldKind::S16) v = readS16(s);
+            else v = readPackedFloat(s, 2);
+        }
+    }
+}
+
 void streamBeginSection(ProjectStream& s, const char* name) {
     if (!s.diag) return;
     s.diag->section = name;
@@ -151,20 +164,18 @@ void setOutOfMemoryPlace(const char* program, const StreamDiagnostics* diag) {
     outOfMemoryPlace.diag = diag;
 }
 
-void outOfMemory() {
-    // No allocation from here on: a fixed buffer, write and _exit.
-    static char text[320];
+size_t describeOutOfMemory(char* text, size_t size) {
+    if (size == 0) return 0;
     const StreamDiagnostics* d = outOfMemoryPlace.diag;
     int n;
     if (d && d->record >= 0)
-        n = std::snprintf(text, sizeof text, "%s: out of memory in the %s section, %s %d (at byte %zu)\n",
+        n = std::snprintf(text, size, "%s: out of memory in the %s section, %s %d (at byte %zu)\n",
                           outOfMemoryPlace.program, d->section, d->recordKind, d->record,
                           d->recordOffset);
     else if (d && d->section[0])
-        n = std::snprintf(text, sizeof text, "%s: out of memory in the %s section\n",
+        n = std::snprintf(text, size, "%s: out of memory in the %s section\n",
                           outOfMemoryPlace.program, d->section);
     else
-        n = std::snprintf(text, sizeof text, "%s: out of memory\n", outOfMemoryPlace.program);
-    if (n > 0) (void)!write(2, text, size_t(std::min(n, int(sizeof text) - 1)));
-    _exit(1);
+        n = std::snprintf(text, size, "%s: out of memory\n", outOfMemoryPlace.program);
+    return n > 0 ? std::min(size_t(n), size - 1) : 0;
 }

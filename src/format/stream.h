@@ -8,6 +8,8 @@
 // record they are in, so a damaged image is reported precisely.
 #pragma once
 
+#include "format/record_layout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -95,6 +97,11 @@ void skipBytes(ProjectStream& s, size_t count);
 float readPackedFloat(ProjectStream& s, int n);
 float decodePackedFloat(uint32_t lowBytes, int n);
 
+// Reads the values of a fixed record as its layout lists them into
+// values[0..valueCount); a gated run that is not there leaves its values as
+// the layout says they read.
+void readFields(ProjectStream& s, std::span<const FieldRun> layout, double* values);
+
 // Diagnostics helpers; they do nothing when the stream has no listener.
 void streamBeginSection(ProjectStream& s, const char* name);
 void streamEndSection(ProjectStream& s, int count);
@@ -112,10 +119,12 @@ inline bool streamReportProgress(ProjectStream& s, float progress) {
     return !s.cancelled;
 }
 
-// Running out of memory ends the process with exit code 1 and a message
-// naming the place in the image being loaded (when a checked load has said
-// which with setOutOfMemoryPlace), never with an abort.
-[[noreturn]] void outOfMemory();
+// The out-of-memory message, one line naming the place in the image being
+// loaded when a checked load has said which with setOutOfMemoryPlace. It
+// allocates nothing, so a new-handler may call it. Returns the length
+// written into text (at most size - 1). What happens next is the program's
+// decision: the shell's new-handler prints this and ends the process.
+size_t describeOutOfMemory(char* text, size_t size);
 // program prefixes the message; diag (may be null) says where the load is.
 void setOutOfMemoryPlace(const char* program, const StreamDiagnostics* diag);
 

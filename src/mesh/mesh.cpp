@@ -1,19 +1,30 @@
 #include "mesh/mesh.h"
 
-#include "format/stream.h"
 #include "texgen/texture.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
+
+// An allocation outside operator new that fails takes operator new's path:
+// the installed new-handler decides (the shell's reports and ends the
+// process; one that returns has freed memory, so the caller tries again),
+// and without one the failure is std::bad_alloc.
+static void allocationFailed() {
+    const std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+}
 
 // Grows a record array to 2 * capacity + 20 zero-filled records when full.
 template <typename T>
 static void growIfFull(T*& array, int32_t count, int32_t& capacity) {
     if (count < capacity) return;
     int32_t newCapacity = 2 * capacity + 20;
-    T* grown = static_cast<T*>(std::calloc(size_t(newCapacity), sizeof(T)));
-    if (!grown) outOfMemory();
+    T* grown;
+    while (!(grown = static_cast<T*>(std::calloc(size_t(newCapacity), sizeof(T)))))
+        allocationFailed();
     if (count > 0) std::memcpy(grown, array, sizeof(T) * size_t(count));
     std::free(array);
     array = grown;
@@ -23,8 +34,9 @@ static void growIfFull(T*& array, int32_t count, int32_t& capacity) {
 static void appendToEdgeList(MeshVertex& vertex, int32_t edge) {
     if (vertex.edgeCount == vertex.edgeCapacity) {
         int32_t newCapacity = vertex.edgeCapacity > 0 ? 2 * vertex.edgeCapacity : 6;
-        int32_t* grown = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(newCapacity)));
-        if (!grown) outOfMemory();
+        int32_t* grown;
+        while (!(grown = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(newCapacity)))))
+            allocationFailed();
         if (vertex.edgeCount > 0)
             std::memcpy(grown, vertex.edgeList, sizeof(int32_t) * size_t(vertex.edgeCount));
         std::free(vertex.edgeList);
@@ -54,8 +66,8 @@ void addVertex(SceneObject& object, float x, float y, float z, float u, float v)
     vertex.base = vertex.pos = {x, y, z};
     vertex.uv[0] = vertex.uvCopy[0] = u;
     vertex.uv[1] = vertex.uvCopy[1] = v;
-    vertex.edgeList = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 6));
-    if (!vertex.edgeList) outOfMemory();
+    while (!(vertex.edgeList = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 6))))
+        allocationFailed();
     vertex.edgeCapacity = 6;
     object.vertexCount++;
 }

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brimlight: unknown argument '%s'\n%s", argv[1], playerUsage);
         return 2;
     }
-    platformLimitProcessMemory(outOfMemory);
+    platformLimitProcessMemory(endProcessOutOfMemory);
     const EmbeddedImage icon = embeddedIcon();
     platformSetApplicationIcon(icon.size ? icon.data : nullptr, embeddedIconSize);
     std::string error;

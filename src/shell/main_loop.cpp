@@ -10,8 +10,17 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 
 AppState app;
+
+void endProcessOutOfMemory() {
+    // Nothing here allocates: a fixed buffer, write and _exit.
+    static char text[320];
+    const size_t n = describeOutOfMemory(text, sizeof text);
+    if (n > 0) (void)!write(2, text, n);
+    _exit(1);
+}
 
 int loadProjectImage(const uint8_t* data, size_t size, ProjectLists& lists) {
     ProjectStream stream = makeStream(data, size);

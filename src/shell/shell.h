@@ -52,6 +52,12 @@ int loadProjectWithDisplay(ProjectStream& stream, ProjectLists& lists);
 
 constexpr const char* showCaption = "Brimlight - Quarvel08 invite";
 
+// The new-handler of the player and the tool: prints describeOutOfMemory's
+// message and ends the process with exit code 1, never with an abort. Only
+// the shell ends the process: below it an allocation that fails calls the
+// installed new-handler, or throws std::bad_alloc when there is none.
+[[noreturn]] void endProcessOutOfMemory();
+
 // Opens the window and context and sets the initial GL state.
 // samples above 1: multisampled (antialiased) drawing with that many samples.
 // Runs a show's events at clock (dispatchEvents) with its playback state

@@ -17,30 +17,43 @@ TextureNode* blockTexture(const uint8_t* block, int type) {
     return node;
 }
 
+static EventRect rectAt(const double* v) {
+    EventRect r;
+    r.left = int32_t(v[RectLeft]);
+    r.right = int32_t(v[RectRight]);
+    r.top = int32_t(v[RectTop]);
+    r.bottom = int32_t(v[RectBottom]);
+    return r;
+}
+
 static uint8_t* readParameterBlock(ProjectStream& s, int type, World* worlds, int worldCount,
                                    TextureNode* textures) {
     uint8_t* block = new uint8_t[eventParamSize(type) + 1]();
     switch (type) {
     case WorldAnimate: {
+        double v[worldAnimateValueCount];
+        readFields(s, worldAnimateLayout, v);
         WorldAnimateParams p{};
-        p.world = findWorld(worlds, readU8(s), worldCount);
-        p.reserved = readU8(s);
-        p.clipIndex = readU8(s);
-        p.animationStart = readPackedFloat(s, 2);
-        p.animationEnd = readPackedFloat(s, 2);
+        p.world = findWorld(worlds, int(v[WorldAnimateWorld]), worldCount);
+        p.reserved = int32_t(v[WorldAnimateReserved]);
+        p.clipIndex = int32_t(v[WorldAnimateClipIndex]);
+        p.animationStart = float(v[WorldAnimateStart]);
+        p.animationEnd = float(v[WorldAnimateEnd]);
         std::memcpy(block, &p, sizeof p);
         break;
     }
     case WorldRender: {
+        double v[worldRenderValueCount];
+        readFields(s, worldRenderLayout, v);
         WorldRenderParams p{};
-        p.world = findWorld(worlds, readU8(s), worldCount);
-        p.cameraId = readU8(s);
-        p.clipId = readU8(s);
-        p.cameraStart = readPackedFloat(s, 2);
-        p.cameraEnd = readPackedFloat(s, 2);
-        p.animationStart = readPackedFloat(s, 2);
-        p.animationEnd = readPackedFloat(s, 2);
-        p.keepCamera = readU8(s);
+        p.world = findWorld(worlds, int(v[WorldRenderWorld]), worldCount);
+        p.cameraId = int32_t(v[WorldRenderCameraId]);
+        p.clipId = int32_t(v[WorldRenderClipId]);
+        p.cameraStart = float(v[WorldRenderCameraStart]);
+        p.cameraEnd = float(v[WorldRenderCameraEnd]);
+        p.animationStart = float(v[WorldRenderAnimationStart]);
+        p.animationEnd = float(v[WorldRenderAnimationEnd]);
+        p.keepCamera = uint8_t(v[WorldRenderKeepCamera]);
         std::memcpy(block, &p, sizeof p);
         break;
     }
@@ -90,18 +103,14 @@ int readEventSection(ProjectStream& s, Event** events, World* worlds, Scene*,
     for (int i = 0; i < count && !streamFailed(s); ++i) {
         streamBeginRecord(s, "event", i);
         Event& e = array[kept];
-        e.start = readU16(s);
-        e.end = readU16(s);
-        e.track = readU8(s);
-        e.type = readU8(s);
-        e.endRect.left = readS16(s);
-        e.endRect.right = readS16(s);
-        e.endRect.top = readS16(s);
-        e.endRect.bottom = readS16(s);
-        e.startRect.left = readS16(s);
-        e.startRect.right = readS16(s);
-        e.startRect.top = readS16(s);
-        e.startRect.bottom = readS16(s);
+        double v[eventHeaderValueCount];
+        readFields(s, eventHeaderLayout, v);
+        e.start = int32_t(v[EventStart]);
+        e.end = int32_t(v[EventEnd]);
+        e.track = int32_t(v[EventTrack]);
+        e.type = int32_t(v[EventType]);
+        e.endRect = rectAt(v + EventEndRect);
+        e.startRect = rectAt(v + EventStartRect);
         if (e.type > maxEventType) {
             // The block's length is unknown, so nothing after it can be read.
             streamError(s, "effect type " + std::to_string(e.type) + " does not exist");

@@ -5,6 +5,7 @@
 
 #include "anim/math.h"
 #include "anim/spline.h"
+#include "format/world_format.h"
 
 #include <cstdint>
 
@@ -41,9 +42,6 @@ struct CameraTracks {
     SplineTrack roll;         // 1/255 turn units
 };
 
-// The tracks of one clip: 16 for every object, 2 more for emitters.
-constexpr int clipTrackCount = 18;
-
 // One clip's tracks of one object. rateTrack and sizeTrack exist for
 // emitters only (null otherwise); every other slot is always filled.
 struct ClipTracks {
@@ -55,7 +53,7 @@ struct ClipTracks {
     SplineTrack *colourR, *colourG, *colourB, *colourA;
     SplineTrack* sizeTrack;
     SplineTrack* rateTrack;
-    SplineTrack* trackBlock;  // the clipTrackCount tracks every slot points into
+    SplineTrack* trackBlock;  // clipTrackCount tracks in ClipTrack order; the slots point into it
 };
 
 enum WorldObjectType : int32_t {

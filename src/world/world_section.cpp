@@ -43,28 +43,22 @@ int fittingCount(ProjectStream& s, int count, size_t minimumBytes, const char* w
 }
 
 void readLight(ProjectStream& s, WorldLight& light) {
-    const int lightIndex = readU8(s);
-    readU8(s);  // reserved
-    for (int c = 0; c < 3; ++c) light.ambient[c] = float(readU8(s) / 255.0);
-    for (int c = 0; c < 3; ++c) light.diffuse[c] = float(readU8(s) / 255.0);
+    double v[lightValueCount];
+    readFields(s, lightLayout, v);
+    const int lightIndex = int(v[LightIndex]);
+    for (int c = 0; c < 3; ++c) light.ambient[c] = float(v[LightAmbient + c] / 255.0);
+    for (int c = 0; c < 3; ++c) light.diffuse[c] = float(v[LightDiffuse + c] / 255.0);
     light.ambient[3] = light.diffuse[3] = 0.0f;
-    for (float& p : light.position) p = readPackedFloat(s, 2);
-    light.constantAttenuation = 0.0f;
-    light.linearAttenuation = 1.0f;
-    light.quadraticAttenuation = 0.0f;
-    if (light.position[3] != 0.0f) {
-        light.constantAttenuation = readPackedFloat(s, 2);
-        light.linearAttenuation = readPackedFloat(s, 2);
-        light.quadraticAttenuation = readPackedFloat(s, 2);
-    }
-    light.spotCutoff = readPackedFloat(s, 2);
-    if (light.spotCutoff != noSpotCutoff) {
-        for (int c = 0; c < 3; ++c) light.spotDirection[c] = readPackedFloat(s, 2);
-        light.spotExponent = readPackedFloat(s, 2);
-        if (!(light.spotCutoff >= 0.0f && light.spotCutoff <= 90.0f))
-            streamWarn(s, "spot cut-off " + std::to_string(light.spotCutoff) +
-                              " is outside 0..90; OpenGL keeps its previous cut-off");
-    }
+    for (int c = 0; c < 4; ++c) light.position[c] = float(v[LightPosition + c]);
+    light.constantAttenuation = float(v[LightConstantAttenuation]);
+    light.linearAttenuation = float(v[LightLinearAttenuation]);
+    light.quadraticAttenuation = float(v[LightQuadraticAttenuation]);
+    light.spotCutoff = float(v[LightSpotCutoff]);
+    for (int c = 0; c < 3; ++c) light.spotDirection[c] = float(v[LightSpotDirection + c]);
+    light.spotExponent = float(v[LightSpotExponent]);
+    if (light.spotCutoff != noSpotCutoff && !(light.spotCutoff >= 0.0f && light.spotCutoff <= 90.0f))
+        streamWarn(s, "spot cut-off " + std::to_string(light.spotCutoff) +
+                          " is outside 0..90; OpenGL keeps its previous cut-off");
     light.light = GL_LIGHT0 + lightIndex;
     light.enabled = 1;
     if (lightIndex >= worldLightSlots) {
@@ -75,14 +69,16 @@ void readLight(ProjectStream& s, WorldLight& light) {
 
 void readCamera(ProjectStream& s, CameraTracks& camera) {
     camera.cameraId = readU8(s);
-    camera.eyeX = readTrack(s);
-    camera.eyeY = readTrack(s);
-    camera.eyeZ = readTrack(s);
-    camera.targetX = readTrack(s);
-    camera.targetY = readTrack(s);
-    camera.targetZ = readTrack(s);
-    camera.roll = readTrack(s);
-    camera.fieldOfView = readTrack(s);
+    SplineTrack* tracks[cameraTrackCount];
+    tracks[CameraEyeX] = &camera.eyeX;
+    tracks[CameraEyeY] = &camera.eyeY;
+    tracks[CameraEyeZ] = &camera.eyeZ;
+    tracks[CameraTargetX] = &camera.targetX;
+    tracks[CameraTargetY] = &camera.targetY;
+    tracks[CameraTargetZ] = &camera.targetZ;
+    tracks[CameraRoll] = &camera.roll;
+    tracks[CameraFieldOfView] = &camera.fieldOfView;
+    for (SplineTrack* t : tracks) *t = readTrack(s);
 }
 
 uint32_t blendFactor(ProjectStream& s, const uint32_t* table, int size, int index,
@@ -96,13 +92,29 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
     ProjectStream& s = r.s;
     EmitterBlock* b = new EmitterBlock();
     o.block = b;
-    b->life = readU16(s);
-    b->lifeVariation = readU16(s);
-    b->rate = readPackedFloat(s, 2);
-    b->maxParticles = readU16(s);
-    b->lockVertical = readU8(s);
-    o.depthWrite = readU8(s);
-    o.alphaRef = readU8(s);
+    double v[emitterValueCount];
+    readFields(s, emitterLayout, v);
+    b->life = int32_t(v[EmitterLife]);
+    b->lifeVariation = int32_t(v[EmitterLifeVariation]);
+    b->rate = float(v[EmitterRate]);
+    b->maxParticles = int32_t(v[EmitterMaxParticles]);
+    b->lockVertical = uint8_t(v[EmitterLockVertical]);
+    o.depthWrite = uint8_t(v[EmitterDepthWrite]);
+    o.alphaRef = uint8_t(v[EmitterAlphaRef]);
+    for (int c = 0; c < 4; ++c) b->startColour[c] = float(v[EmitterStartColour + c]);
+    b->colourVariation = float(v[EmitterColourVariation]);
+    for (int c = 0; c < 4; ++c) b->endColour[c] = float(v[EmitterEndColour + c]);
+    b->sizeVariation = float(v[EmitterSizeVariation]);
+    b->innerRadius = float(v[EmitterInnerRadius]);
+    b->size = float(v[EmitterSize]);
+    b->spin = float(v[EmitterSpin]);
+    b->spinVariation = float(v[EmitterSpinVariation]);
+    b->fadeDistance = float(v[EmitterFadeDistance]);
+    b->speed = float(v[EmitterSpeed]);
+    b->speedVariation = float(v[EmitterSpeedVariation]);
+    b->spread = float(v[EmitterSpread]);
+    for (int c = 0; c < 3; ++c) b->direction[c] = float(v[EmitterDirection + c]);
+    b->randomRotation = uint8_t(v[EmitterRandomRotation]);
 
     b->trails = (flags & objectTrailsFlag) ? 1 : 0;
     b->billboards = (flags & objectBillboardsFlag) ? 1 : 0;
@@ -124,50 +136,35 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
                              objectSourceBlend(flags), "source");
     o.dstBlend = blendFactor(s, destinationBlendFactors, destinationBlendCount,
                              objectDestBlend(flags), "destination");
-
-    for (float& c : b->startColour) c = readU8(s);
-    b->colourVariation = readU8(s);
-    for (float& c : b->endColour) c = readU8(s);
-    b->sizeVariation = readU8(s);
-    float f[emitterFloatCount];
-    for (float& v : f) v = readPackedFloat(s, 2);
-    b->innerRadius = f[EmitterInnerRadius];
-    b->size = f[EmitterSize];
-    b->spin = f[EmitterSpin];
-    b->spinVariation = f[EmitterSpinVariation];
-    b->fadeDistance = f[EmitterFadeDistance];
-    b->speed = f[EmitterSpeed];
-    b->speedVariation = f[EmitterSpeedVariation];
-    b->spread = f[EmitterSpread];
-    b->direction[0] = f[EmitterDirectionX];
-    b->direction[1] = f[EmitterDirectionY];
-    b->direction[2] = f[EmitterDirectionZ];
-    b->randomRotation = readU8(s);
 }
 
 void readClip(ProjectStream& s, ClipTracks& clip, bool emitter) {
-    // The clip's tracks live in one block; the slots point into it.
+    // The clip's tracks live in one block, in stream order; the slots point into it.
     SplineTrack* t = new SplineTrack[clipTrackCount]();
     clip.trackBlock = t;
-    if (emitter) {
-        clip.rateTrack = &t[16];
-        clip.sizeTrack = &t[17];
-        *clip.rateTrack = readTrack(s);
-        *clip.sizeTrack = readTrack(s);
+    SplineTrack** slots[clipTrackCount];
+    slots[ClipRate] = &clip.rateTrack;
+    slots[ClipSize] = &clip.sizeTrack;
+    slots[ClipColourR] = &clip.colourR;
+    slots[ClipColourG] = &clip.colourG;
+    slots[ClipColourB] = &clip.colourB;
+    slots[ClipColourA] = &clip.colourA;
+    slots[ClipPositionX] = &clip.positionX;
+    slots[ClipPositionY] = &clip.positionY;
+    slots[ClipPositionZ] = &clip.positionZ;
+    slots[ClipScaleX] = &clip.scaleX;
+    slots[ClipScaleY] = &clip.scaleY;
+    slots[ClipScaleZ] = &clip.scaleZ;
+    slots[ClipRotationW] = &clip.rotationW;
+    slots[ClipRotationX] = &clip.rotationX;
+    slots[ClipRotationY] = &clip.rotationY;
+    slots[ClipRotationZ] = &clip.rotationZ;
+    slots[ClipNestedClip] = &clip.nestedClip;
+    slots[ClipNestedTime] = &clip.nestedTime;
+    for (int i = emitter ? 0 : clipEmitterTrackCount; i < clipTrackCount; ++i) {
+        *slots[i] = &t[i];
+        t[i] = clipTrackIsBytes(i) ? readByteTrack(s) : readTrack(s);
     }
-    SplineTrack** const inStreamOrder[] = {
-        &clip.colourR,   &clip.colourG,   &clip.colourB,   &clip.colourA,   &clip.positionX,
-        &clip.positionY, &clip.positionZ, &clip.scaleX,    &clip.scaleY,    &clip.scaleZ,
-        &clip.rotationW, &clip.rotationX, &clip.rotationY, &clip.rotationZ};
-    int next = 0;
-    for (SplineTrack** slot : inStreamOrder) {
-        *slot = &t[next++];
-        **slot = readTrack(s);
-    }
-    clip.nestedClip = &t[next++];
-    *clip.nestedClip = readByteTrack(s);
-    clip.nestedTime = &t[next++];
-    *clip.nestedTime = readTrack(s);
     if (rotationKeyCount(*clip.rotationW, *clip.rotationX, *clip.rotationY, *clip.rotationZ) <
         clip.rotationW->keyCount)
         streamWarn(s, "rotation x, y or z track has fewer keys than its w track; the extra keys "

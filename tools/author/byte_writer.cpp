@@ -24,6 +24,26 @@ void ByteWriter::packedFloat(float v, int n) {
     for (int i = 0; i < n; ++i) u8(int(low >> (8 * i)));
 }
 
+float storedPackedFloat(float v) {
+    const uint32_t word = encodePackedFloat(v, 2) << 16;
+    float f;
+    std::memcpy(&f, &word, 4);
+    return f;
+}
+
+void ByteWriter::fields(std::span<const FieldRun> layout, const double* values) {
+    for (const FieldRun& run : layout) {
+        if (run.gate >= 0 && storedPackedFloat(float(values[run.gate])) == run.gateAbsent) continue;
+        for (int i = 0; i < run.count; ++i) {
+            const double v = values[run.first + i];
+            if (run.kind == FieldKind::U8) u8(int(v));
+            else if (run.kind == FieldKind::U16) u16(int(v));
+            else if (run.kind == FieldKind::S16) s16(int(v));
+            else packedFloat(float(v));
+        }
+    }
+}
+
 void ByteWriter::raw(const void* data, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     bytes.insert(bytes.end(), p, p + size);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "anim/math.h"
+#include "format/record_layout.h"
 
 #include <cstdint>
 #include <string>
@@ -24,11 +25,16 @@ struct ByteWriter {
     void raw(const std::vector<uint8_t>& data) { raw(data.data(), data.size()); }
     // A zero-terminated string.
     void string(const std::string& s);
+    // The values of a fixed record as its layout lists them. A gated run is
+    // decided on the stored value of its gate, as the reader will see it.
+    void fields(std::span<const FieldRun> layout, const double* values);
     size_t size() const { return bytes.size(); }
 };
 
 // The n top bytes of v as readPackedFloat stores them (low bytes first).
 uint32_t encodePackedFloat(float v, int n);
+// The value the reader will see for v written as pf2.
+float storedPackedFloat(float v);
 
 // Writes the groups readMatrix reads: the linear part column by column,
 // then the translation.

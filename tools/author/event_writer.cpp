@@ -5,6 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+static void putRect(double* v, const EventRect& r) {
+    v[RectLeft] = r.left;
+    v[RectRight] = r.right;
+    v[RectTop] = r.top;
+    v[RectBottom] = r.bottom;
+}
+
 void writeEventSection(ByteWriter& w, const std::vector<EventRecord>& events) {
     w.u16(int(events.size()));
     for (const EventRecord& e : events) {
@@ -12,18 +19,14 @@ void writeEventSection(ByteWriter& w, const std::vector<EventRecord>& events) {
             int(e.params.size()) != eventStreamParamSize[e.type])
             throw std::invalid_argument("event of type " + std::to_string(e.type) + " has " +
                                         std::to_string(e.params.size()) + " parameter bytes");
-        w.u16(e.start);
-        w.u16(e.end);
-        w.u8(e.track);
-        w.u8(e.type);
-        w.s16(e.endRect.left);
-        w.s16(e.endRect.right);
-        w.s16(e.endRect.top);
-        w.s16(e.endRect.bottom);
-        w.s16(e.startRect.left);
-        w.s16(e.startRect.right);
-        w.s16(e.startRect.top);
-        w.s16(e.startRect.bottom);
+        double v[eventHeaderValueCount];
+        v[EventStart] = e.start;
+        v[EventEnd] = e.end;
+        v[EventTrack] = e.track;
+        v[EventType] = e.type;
+        putRect(v + EventEndRect, e.endRect);
+        putRect(v + EventStartRect, e.startRect);
+        w.fields(eventHeaderLayout, v);
         w.raw(e.params);
     }
 }
@@ -34,27 +37,31 @@ std::vector<uint8_t> clearBuffersParams(int r, int g, int b, int a, bool colour,
 
 std::vector<uint8_t> worldAnimateParams(int worldId, int clipIndex, float animationStart,
                                         float animationEnd) {
+    double v[worldAnimateValueCount];
+    v[WorldAnimateWorld] = worldId;
+    v[WorldAnimateReserved] = 0;
+    v[WorldAnimateClipIndex] = clipIndex;
+    v[WorldAnimateStart] = animationStart;
+    v[WorldAnimateEnd] = animationEnd;
     ByteWriter w;
-    w.u8(worldId);
-    w.u8(0);
-    w.u8(clipIndex);
-    w.packedFloat(animationStart);
-    w.packedFloat(animationEnd);
+    w.fields(worldAnimateLayout, v);
     return w.bytes;
 }
 
 std::vector<uint8_t> worldRenderParams(int worldId, int cameraId, int clipId, float cameraStart,
                                        float cameraEnd, float animationStart, float animationEnd,
                                        bool keepCamera) {
+    double v[worldRenderValueCount];
+    v[WorldRenderWorld] = worldId;
+    v[WorldRenderCameraId] = cameraId;
+    v[WorldRenderClipId] = clipId;
+    v[WorldRenderCameraStart] = cameraStart;
+    v[WorldRenderCameraEnd] = cameraEnd;
+    v[WorldRenderAnimationStart] = animationStart;
+    v[WorldRenderAnimationEnd] = animationEnd;
+    v[WorldRenderKeepCamera] = keepCamera;
     ByteWriter w;
-    w.u8(worldId);
-    w.u8(cameraId);
-    w.u8(clipId);
-    w.packedFloat(cameraStart);
-    w.packedFloat(cameraEnd);
-    w.packedFloat(animationStart);
-    w.packedFloat(animationEnd);
-    w.u8(keepCamera);
+    w.fields(worldRenderLayout, v);
     return w.bytes;
 }
 

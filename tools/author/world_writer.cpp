@@ -3,7 +3,6 @@
 #include "world/world.h"
 
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -63,80 +62,87 @@ uint32_t trailFlags(int points, int spacing) {
            (uint32_t(spacing - 1) << objectTrailSpacingShift);
 }
 
-// The value the reader will see for v written as pf2.
-static float storedValue(float v) {
-    const uint32_t word = encodePackedFloat(v, 2) << 16;
-    float f;
-    std::memcpy(&f, &word, 4);
-    return f;
-}
-
 static void writeLight(ByteWriter& w, const LightRecord& l) {
-    w.u8(l.lightIndex);
-    w.u8(l.reserved);
-    for (uint8_t c : l.ambient) w.u8(c);
-    for (uint8_t c : l.diffuse) w.u8(c);
-    for (float p : l.position) w.packedFloat(p);
-    // The reader decides on the stored values, so the writer does too.
-    if (storedValue(l.position[3]) != 0.0f)
-        for (float a : l.attenuation) w.packedFloat(a);
-    w.packedFloat(l.spotCutoff);
-    if (storedValue(l.spotCutoff) != noSpotCutoff) {
-        for (float d : l.spotDirection) w.packedFloat(d);
-        w.packedFloat(l.spotExponent);
-    }
+    double v[lightValueCount];
+    v[LightIndex] = l.lightIndex;
+    v[LightReserved] = l.reserved;
+    for (int c = 0; c < 3; ++c) v[LightAmbient + c] = l.ambient[c];
+    for (int c = 0; c < 3; ++c) v[LightDiffuse + c] = l.diffuse[c];
+    for (int c = 0; c < 4; ++c) v[LightPosition + c] = l.position[c];
+    v[LightConstantAttenuation] = l.attenuation[0];
+    v[LightLinearAttenuation] = l.attenuation[1];
+    v[LightQuadraticAttenuation] = l.attenuation[2];
+    v[LightSpotCutoff] = l.spotCutoff;
+    for (int c = 0; c < 3; ++c) v[LightSpotDirection + c] = l.spotDirection[c];
+    v[LightSpotExponent] = l.spotExponent;
+    w.fields(lightLayout, v);
 }
 
 static void writeCamera(ByteWriter& w, const CameraRecord& c) {
     w.u8(c.cameraId);
-    for (const TrackRecord* t : {&c.eyeX, &c.eyeY, &c.eyeZ, &c.targetX, &c.targetY, &c.targetZ,
-                                 &c.roll, &c.fieldOfView})
-        writeTrack(w, *t);
+    const TrackRecord* tracks[cameraTrackCount];
+    tracks[CameraEyeX] = &c.eyeX;
+    tracks[CameraEyeY] = &c.eyeY;
+    tracks[CameraEyeZ] = &c.eyeZ;
+    tracks[CameraTargetX] = &c.targetX;
+    tracks[CameraTargetY] = &c.targetY;
+    tracks[CameraTargetZ] = &c.targetZ;
+    tracks[CameraRoll] = &c.roll;
+    tracks[CameraFieldOfView] = &c.fieldOfView;
+    for (const TrackRecord* t : tracks) writeTrack(w, *t);
 }
 
 static void writeEmitter(ByteWriter& w, const EmitterRecord& e) {
-    const size_t start = w.size();
-    w.u16(e.life);
-    w.u16(e.lifeVariation);
-    w.packedFloat(e.rate);
-    w.u16(e.maxParticles);
-    w.u8(e.lockVertical);
-    w.u8(e.depthWrite);
-    w.u8(e.alphaRef);
-    for (uint8_t c : e.startColour) w.u8(c);
-    w.u8(e.colourVariation);
-    for (uint8_t c : e.endColour) w.u8(c);
-    w.u8(e.sizeVariation);
-    float f[emitterFloatCount];
-    f[EmitterInnerRadius] = e.innerRadius;
-    f[EmitterReserved] = e.reserved;
-    f[EmitterSize] = e.size;
-    f[EmitterSpin] = e.spin;
-    f[EmitterSpinVariation] = e.spinVariation;
-    f[EmitterFadeDistance] = e.fadeDistance;
-    f[EmitterSpeed] = e.speed;
-    f[EmitterSpeedVariation] = e.speedVariation;
-    f[EmitterSpread] = e.spread;
-    f[EmitterDirectionX] = e.direction[0];
-    f[EmitterDirectionY] = e.direction[1];
-    f[EmitterDirectionZ] = e.direction[2];
-    for (float v : f) w.packedFloat(v);
-    w.u8(e.randomRotation);
-    if (w.size() - start != size_t(emitterRecordSize))
-        throw std::logic_error("emitter record is not " + std::to_string(emitterRecordSize) + " bytes");
+    double v[emitterValueCount];
+    v[EmitterLife] = e.life;
+    v[EmitterLifeVariation] = e.lifeVariation;
+    v[EmitterRate] = e.rate;
+    v[EmitterMaxParticles] = e.maxParticles;
+    v[EmitterLockVertical] = e.lockVertical;
+    v[EmitterDepthWrite] = e.depthWrite;
+    v[EmitterAlphaRef] = e.alphaRef;
+    for (int c = 0; c < 4; ++c) v[EmitterStartColour + c] = e.startColour[c];
+    v[EmitterColourVariation] = e.colourVariation;
+    for (int c = 0; c < 4; ++c) v[EmitterEndColour + c] = e.endColour[c];
+    v[EmitterSizeVariation] = e.sizeVariation;
+    v[EmitterInnerRadius] = e.innerRadius;
+    v[EmitterReserved] = e.reserved;
+    v[EmitterSize] = e.size;
+    v[EmitterSpin] = e.spin;
+    v[EmitterSpinVariation] = e.spinVariation;
+    v[EmitterFadeDistance] = e.fadeDistance;
+    v[EmitterSpeed] = e.speed;
+    v[EmitterSpeedVariation] = e.speedVariation;
+    v[EmitterSpread] = e.spread;
+    for (int c = 0; c < 3; ++c) v[EmitterDirection + c] = e.direction[c];
+    v[EmitterRandomRotation] = e.randomRotation;
+    w.fields(emitterLayout, v);
 }
 
 static void writeClip(ByteWriter& w, const ClipRecord& c, bool emitter) {
-    if (emitter) {
-        writeTrack(w, c.rate);
-        writeTrack(w, c.size);
+    const TrackRecord* tracks[clipTrackCount];
+    tracks[ClipRate] = &c.rate;
+    tracks[ClipSize] = &c.size;
+    tracks[ClipColourR] = &c.colourR;
+    tracks[ClipColourG] = &c.colourG;
+    tracks[ClipColourB] = &c.colourB;
+    tracks[ClipColourA] = &c.colourA;
+    tracks[ClipPositionX] = &c.positionX;
+    tracks[ClipPositionY] = &c.positionY;
+    tracks[ClipPositionZ] = &c.positionZ;
+    tracks[ClipScaleX] = &c.scaleX;
+    tracks[ClipScaleY] = &c.scaleY;
+    tracks[ClipScaleZ] = &c.scaleZ;
+    tracks[ClipRotationW] = &c.rotationW;
+    tracks[ClipRotationX] = &c.rotationX;
+    tracks[ClipRotationY] = &c.rotationY;
+    tracks[ClipRotationZ] = &c.rotationZ;
+    tracks[ClipNestedClip] = &c.nestedClip;
+    tracks[ClipNestedTime] = &c.nestedTime;
+    for (int i = emitter ? 0 : clipEmitterTrackCount; i < clipTrackCount; ++i) {
+        if (clipTrackIsBytes(i)) writeByteTrack(w, *tracks[i]);
+        else writeTrack(w, *tracks[i]);
     }
-    for (const TrackRecord* t : {&c.colourR, &c.colourG, &c.colourB, &c.colourA, &c.positionX,
-                                 &c.positionY, &c.positionZ, &c.scaleX, &c.scaleY, &c.scaleZ,
-                                 &c.rotationW, &c.rotationX, &c.rotationY, &c.rotationZ})
-        writeTrack(w, *t);
-    writeByteTrack(w, c.nestedClip);
-    writeTrack(w, c.nestedTime);
 }
 
 static void writeObject(ByteWriter& w, const WorldObjectRecord& o, size_t clipCount) {

@@ -1,6 +1,7 @@
 // brimlight-tool: inspects, validates and renders Project images.
 #include "format/stream.h"
 #include "platform/platform.h"
+#include "shell/shell.h"
 #include "tool/tool.h"
 
 #include <cstdio>
@@ -38,7 +39,7 @@ static int usage(FILE* out = stderr) {
 }
 
 int main(int argc, char** argv) {
-    platformLimitProcessMemory(outOfMemory);
+    platformLimitProcessMemory(endProcessOutOfMemory);
     if (argc < 2) return usage();
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         usage(stdout);
