@@ -479,7 +479,9 @@ TEST(ColourOperators, HueSaturationMatchesTheLiteralConversionsOnEveryColour) {
             packed |= uint32_t(std::min(255L, std::max(0L, std::lrint(out[c])))) << (8 * c);
         return packed;
     };
-    for (auto [hue, desaturation] : {std::pair{0, 0}, std::pair{40, 100}, std::pair{255, 254}}) {
+    // Shifts of whole sectors (85) put many hues on sector boundaries.
+    for (auto [hue, desaturation] : {std::pair{0, 0}, std::pair{40, 100}, std::pair{255, 254},
+                                     std::pair{85, 1}, std::pair{128, 255}, std::pair{3, 170}}) {
         for (uint32_t block = 0; block < 16; ++block) {
             Pixels in(size_t(1024) * 1024 * 4);
             for (uint32_t i = 0; i < 1024 * 1024; ++i) storePixel(in.data(), i, (block << 20 | i) | 0xFF000000u);
