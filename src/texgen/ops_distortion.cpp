@@ -25,51 +25,76 @@ struct TempImage {
 
 inline int fixed8(double position) { return roundToInt(position * 256); }
 
-inline void prefetch(const uint8_t* address) {
-#if defined(__SSE2__)
-    _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0);
-#else
-    (void)address;
-#endif
-}
-
 // The pixels a row of bilinear samples reads: for each pixel the index of
 // its top-left corner (top) and of the corner below it (bottom), and its
-// fixed-point position, whose low 8 bits are the weights.
+// fixed-point position, whose low 8 bits are the weights. With SSE2 the
+// weights are also kept spread over four 16-bit lanes (one per channel),
+// as the sampling multiplies them.
 struct RowTaps {
     alignas(16) int top[workspaceCapacity], bottom[workspaceCapacity];
     alignas(16) int fx[workspaceCapacity], fy[workspaceCapacity];
+#if defined(__SSE2__)
+    alignas(16) uint16_t wx[4 * workspaceCapacity], wy[4 * workspaceCapacity];
+#endif
 };
 
-// Sets the taps for source positions u, v in pixels: fixed8 of each, then
-// the wrapped corner indices, four pixels at a time (with the rounding
-// fixed8 uses). The width is a power of two, rowShift its log2.
-void computeTaps(RowTaps& t, const double* u, const double* v, int w, int h, int rowShift) {
-    const int wMask = w - 1, hMask = h - 1;
+// The fixed-point positions of source positions u, v in pixels: fixed8 of
+// each, four at a time with the rounding fixed8 uses.
+void fixedPositions(RowTaps& t, const double* u, const double* v, int w) {
     int x = 0;
 #if defined(__SSE2__)
     const __m128d scale = _mm_set1_pd(256);
-    const __m128i wm = _mm_set1_epi32(wMask), hm = _mm_set1_epi32(hMask), one = _mm_set1_epi32(1);
-    const __m128i shift = _mm_cvtsi32_si128(rowShift);
+    auto fixed4 = [&](const double* p) {
+        return _mm_unpacklo_epi64(_mm_cvtpd_epi32(_mm_mul_pd(_mm_load_pd(p), scale)),
+                                  _mm_cvtpd_epi32(_mm_mul_pd(_mm_load_pd(p + 2), scale)));
+    };
     for (; x + 4 <= w; x += 4) {
-        const __m128i fx = _mm_unpacklo_epi64(_mm_cvtpd_epi32(_mm_mul_pd(_mm_load_pd(u + x), scale)),
-                                              _mm_cvtpd_epi32(_mm_mul_pd(_mm_load_pd(u + x + 2), scale)));
-        const __m128i fy = _mm_unpacklo_epi64(_mm_cvtpd_epi32(_mm_mul_pd(_mm_load_pd(v + x), scale)),
-                                              _mm_cvtpd_epi32(_mm_mul_pd(_mm_load_pd(v + x + 2), scale)));
-        const __m128i column = _mm_and_si128(_mm_srai_epi32(fx, 8), wm);
-        const __m128i row = _mm_srai_epi32(fy, 8);
-        const __m128i top = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(row, hm), shift), column);
-        const __m128i bottom =
-            _mm_or_si128(_mm_sll_epi32(_mm_and_si128(_mm_add_epi32(row, one), hm), shift), column);
-        _mm_store_si128(reinterpret_cast<__m128i*>(t.fx + x), fx);
-        _mm_store_si128(reinterpret_cast<__m128i*>(t.fy + x), fy);
-        _mm_store_si128(reinterpret_cast<__m128i*>(t.top + x), top);
-        _mm_store_si128(reinterpret_cast<__m128i*>(t.bottom + x), bottom);
+        _mm_store_si128(reinterpret_cast<__m128i*>(t.fx + x), fixed4(u + x));
+        _mm_store_si128(reinterpret_cast<__m128i*>(t.fy + x), fixed4(v + x));
     }
 #endif
     for (; x < w; ++x) {
         t.fx[x] = fixed8(u[x]);
         t.fy[x] = fixed8(v[x]);
+    }
+}
+
+// Sets the wrapped corner indices from the fixed-point positions, four
+// pixels at a time. The width is a power of two, rowShift its log2.
+void tapIndices(RowTaps& t, int w, int h, int rowShift) {
+    const int wMask = w - 1, hMask = h - 1;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i wm = _mm_set1_epi32(wMask), hm = _mm_set1_epi32(hMask), one = _mm_set1_epi32(1);
+    const __m128i shift = _mm_cvtsi32_si128(rowShift);
+    for (; x + 4 <= w; x += 4) {
+        const __m128i fx = _mm_load_si128(reinterpret_cast<const __m128i*>(t.fx + x));
+        const __m128i fy = _mm_load_si128(reinterpret_cast<const __m128i*>(t.fy + x));
+        const __m128i column = _mm_and_si128(_mm_srai_epi32(fx, 8), wm);
+        const __m128i row = _mm_srai_epi32(fy, 8);
+        const __m128i top = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(row, hm), shift), column);
+        const __m128i bottom =
+            _mm_or_si128(_mm_sll_epi32(_mm_and_si128(_mm_add_epi32(row, one), hm), shift), column);
+        _mm_store_si128(reinterpret_cast<__m128i*>(t.top + x), top);
+        _mm_store_si128(reinterpret_cast<__m128i*>(t.bottom + x), bottom);
+        // The weights of the four pixels, each in four 16-bit lanes.
+        auto spread = [&](__m128i f, uint16_t* out) {
+            const __m128i low = _mm_and_si128(f, _mm_set1_epi32(255));
+            const __m128i pairs = _mm_or_si128(low, _mm_slli_epi32(low, 16));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_unpacklo_epi32(pairs, pairs));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8), _mm_unpackhi_epi32(pairs, pairs));
+        };
+        spread(fx, t.wx);
+        spread(fy, t.wy);
+    }
+#endif
+    for (; x < w; ++x) {
+#if defined(__SSE2__)
+        for (int c = 0; c < 4; ++c) {
+            t.wx[4 * x + c] = uint16_t(t.fx[x] & 255);
+            t.wy[4 * x + c] = uint16_t(t.fy[x] & 255);
+        }
+#endif
         const int column = (t.fx[x] >> 8) & wMask, row = t.fy[x] >> 8;
         t.top[x] = ((row & hMask) << rowShift) | column;
         t.bottom[x] = (((row + 1) & hMask) << rowShift) | column;
@@ -100,20 +125,15 @@ void sampleRow(const LayerWorkspace& ws, const uint8_t* source, const RowTaps& t
                                         _mm_cvtsi32_si128(int(loadPixel(source, size_t(i1 - wMask)))));
         }
     };
-    // (a, a, a, a, b, b, b, b) in 16-bit lanes.
-    auto spread = [](int a, int b) {
-        const __m128i v = _mm_cvtsi32_si128(a | b << 16);
-        const __m128i pairs = _mm_unpacklo_epi16(v, v);
-        return _mm_unpacklo_epi32(pairs, pairs);
-    };
     for (int x = 0; x < w; x += 2) {
         __m128i topA, bottomA, topB, bottomB;
         corners(x, topA, bottomA);
         corners(x + 1, topB, bottomB);
         const __m128i top = _mm_unpacklo_epi32(topA, topB);  // 00A 00B 10A 10B
         const __m128i bottom = _mm_unpacklo_epi32(bottomA, bottomB);
-        const __m128i wy = spread(t.fy[x] & 255, t.fy[x + 1] & 255), wy0 = _mm_sub_epi16(full, wy);
-        const __m128i wx = spread(t.fx[x] & 255, t.fx[x + 1] & 255), wx0 = _mm_sub_epi16(full, wx);
+        const __m128i wy = _mm_load_si128(reinterpret_cast<const __m128i*>(t.wy + 4 * x));
+        const __m128i wx = _mm_load_si128(reinterpret_cast<const __m128i*>(t.wx + 4 * x));
+        const __m128i wy0 = _mm_sub_epi16(full, wy), wx0 = _mm_sub_epi16(full, wx);
         const __m128i left = _mm_srli_epi16(
             _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wy0),
                           _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wy)),
@@ -133,31 +153,39 @@ void sampleRow(const LayerWorkspace& ws, const uint8_t* source, const RowTaps& t
 #endif
 }
 
-// The common loop of the sampling distortions. rowPositions(y, u, v) fills
-// the source positions of output row y in pixels. The incoming image is read
-// from the target Layer, which scratch holds a copy of on entry, so each row
-// is sampled straight into scratch without a temporary image. Per row the
-// taps are worked out, the source pixels they read requested from memory,
-// then the row is sampled; the bytes are those of sampling pixel by pixel.
-template <class RowPositions>
-void distort(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd,
-             const RowPositions& rowPositions) {
+// The common loop of the sampling distortions. rowFixed(y, taps) fills the
+// fixed-point source positions (taps.fx, taps.fy) of output row y. The
+// incoming image is read from the target Layer, which scratch holds a copy
+// of on entry, so each row is sampled straight into scratch without a
+// temporary image. Per row the taps are worked out, then the row is
+// sampled; the bytes are those of sampling pixel by pixel. (Requesting the
+// source pixels ahead of sampling ran slower.)
+template <class RowFixed>
+void distortFixed(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd,
+                  const RowFixed& rowFixed) {
     const int w = ws.width, h = ws.height;
     int rowShift = 0;
     while ((1 << rowShift) < w) ++rowShift;
     const uint8_t* source = ws.layers[cmd.targetLayer];
     parallelRows(h, w, [&](int firstRow, int endRow) {
-        alignas(16) double u[workspaceCapacity], v[workspaceCapacity];
         RowTaps taps;
         for (int y = firstRow; y < endRow; ++y) {
-            rowPositions(y, u, v);
-            computeTaps(taps, u, v, w, h, rowShift);
-            for (int x = 0; x < w; ++x) {
-                prefetch(source + 4 * size_t(taps.top[x]));
-                prefetch(source + 4 * size_t(taps.bottom[x]));
-            }
+            rowFixed(y, taps);
+            tapIndices(taps, w, h, rowShift);
             sampleRow(ws, source, taps, scratch + 4 * size_t(y) * w);
         }
+    });
+}
+
+// distortFixed with rowPositions(y, u, v) filling the source positions of
+// row y in pixels.
+template <class RowPositions>
+void distort(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd,
+             const RowPositions& rowPositions) {
+    distortFixed(ws, scratch, cmd, [&](int y, RowTaps& taps) {
+        alignas(16) double u[workspaceCapacity], v[workspaceCapacity];
+        rowPositions(y, u, v);
+        fixedPositions(taps, u, v, ws.width);
     });
 }
 
