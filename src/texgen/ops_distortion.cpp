@@ -101,6 +101,18 @@ void tapIndices(RowTaps& t, int w, int h, int rowShift) {
     }
 }
 
+// fixed8(b + t) for every whole b of a position below 2^20 in size is
+// 256 b + fixed8(t), returned in fixed, unless 256 t lies within 2^-24 of a
+// half-integer without being one: rounding b + t moves it by at most 2^-26
+// after scaling, which only matters that close to a rounding boundary (an
+// exact half-integer has 9 fractional bits, so b + t is then exact).
+bool wholeShiftFixed(double t, int& fixed) {
+    const double scaled = t * 256;
+    fixed = roundToInt(scaled);
+    const double fromHalf = std::fabs(scaled - std::floor(scaled) - 0.5);
+    return fromHalf == 0 || fromHalf > 0x1p-24;
+}
+
 // One row of sampleBilinear over the taps (w of them, w even), into out.
 // Two pixels at a time: their four corners are gathered into the lanes of
 // the same vectors (top-left, top-right, bottom-left, bottom-right of both),
@@ -287,6 +299,23 @@ void sineWarpOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
     for (int y = 0; y < h; ++y) rowShift[y] = std::cos(float(y) / double(w) * p[0] * 6.28f) * ampX;
     for (int x = 0; x < w; ++x)
         columnShift[x] = std::cos(float(x) / double(h) * p[1] * 6.28f) * ampY;
+    // Positions are a whole pixel plus a shift of the row or the column, so
+    // in fixed point they are sums of whole numbers when every shift allows.
+    std::vector<int> rowFixed(h), columnFixed(w);
+    bool whole = true;
+    for (int y = 0; y < h; ++y) whole &= wholeShiftFixed(rowShift[y], rowFixed[y]);
+    for (int x = 0; x < w; ++x) whole &= wholeShiftFixed(columnShift[x], columnFixed[x]);
+    if (whole) {
+        distortFixed(ws, scratch, cmd, [&](int y, RowTaps& taps) {
+            const int across = rowFixed[y], down = 256 * y;
+            const int* column = columnFixed.data();
+            for (int x = 0; x < w; ++x) {
+                taps.fx[x] = 256 * x + across;
+                taps.fy[x] = down + column[x];
+            }
+        });
+        return;
+    }
     distort(ws, scratch, cmd, [&](int y, double* u, double* v) {
         const double shift = rowShift[y];
         for (int x = 0; x < w; ++x) {
@@ -303,6 +332,25 @@ void bumpDisplaceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& 
     const float k = float(double((p[2] - 127) * w) * (1.0 / 256) * w * (1.0 / 256));
     const uint8_t* bump = ws.layers[p[0]] + p[1];
     const double scale = double(k);
+    // The shift for each difference of two channel bytes, in fixed point
+    // when every one allows (see wholeShiftFixed).
+    int shiftFixed[511];
+    bool whole = true;
+    for (int d = -255; d <= 255; ++d) whole &= wholeShiftFixed(d * scale * 0.03125, shiftFixed[d + 255]);
+    if (whole) {
+        distortFixed(ws, scratch, cmd, [&](int y, RowTaps& taps) {
+            const uint8_t* row = bump + 4 * size_t(y) * w;
+            const uint8_t* below = bump + 4 * size_t((y + 1) & (h - 1)) * w;
+            const int* shift = shiftFixed + 255;
+            const int down = 256 * y;
+            for (int x = 0; x < w; ++x) {
+                const int e = row[4 * x], ex = row[4 * ((x + 1) & (w - 1))], ey = below[4 * x];
+                taps.fx[x] = 256 * x + shift[e - ex];
+                taps.fy[x] = down + shift[e - ey];
+            }
+        });
+        return;
+    }
     distort(ws, scratch, cmd, [&](int y, double* u, double* v) {
         const uint8_t* row = bump + 4 * size_t(y) * w;
         const uint8_t* below = bump + 4 * size_t((y + 1) & (h - 1)) * w;
