@@ -277,6 +277,28 @@ void twirlOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
                 byOffset[size_t(ady) * across + adx] = dist2 < inside ? table[dist2] : outside;
             }
     });
+#if defined(__SSE2__)
+    // Two pixels at a time, the same products and sums, straight to fixed
+    // point as fixed8 rounds.
+    distortFixed(ws, scratch, cmd, [&](int y, RowTaps& taps) {
+        const int dy = y - hh;
+        const Rotation* rotations = &byOffset[size_t(std::abs(dy)) * across];
+        const __m128d down = _mm_set1_pd(dy), centreX = _mm_set1_pd(hw), centreY = _mm_set1_pd(hh);
+        const __m128d scale = _mm_set1_pd(256);
+        for (int x = 0; x < w; x += 2) {
+            const int dx = x - hw;
+            const Rotation& a = rotations[std::abs(dx)];
+            const Rotation& b = rotations[std::abs(dx + 1)];
+            const __m128d ra = _mm_loadu_pd(&a.c), rb = _mm_loadu_pd(&b.c);
+            const __m128d c = _mm_unpacklo_pd(ra, rb), sn = _mm_unpackhi_pd(ra, rb);
+            const __m128d across2 = _mm_set_pd(dx + 1, dx);
+            const __m128d u = _mm_add_pd(_mm_add_pd(_mm_mul_pd(across2, c), _mm_mul_pd(down, sn)), centreX);
+            const __m128d v = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(down, c), _mm_mul_pd(across2, sn)), centreY);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.fx + x), _mm_cvtpd_epi32(_mm_mul_pd(u, scale)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.fy + x), _mm_cvtpd_epi32(_mm_mul_pd(v, scale)));
+        }
+    });
+#else
     distort(ws, scratch, cmd, [&](int y, double* u, double* v) {
         const int dy = y - hh;
         const Rotation* rotations = &byOffset[size_t(std::abs(dy)) * across];
@@ -287,6 +309,7 @@ void twirlOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
             v[x] = dy * rot.c - dx * rot.s + hh;
         }
     });
+#endif
 }
 
 // Rows shifted sideways by a cosine of the row, columns vertically by a
