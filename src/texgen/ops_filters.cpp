@@ -29,10 +29,33 @@ struct Divider {
 namespace {
 
 // dst = (left + right + up + down) >> 2 over n bytes.
+//
+// With SSE2 in bytes, 16 at a time: with a + b = 2 X + e1 and c + d = 2 Y + e2
+// (X, Y the floors of the pair means, e1, e2 the bits they drop) and
+// X + Y = 2 Z + e3, the sum is 4 Z + 2 e3 + e1 + e2, whose quarter rounded
+// down is Z, plus one when e1, e2 and e3 are all 1. Each floor of a mean is
+// the rounded-up mean the instruction gives less the dropped bit.
 void averageFour(uint8_t* __restrict dst, const uint8_t* __restrict left,
                  const uint8_t* __restrict right, const uint8_t* __restrict up,
                  const uint8_t* __restrict down, size_t n) {
-    for (size_t b = 0; b < n; ++b)
+    size_t b = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi8(1);
+    auto meanDown = [&](__m128i a, __m128i c, __m128i& dropped) {
+        dropped = _mm_and_si128(_mm_xor_si128(a, c), low);
+        return _mm_sub_epi8(_mm_avg_epu8(a, c), dropped);
+    };
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; b + 16 <= n; b += 16) {
+        __m128i e1, e2, e3;
+        const __m128i x = meanDown(load(left + b), load(right + b), e1);
+        const __m128i y = meanDown(load(up + b), load(down + b), e2);
+        const __m128i z = meanDown(x, y, e3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b),
+                         _mm_add_epi8(z, _mm_and_si128(_mm_and_si128(e1, e2), e3)));
+    }
+#endif
+    for (; b < n; ++b)
         dst[b] = uint8_t((unsigned(left[b]) + right[b] + up[b] + down[b]) >> 2);
 }
 
