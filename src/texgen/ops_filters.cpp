@@ -59,10 +59,6 @@ void averageFour(uint8_t* __restrict dst, const uint8_t* __restrict left,
         dst[b] = uint8_t((unsigned(left[b]) + right[b] + up[b] + down[b]) >> 2);
 }
 
-}  // namespace
-
-namespace {
-
 // One pass over one row: dst = the mean of the four neighbours at distance
 // dx along the row and in the rows up and down. Along a row the left
 // neighbour's column wraps at x = dx and the right one's at x = w - dx:

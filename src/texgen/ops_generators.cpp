@@ -161,23 +161,20 @@ void radialGradientOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand
     const uint8_t* values = byD2.data();
     parallelRows(ws.height, ws.width, [&](int firstRow, int endRow) {
         // Local copies: the pixel stores could alias captured values.
-        const int w = ws.width, centre = half, end = last;
+        const int w = ws.width, centre = half, end = last;  // w = 2 centre
         const uint8_t* table = values;
         for (int y = firstRow; y < endRow; ++y) {
             const int dy = y - centre, dy2 = dy * dy;
             uint8_t* row = scratch + 4 * size_t(y) * w;
             auto at = [&](int dx) { return greyPixel(table[std::min(dx * dx + dy2, end)]); };
-            if (2 * centre == w) {
-                // Columns centre - dx and centre + dx share their value.
-                storePixel(row, 0, at(-centre));
-                storePixel(row, size_t(centre), at(0));
-                for (int dx = 1; dx < centre; ++dx) {
-                    const uint32_t v = at(dx);
-                    storePixel(row, size_t(centre - dx), v);
-                    storePixel(row, size_t(centre + dx), v);
-                }
-            } else {
-                for (int x = 0; x < w; ++x) storePixel(row, size_t(x), at(x - centre));
+            // Columns centre - dx and centre + dx share their value (the
+            // width is even: column 0 is dx = -centre, with no partner).
+            storePixel(row, 0, at(-centre));
+            storePixel(row, size_t(centre), at(0));
+            for (int dx = 1; dx < centre; ++dx) {
+                const uint32_t v = at(dx);
+                storePixel(row, size_t(centre - dx), v);
+                storePixel(row, size_t(centre + dx), v);
             }
         }
     });
