@@ -1,5 +1,6 @@
 // Distortion operators: every output pixel is read from a computed position
-// of the incoming image, into a temporary image that then replaces scratch.
+// of the incoming image, the target Layer (Offset: scratch, through a
+// temporary image).
 // Where a term depends only on the row or only on the column it is computed
 // once per row or column; the arithmetic per pixel stays the same, so the
 // pixels are exactly those of the per-pixel formulas.
@@ -167,9 +168,8 @@ void sampleRow(const LayerWorkspace& ws, const uint8_t* source, const RowTaps& t
 
 // The common loop of the sampling distortions. rowFixed(y, taps) fills the
 // fixed-point source positions (taps.fx, taps.fy) of output row y. The
-// incoming image is read from the target Layer, which scratch holds a copy
-// of on entry, so each row is sampled straight into scratch without a
-// temporary image. Per row the taps are worked out, then the row is
+// incoming image is read from the target Layer (scratch gets no copy of it:
+// operatorReadsScratch), so each row is sampled straight into scratch. Per row the taps are worked out, then the row is
 // sampled; the bytes are those of sampling pixel by pixel. (Requesting the
 // source pixels ahead of sampling ran slower.)
 template <class RowFixed>
@@ -216,8 +216,8 @@ void displaceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd)
         shiftY[v] = roundToInt(double(v * p[5] * h) / 65536);
     }
     // sampleBilinear at whole pixels is the wrapped pixel itself. The
-    // incoming image is read from the target Layer, which scratch holds a
-    // copy of, so the result goes straight into scratch.
+    // incoming image is read from the target Layer (scratch gets no copy of
+    // it), so the result goes straight into scratch.
     const uint8_t* source = ws.layers[cmd.targetLayer];
     parallelRows(h, w, [&](int firstRow, int endRow) {
         for (int y = firstRow; y < endRow; ++y)

@@ -239,8 +239,8 @@ void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     int up = 0, down = 0;
     for (int k = w; k > 256; k >>= 1) ++up;
     for (int k = w; k < 256; k <<= 1) ++down;
-    // The incoming image is read from the target Layer, which scratch holds
-    // a copy of, so the result goes straight into scratch.
+    // The incoming image is read from the target Layer (scratch gets no copy
+    // of it), so the result goes straight into scratch.
     const uint8_t* source = ws.layers[cmd.targetLayer];
     const size_t rowBytes = 4 * size_t(w);
     parallelRows(h, w, [&](int firstRow, int endRow) {
