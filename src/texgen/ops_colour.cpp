@@ -162,7 +162,19 @@ inline uint32_t hueSaturationPixel(const uint64_t* reciprocal, int keep, int shi
 // of a quotient below 256 moves them (2^-17), so truncating gives the floor.
 // round(keep delta / 255) is floor((keep delta + 127) / 255), a multiply by
 // 0x8081 and a shift for any 16-bit numerator.
-inline void hueSaturationEight(uint8_t* pixels, int keep, int shiftTerm) {
+// The parameters' vectors, made once per call.
+struct HueSaturationVectors {
+    __m128i baseR, baseG, baseB;  // 85 (base + 1) + 2 shift, per largest channel
+    __m128i keep, shareByZ;       // keep; (2 keep, 21675) pairs
+    explicit HueSaturationVectors(int keepValue, int shiftTerm)
+        : baseR(_mm_set1_epi16(short(85 + shiftTerm))),
+          baseG(_mm_set1_epi16(short(255 + shiftTerm))),
+          baseB(_mm_set1_epi16(short(425 + shiftTerm))),
+          keep(_mm_set1_epi16(short(keepValue))),
+          shareByZ(_mm_set1_epi32(2 * keepValue | 21675 << 16)) {}
+};
+
+inline void hueSaturationEight(uint8_t* pixels, const HueSaturationVectors& given) {
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), byte = _mm_set1_epi32(255);
     const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
     const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16));
@@ -185,8 +197,7 @@ inline void hueSaturationEight(uint8_t* pixels, int keep, int shiftTerm) {
     const __m128i n = select(_mm_sub_epi16(g, b), _mm_sub_epi16(b, r), _mm_sub_epi16(r, g));
     // A = delta (85 (base + 1) + 2 shift) + 85 n, as pairs multiplied and added.
     const __m128i k85 = _mm_set1_epi16(85);
-    const __m128i c = select(_mm_set1_epi16(short(85 + shiftTerm)), _mm_set1_epi16(short(255 + shiftTerm)),
-                             _mm_set1_epi16(short(425 + shiftTerm)));
+    const __m128i c = select(given.baseR, given.baseG, given.baseB);
     const __m128i aLow = _mm_madd_epi16(_mm_unpacklo_epi16(delta, n), _mm_unpacklo_epi16(c, k85));
     const __m128i aHigh = _mm_madd_epi16(_mm_unpackhi_epi16(delta, n), _mm_unpackhi_epi16(c, k85));
     const __m128i D = _mm_mullo_epi16(delta, k85);
@@ -205,13 +216,13 @@ inline void hueSaturationEight(uint8_t* pixels, int keep, int shiftTerm) {
     const __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(whole, one), one);
     const __m128i z =
         _mm_xor_si128(rest, _mm_and_si128(odd, _mm_xor_si128(rest, _mm_sub_epi16(D, rest))));
-    const __m128i pair = _mm_set1_epi32(2 * keep | 21675 << 16);
+    const __m128i pair = given.shareByZ;
     const __m128 by = _mm_set1_ps(43350);
     const __m128i zShare =
         _mm_packs_epi32(quotient(_mm_madd_epi16(_mm_unpacklo_epi16(z, one), pair), by),
                         quotient(_mm_madd_epi16(_mm_unpackhi_epi16(z, one), pair), by));
     const __m128i dShare = _mm_srli_epi16(
-        _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(delta, _mm_set1_epi16(short(keep))),
+        _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(delta, given.keep),
                                       _mm_set1_epi16(127)),
                         _mm_set1_epi16(short(0x8081))),
         7);
@@ -221,16 +232,16 @@ inline void hueSaturationEight(uint8_t* pixels, int keep, int shiftTerm) {
     __m128i sector = _mm_sub_epi16(whole, one);
     sector = _mm_sub_epi16(sector, _mm_and_si128(_mm_cmpgt_epi16(sector, _mm_set1_epi16(5)), six));
     sector = _mm_add_epi16(sector, _mm_and_si128(_mm_cmplt_epi16(sector, zero), six));
-    __m128i in[6];
-    for (int k = 0; k < 6; ++k) in[k] = _mm_cmpeq_epi16(sector, _mm_set1_epi16(short(k)));
+    auto in = [&](int k) { return _mm_cmpeq_epi16(sector, _mm_set1_epi16(short(k))); };
+    const __m128i in0 = in(0), in1 = in(1), in2 = in(2), in3 = in(3), in4 = in(4), in5 = in(5);
     const __m128i xv = _mm_xor_si128(x, v), xp = _mm_xor_si128(x, p);
     auto place = [&](__m128i vAt, __m128i pAt) {
         return _mm_xor_si128(x, _mm_xor_si128(_mm_and_si128(xv, vAt), _mm_and_si128(xp, pAt)));
     };
     // (v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q).
-    const __m128i outR = place(_mm_or_si128(in[0], in[5]), _mm_or_si128(in[2], in[3]));
-    const __m128i outG = place(_mm_or_si128(in[1], in[2]), _mm_or_si128(in[4], in[5]));
-    const __m128i outB = place(_mm_or_si128(in[3], in[4]), _mm_or_si128(in[0], in[1]));
+    const __m128i outR = place(_mm_or_si128(in0, in5), _mm_or_si128(in2, in3));
+    const __m128i outG = place(_mm_or_si128(in1, in2), _mm_or_si128(in4, in5));
+    const __m128i outB = place(_mm_or_si128(in3, in4), _mm_or_si128(in0, in1));
     const __m128i rg = _mm_or_si128(outR, _mm_slli_epi16(outG, 8));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_unpacklo_epi16(rg, outB));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 16), _mm_unpackhi_epi16(rg, outB));
@@ -306,7 +317,8 @@ void hueSaturationOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand&
         size_t i = size_t(first) * ws.width;
         const size_t last = size_t(end) * ws.width;
 #if defined(__SSE2__)
-        for (; i + 8 <= last; i += 8) hueSaturationEight(scratch + 4 * i, keep, shiftTerm);
+        const HueSaturationVectors vectors(keep, shiftTerm);
+        for (; i + 8 <= last; i += 8) hueSaturationEight(scratch + 4 * i, vectors);
 #endif
         for (; i < last; ++i)
             storePixel(scratch, i, hueSaturationPixel(reciprocal, keep, shiftTerm, loadPixel(scratch, i)));
