@@ -365,12 +365,17 @@ void bumpDisplaceOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& 
             const uint8_t* row = bump + 4 * size_t(y) * w;
             const uint8_t* below = bump + 4 * size_t((y + 1) & (h - 1)) * w;
             const int* shift = shiftFixed + 255;
-            const int down = 256 * y;
-            for (int x = 0; x < w; ++x) {
-                const int e = row[4 * x], ex = row[4 * ((x + 1) & (w - 1))], ey = below[4 * x];
-                taps.fx[x] = 256 * x + shift[e - ex];
-                taps.fy[x] = down + shift[e - ey];
+            const int down = 256 * y, last = w - 1;
+            int* __restrict fx = taps.fx;
+            int* __restrict fy = taps.fy;
+            // The right neighbour of the last column is column 0.
+            for (int x = 0; x < last; ++x) {
+                const int e = row[4 * x];
+                fx[x] = 256 * x + shift[e - row[4 * x + 4]];
+                fy[x] = down + shift[e - below[4 * x]];
             }
+            fx[last] = 256 * last + shift[row[4 * last] - row[0]];
+            fy[last] = down + shift[row[4 * last] - below[4 * last]];
         });
         return;
     }
