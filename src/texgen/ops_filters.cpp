@@ -88,8 +88,9 @@ void blurRow(uint8_t* dst, const uint8_t* row, const uint8_t* up, const uint8_t*
 // instead of the image being swept once per pass; the rows within
 // (passes - 1) dy of a band are made by both of the threads next to it.
 // The incoming image is read from the target Layer, which scratch holds a
-// copy of, so the result goes straight into scratch. Where the widened
-// bands would cost more than the sweeps save, pass by pass as before.
+// copy of, so the result goes straight into scratch. On one thread, and
+// where the widened bands would cost more than the sweeps save, pass by
+// pass (one thread sweeps the image faster than it works through a ring).
 void blurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int passes = cmd.params[0];
     const int w = ws.width, h = ws.height;
@@ -101,7 +102,7 @@ void blurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int bandRows = (h + bands - 1) / bands;
     const int ringRows = 2 * dy + 1;
     const size_t ringBytes = size_t(passes - 1) * ringRows * rowBytes;
-    if (passes > 1 && size_t(passes - 1) * dy <= size_t(bandRows) && ringBytes <= (size_t(1) << 20)) {
+    if (bands > 1 && passes > 1 && size_t(passes - 1) * dy <= size_t(bandRows) && ringBytes <= (size_t(1) << 20)) {
         const uint8_t* source = ws.layers[cmd.targetLayer];
         parallelFor(bands, 1, [&](int firstBand, int endBand) {
             thread_local std::vector<uint8_t> rings;
