@@ -89,6 +89,17 @@ TEST(FilterOperators, BlurBandsThroughAllPassesEqualLiteralModel) {
                                      << diff.x << "," << diff.y;
         }
     }
+    // Run from inside a band, as a recipe lane on a busy pool does, the
+    // bands all run on the caller: as one.
+    setTextureSize(1024);
+    fillLayerRandom(6, 77);
+    const std::vector<uint8_t> params = {4, 3};
+    Pixels nested;
+    parallelFor(2, 1, [&](int first, int) {
+        if (first == 0) nested = runOperator(blurOp, 6, params);
+    });
+    const ImageDiff diff = compareImages(nested, runLiteral(literal::blur, 6, params));
+    EXPECT_EQ(diff.count, 0) << "nested, first at " << diff.x << "," << diff.y;
     setTextureThreads(0);
 }
 

@@ -114,20 +114,20 @@ void blurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
                 const int slot = ((y % ringRows) + ringRows) % ringRows;
                 return rings.data() + (size_t(k - 1) * ringRows + slot) * rowBytes;
             };
-            for (int band = firstBand; band < endBand; ++band) {
-                const int a = band * bandRows, b = std::min(h, a + bandRows);
-                if (a >= b) continue;
-                const int reach = (passes - 1) * dy;
-                // Step r makes row r - (k - 1) dy of pass k, which needs
-                // rows up to r - (k - 2) dy of pass k - 1, made just before.
-                for (int r = a - reach; r < b + reach; ++r)
-                    for (int k = 1; k <= passes; ++k) {
-                        const int y = r - (k - 1) * dy, spread = (passes - k) * dy;
-                        if (y < a - spread || y >= b + spread) continue;
-                        uint8_t* dst = k == passes ? scratch + size_t(y) * rowBytes : rowOf(k, y);
-                        blurRow(dst, rowOf(k - 1, y), rowOf(k - 1, y - dy), rowOf(k - 1, y + dy), w, dx);
-                    }
-            }
+            // Bands handed over together (a busy pool runs them all here)
+            // are next to each other: one wider band.
+            const int a = firstBand * bandRows, b = std::min(h, endBand * bandRows);
+            if (a >= b) return;
+            const int reach = (passes - 1) * dy;
+            // Step r makes row r - (k - 1) dy of pass k, which needs rows up
+            // to r - (k - 2) dy of pass k - 1, made just before.
+            for (int r = a - reach; r < b + reach; ++r)
+                for (int k = 1; k <= passes; ++k) {
+                    const int y = r - (k - 1) * dy, spread = (passes - k) * dy;
+                    if (y < a - spread || y >= b + spread) continue;
+                    uint8_t* dst = k == passes ? scratch + size_t(y) * rowBytes : rowOf(k, y);
+                    blurRow(dst, rowOf(k - 1, y), rowOf(k - 1, y - dy), rowOf(k - 1, y + dy), w, dx);
+                }
         });
         return;
     }
