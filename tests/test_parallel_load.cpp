@@ -222,6 +222,12 @@ TEST(ParallelLoad, OperatorsThatDoNotReadScratchIgnoreIt) {
         {TextureOp::RoundRect, {20, 30, 90, 60, 200}},
         {TextureOp::ScatterShapes, {40, 0, 30, 255, 1, 2, 30, 9}},
         {TextureOp::FractalNoise, {3}},
+        {TextureOp::Displace, {1, 0, 40, 2, 1, 60}},
+        {TextureOp::Twirl, {200}},
+        {TextureOp::SineWarp, {3, 5, 20, 30}},
+        {TextureOp::BumpDisplace, {1, 2, 180}},
+        {TextureOp::RotoZoom, {100, 120, 200, 180, 1, 40}},
+        {TextureOp::Emboss, {}},
     };
     std::vector<bool> covered(operatorCount, false);
     for (int size : {32, 256}) {

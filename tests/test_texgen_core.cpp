@@ -234,6 +234,27 @@ TEST(Generators, RadialGradient) {
     EXPECT_EQ(small[32 * 64 + 32 + 6], 16);  // c = 5: 255 - 6 * 5 * 255 / 32 = 15.94
 }
 
+// Every radius byte against the formula evaluated pixel by pixel, on the
+// sizes the formats allow.
+TEST(Generators, RadialGradientMatchesTheFormulaOnEveryRadius) {
+    auto literal = [](int size, int r, int x, int y) {
+        const float c = float(255.0 / r);
+        const int half = size / 2, dx = x - half, dy = y - half;
+        double v = 255.0 - std::sqrt(double(dx * dx + dy * dy)) * c * 255.0 / half;
+        if (!(v > 0)) v = 0;
+        if (v > 255) v = 255;
+        return int(std::lrint(v));
+    };
+    for (int size : {32, 64, 128, 256, 512, 1024})
+        for (int r = 0; r < 256; r += size >= 512 ? 17 : 1) {
+            const std::vector<int> v = greyValues(runGenerator(size, TextureOp::RadialGradient, {uint8_t(r)}));
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    ASSERT_EQ(v[size_t(y) * size + x], literal(size, r, x, y))
+                        << "size " << size << " r " << r << " at " << x << ", " << y;
+        }
+}
+
 TEST(Generators, SinePlasmaStaysBelow255AndTiles) {
     for (int size : {32, 256}) {
         std::vector<int> v = greyValues(runGenerator(size, TextureOp::SinePlasma, {1, 1}));
@@ -479,7 +500,9 @@ TEST(ColourOperators, HueSaturationMatchesTheLiteralConversionsOnEveryColour) {
             packed |= uint32_t(std::min(255L, std::max(0L, std::lrint(out[c])))) << (8 * c);
         return packed;
     };
-    for (auto [hue, desaturation] : {std::pair{0, 0}, std::pair{40, 100}, std::pair{255, 254}}) {
+    // Shifts of whole sectors (85) put many hues on sector boundaries.
+    for (auto [hue, desaturation] : {std::pair{0, 0}, std::pair{40, 100}, std::pair{255, 254},
+                                     std::pair{85, 1}, std::pair{128, 255}, std::pair{3, 170}}) {
         for (uint32_t block = 0; block < 16; ++block) {
             Pixels in(size_t(1024) * 1024 * 4);
             for (uint32_t i = 0; i < 1024 * 1024; ++i) storePixel(in.data(), i, (block << 20 | i) | 0xFF000000u);

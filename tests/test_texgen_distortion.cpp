@@ -59,6 +59,38 @@ TEST(DistortionOperators, EqualLiteralModelsOnRandomParameters) {
             }
 }
 
+// SineWarp and BumpDisplace add whole-pixel positions to fixed-point shifts
+// unless a shift lies too near a rounding boundary for that (SineWarp on
+// the listed parameters), when they use the doubles: both ways against the
+// models, and BumpDisplace on every strength.
+TEST(DistortionOperators, WarpsEqualLiteralModelsOnChosenParameters) {
+    struct Case {
+        const char* name;
+        TextureOperator op;
+        LiteralOperator model;
+        int size;
+        std::vector<uint8_t> params;
+    };
+    std::vector<Case> cases = {
+        {"SineWarp", sineWarpOp, literal::sineWarp, 512, {73, 97, 230, 8}},
+        {"SineWarp", sineWarpOp, literal::sineWarp, 1024, {198, 247, 186, 4}},
+        {"SineWarp", sineWarpOp, literal::sineWarp, 1024, {3, 5, 20, 30}},
+    };
+    for (int size : {32, 64})
+        for (int strength = 0; strength < 256; ++strength)
+            cases.push_back({"BumpDisplace", bumpDisplaceOp, literal::bumpDisplace, size,
+                             {uint8_t(strength % 8), uint8_t(strength % 4), uint8_t(strength)}});
+    for (const Case& c : cases) {
+        setTextureSize(c.size);
+        fillAllLayers(uint32_t(c.size + c.params[2]));
+        const ImageDiff diff =
+            compareImages(runOperator(c.op, 4, c.params), runLiteral(c.model, 4, c.params));
+        EXPECT_EQ(diff.count, 0) << c.name << " size " << c.size << " params " << int(c.params[0])
+                                 << " " << int(c.params[1]) << " " << int(c.params[2])
+                                 << " first at " << diff.x << "," << diff.y;
+    }
+}
+
 TEST(DistortionOperators, IdentityParametersLeaveTheImage) {
     struct Case {
         const char* name;

@@ -1,6 +1,7 @@
 // Filter operators against their literal models and the cases that pin them.
 #include "format/stream.h"
 #include "support/operator_harness.h"
+#include "texgen/parallel.h"
 #include "support/texgen_literal.h"
 #include "texgen/texture_section.h"
 
@@ -65,6 +66,41 @@ TEST(FilterOperators, DirectionalBlurEqualsLiteralModel) {
             EXPECT_EQ(diff.count, 0) << "size " << size << " trial " << trial << " n "
                                      << int(params[2]) << " at " << diff.x << "," << diff.y;
         }
+}
+
+// Blur makes bands of rows through all passes at once, each band widened by
+// the rows the later passes reach; on 1, 4 and all threads, with passes and
+// distances that take that path and some that go pass by pass.
+TEST(FilterOperators, BlurBandsThroughAllPassesEqualLiteralModel) {
+    struct Case {
+        int size, passes, distance;
+    } cases[] = {{1024, 4, 3}, {1024, 2, 1}, {1024, 7, 2}, {1024, 3, 40}, {256, 3, 8},
+                 {256, 12, 2}, {64, 5, 4},  {64, 2, 200}, {32, 3, 8}};
+    for (int threads : {1, 4, 0}) {
+        setTextureThreads(threads);
+        for (const Case& c : cases) {
+            setTextureSize(c.size);
+            fillLayerRandom(6, uint32_t(c.size * 31 + c.passes));
+            const std::vector<uint8_t> params = {uint8_t(c.passes), uint8_t(c.distance)};
+            const ImageDiff diff =
+                compareImages(runOperator(blurOp, 6, params), runLiteral(literal::blur, 6, params));
+            EXPECT_EQ(diff.count, 0) << "threads " << threads << " size " << c.size << " passes "
+                                     << c.passes << " distance " << c.distance << " first at "
+                                     << diff.x << "," << diff.y;
+        }
+    }
+    // Run from inside a band, as a recipe lane on a busy pool does, the
+    // bands all run on the caller: as one.
+    setTextureSize(1024);
+    fillLayerRandom(6, 77);
+    const std::vector<uint8_t> params = {4, 3};
+    Pixels nested;
+    parallelFor(2, 1, [&](int first, int) {
+        if (first == 0) nested = runOperator(blurOp, 6, params);
+    });
+    const ImageDiff diff = compareImages(nested, runLiteral(literal::blur, 6, params));
+    EXPECT_EQ(diff.count, 0) << "nested, first at " << diff.x << "," << diff.y;
+    setTextureThreads(0);
 }
 
 TEST(FilterOperators, ParametersThatLeaveTheImage) {

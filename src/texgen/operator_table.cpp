@@ -68,14 +68,16 @@ const OperatorIndexParams operatorIndexParams[operatorCount] = {
     {0, 0},           // FractalNoise
 };
 
+// The distortions but Offset, and Emboss, read the target Layer itself and
+// write every pixel of scratch.
 const bool operatorReadsScratch[operatorCount] = {
-    false, false, true,  true,  true,   // RadialGradient SinePlasma Displace Blur DirectionalBlur
+    false, false, false, true,  true,   // RadialGradient SinePlasma Displace Blur DirectionalBlur
     false, false, false, true,  true,   // Text Noise NoiseOctaves ColourMap ShadeByLayer
-    true,  false, false, true,  true,   // Shade CopyLayer CellDistance Twirl SineWarp
+    true,  false, false, false, false,  // Shade CopyLayer CellDistance Twirl SineWarp
     true,  true,  true,  true,  true,   // MixLayer MaskedMix ClampChannel SineChannel Lighten
-    true,  true,  true,  true,  true,   // HueSaturation Emboss Invert BumpDisplace Pixelate
+    true,  false, true,  false, true,   // HueSaturation Emboss Invert BumpDisplace Pixelate
     true,  true,  true,  false, true,   // Offset CellMosaic FillRect RingShape Contrast
-    false, false, true,  false, false,  // MakeTexture CornerGradient RotoZoom RoundRect ScatterShapes
+    false, false, false, false, false,  // MakeTexture CornerGradient RotoZoom RoundRect ScatterShapes
     false, false,                       // JpegImage FractalNoise
 };
 

@@ -33,10 +33,11 @@ struct TextureCommand {
 };
 
 // Writes the complete result into the first size x size pixels of scratch;
-// on entry scratch holds a copy of Layer[targetLayer] (JpegImage excepted).
-// The distortions, Displace and Emboss read that Layer rather than scratch,
-// so they write their result straight into scratch: the copy must be there
-// and the Layer unchanged until the operator returns.
+// on entry scratch holds a copy of Layer[targetLayer] for the operators that
+// read it (operatorReadsScratch). The sampling distortions (all but
+// Offset), Displace and Emboss read that Layer instead and are given no
+// copy; Blur's one-sweep form reads it too. They write their result straight
+// into scratch, so the Layer must stay unchanged until the operator returns.
 using TextureOperator = void (*)(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd);
 
 constexpr int MakeTextureOperator = 30;

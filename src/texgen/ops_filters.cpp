@@ -29,47 +29,119 @@ struct Divider {
 namespace {
 
 // dst = (left + right + up + down) >> 2 over n bytes.
+//
+// With SSE2 in bytes, 16 at a time: with a + b = 2 X + e1 and c + d = 2 Y + e2
+// (X, Y the floors of the pair means, e1, e2 the bits they drop) and
+// X + Y = 2 Z + e3, the sum is 4 Z + 2 e3 + e1 + e2, whose quarter rounded
+// down is Z, plus one when e1, e2 and e3 are all 1. Each floor of a mean is
+// the rounded-up mean the instruction gives less the dropped bit.
 void averageFour(uint8_t* __restrict dst, const uint8_t* __restrict left,
                  const uint8_t* __restrict right, const uint8_t* __restrict up,
                  const uint8_t* __restrict down, size_t n) {
-    for (size_t b = 0; b < n; ++b)
+    size_t b = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi8(1);
+    auto meanDown = [&](__m128i a, __m128i c, __m128i& dropped) {
+        dropped = _mm_and_si128(_mm_xor_si128(a, c), low);
+        return _mm_sub_epi8(_mm_avg_epu8(a, c), dropped);
+    };
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; b + 16 <= n; b += 16) {
+        __m128i e1, e2, e3;
+        const __m128i x = meanDown(load(left + b), load(right + b), e1);
+        const __m128i y = meanDown(load(up + b), load(down + b), e2);
+        const __m128i z = meanDown(x, y, e3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b),
+                         _mm_add_epi8(z, _mm_and_si128(_mm_and_si128(e1, e2), e3)));
+    }
+#endif
+    for (; b < n; ++b)
         dst[b] = uint8_t((unsigned(left[b]) + right[b] + up[b] + down[b]) >> 2);
+}
+
+// One pass over one row: dst = the mean of the four neighbours at distance
+// dx along the row and in the rows up and down. Along a row the left
+// neighbour's column wraps at x = dx and the right one's at x = w - dx:
+// between those points both are plain runs.
+void blurRow(uint8_t* dst, const uint8_t* row, const uint8_t* up, const uint8_t* down, int w,
+             int dx) {
+    const int cuts[4] = {0, std::min(dx, w - dx), std::max(dx, w - dx), w};
+    for (int k = 0; k < 3; ++k) {
+        const int x0 = cuts[k], x1 = cuts[k + 1];
+        if (x0 == x1) continue;
+        const size_t left = 4 * size_t((x0 - dx) & (w - 1));
+        const size_t right = 4 * size_t((x0 + dx) & (w - 1));
+        const size_t at = 4 * size_t(x0), n = 4 * size_t(x1 - x0);
+        averageFour(dst + at, row + left, row + right, up + at, down + at, n);
+    }
 }
 
 }  // namespace
 
 // Average of the four neighbours at distance d, per pass.
+//
+// Each thread makes the rows of one band of the result through all passes
+// at once: pass k needs the rows of pass k - 1 up to dy away, so a band of
+// rows of pass k needs that band widened by dy on each side from pass
+// k - 1, back to the incoming image. Each pass's rows are made in order and
+// kept in a ring of 2 dy + 1 rows, so they stay in the thread's cache
+// instead of the image being swept once per pass; the rows within
+// (passes - 1) dy of a band are made by both of the threads next to it.
+// The incoming image is read from the target Layer, which scratch holds a
+// copy of, so the result goes straight into scratch. On one thread, and
+// where the widened bands would cost more than the sweeps save, pass by
+// pass (one thread sweeps the image faster than it works through a ring).
 void blurOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     const int passes = cmd.params[0];
     const int w = ws.width, h = ws.height;
     const int d = (cmd.params[1] * w) >> 8;
     if (passes == 0 || d == 0) return;  // (4 * S) >> 2 is S itself
     const int dx = d & (w - 1), dy = d & (h - 1);
-    auto temp = tempImage(w);
     const size_t rowBytes = 4 * size_t(w);
-    // Along a row the left neighbour's column wraps at x = dx and the right
-    // one's at x = w - dx: between those points both are plain runs.
-    int cuts[4] = {0, std::min(dx, w - dx), std::max(dx, w - dx), w};
+    const int bands = std::min(textureThreads(), h);
+    const int bandRows = (h + bands - 1) / bands;
+    const int ringRows = 2 * dy + 1;
+    const size_t ringBytes = size_t(passes - 1) * ringRows * rowBytes;
+    if (bands > 1 && passes > 1 && size_t(passes - 1) * dy <= size_t(bandRows) && ringBytes <= (size_t(1) << 20)) {
+        const uint8_t* source = ws.layers[cmd.targetLayer];
+        parallelFor(bands, 1, [&](int firstBand, int endBand) {
+            thread_local std::vector<uint8_t> rings;
+            if (rings.size() < ringBytes) rings.resize(ringBytes);
+            // Row y (any whole number, wrapped for the image) of pass k:
+            // 0 is the incoming image, 1 .. passes - 1 the rings.
+            auto rowOf = [&](int k, int y) -> uint8_t* {
+                if (k == 0) return const_cast<uint8_t*>(source) + size_t(y & (h - 1)) * rowBytes;
+                const int slot = ((y % ringRows) + ringRows) % ringRows;
+                return rings.data() + (size_t(k - 1) * ringRows + slot) * rowBytes;
+            };
+            // Bands handed over together (a busy pool runs them all here)
+            // are next to each other: one wider band.
+            const int a = firstBand * bandRows, b = std::min(h, endBand * bandRows);
+            if (a >= b) return;
+            const int reach = (passes - 1) * dy;
+            // Step r makes row r - (k - 1) dy of pass k, which needs rows up
+            // to r - (k - 2) dy of pass k - 1, made just before.
+            for (int r = a - reach; r < b + reach; ++r)
+                for (int k = 1; k <= passes; ++k) {
+                    const int y = r - (k - 1) * dy, spread = (passes - k) * dy;
+                    if (y < a - spread || y >= b + spread) continue;
+                    uint8_t* dst = k == passes ? scratch + size_t(y) * rowBytes : rowOf(k, y);
+                    blurRow(dst, rowOf(k - 1, y), rowOf(k - 1, y - dy), rowOf(k - 1, y + dy), w, dx);
+                }
+        });
+        return;
+    }
+    auto temp = tempImage(w);
     // Passes alternate between the scratch image and the temporary one; an
     // odd pass count ends with a copy back.
     uint8_t* source = scratch;
     uint8_t* target = temp.get();
     for (int pass = 0; pass < passes; ++pass) {
         parallelRows(h, w, [&](int firstRow, int endRow) {
-            for (int y = firstRow; y < endRow; ++y) {
-                const uint8_t* row = source + size_t(y) * rowBytes;
-                const uint8_t* up = source + size_t((y - dy) & (h - 1)) * rowBytes;
-                const uint8_t* down = source + size_t((y + dy) & (h - 1)) * rowBytes;
-                uint8_t* dst = target + size_t(y) * rowBytes;
-                for (int k = 0; k < 3; ++k) {
-                    const int x0 = cuts[k], x1 = cuts[k + 1];
-                    if (x0 == x1) continue;
-                    const size_t left = 4 * size_t((x0 - dx) & (w - 1));
-                    const size_t right = 4 * size_t((x0 + dx) & (w - 1));
-                    const size_t at = 4 * size_t(x0), n = 4 * size_t(x1 - x0);
-                    averageFour(dst + at, row + left, row + right, up + at, down + at, n);
-                }
-            }
+            for (int y = firstRow; y < endRow; ++y)
+                blurRow(target + size_t(y) * rowBytes, source + size_t(y) * rowBytes,
+                        source + size_t((y - dy) & (h - 1)) * rowBytes,
+                        source + size_t((y + dy) & (h - 1)) * rowBytes, w, dx);
         });
         std::swap(source, target);
     }
@@ -168,8 +240,8 @@ void embossOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     int up = 0, down = 0;
     for (int k = w; k > 256; k >>= 1) ++up;
     for (int k = w; k < 256; k <<= 1) ++down;
-    // The incoming image is read from the target Layer, which scratch holds
-    // a copy of, so the result goes straight into scratch.
+    // The incoming image is read from the target Layer (scratch gets no copy
+    // of it), so the result goes straight into scratch.
     const uint8_t* source = ws.layers[cmd.targetLayer];
     const size_t rowBytes = 4 * size_t(w);
     parallelRows(h, w, [&](int firstRow, int endRow) {

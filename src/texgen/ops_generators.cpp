@@ -126,16 +126,57 @@ void radialGradientOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand
     const int r = cmd.params[0];
     const float c = float(255.0 / r);  // r = 0: infinite, every pixel 0
     const int half = ws.width / 2;
+    // The grey value at squared distance d2 from the centre.
+    auto valueAt = [&](int d2) {
+        const double d = std::sqrt(double(d2));
+        double v = 255.0 - d * c * 255.0 / half;
+        if (!(v > 0)) v = 0;  // also catches 0 * infinity at the centre
+        if (v > 255) v = 255;
+        return roundToInt(v);
+    };
+    // Every step of valueAt (square root, products, quotient, clamps,
+    // rounding) is monotonic, so the value never rises with d2: it is 255
+    // (or 0) at the centre and drops by one at each of at most 255
+    // thresholds, found from the line the value follows and then checked
+    // against valueAt itself. A table by d2 up to the last threshold holds
+    // every value.
+    const int reach = std::max(half, ws.height - 1 - half);
+    const int maxD2 = half * half + reach * reach;
+    thread_local std::vector<uint8_t> byD2;
+    byD2.clear();
+    const int top = valueAt(0);
+    int from = 0;  // the first d2 whose value is below level + 1
+    for (int level = top; level > 0; --level) {
+        // The first d2 whose value is below level: near the d where
+        // 255 - d c 255 / half = level - 1/2.
+        const double d = (255.5 - level) * half / (double(c) * 255.0);
+        int t = std::clamp(int(d * d) - 1, from, maxD2 + 1);
+        while (t > from && valueAt(t - 1) < level) --t;
+        while (t <= maxD2 && valueAt(t) >= level) ++t;
+        byD2.resize(size_t(t), uint8_t(level));
+        from = t;
+    }
+    byD2.push_back(0);  // and beyond
+    const int last = int(byD2.size()) - 1;
+    const uint8_t* values = byD2.data();
     parallelRows(ws.height, ws.width, [&](int firstRow, int endRow) {
-        for (int y = firstRow; y < endRow; ++y)
-            for (int x = 0; x < ws.width; ++x) {
-                const int dx = x - half, dy = y - half;
-                const double d = std::sqrt(double(dx * dx + dy * dy));
-                double v = 255.0 - d * c * 255.0 / half;
-                if (!(v > 0)) v = 0;  // also catches 0 * infinity at the centre
-                if (v > 255) v = 255;
-                storePixel(scratch, size_t(y) * ws.width + x, greyPixel(uint8_t(roundToInt(v))));
+        // Local copies: the pixel stores could alias captured values.
+        const int w = ws.width, centre = half, end = last;  // w = 2 centre
+        const uint8_t* table = values;
+        for (int y = firstRow; y < endRow; ++y) {
+            const int dy = y - centre, dy2 = dy * dy;
+            uint8_t* row = scratch + 4 * size_t(y) * w;
+            auto at = [&](int dx) { return greyPixel(table[std::min(dx * dx + dy2, end)]); };
+            // Columns centre - dx and centre + dx share their value (the
+            // width is even: column 0 is dx = -centre, with no partner).
+            storePixel(row, 0, at(-centre));
+            storePixel(row, size_t(centre), at(0));
+            for (int dx = 1; dx < centre; ++dx) {
+                const uint32_t v = at(dx);
+                storePixel(row, size_t(centre - dx), v);
+                storePixel(row, size_t(centre + dx), v);
             }
+        }
     });
 }
 
