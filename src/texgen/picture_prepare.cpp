@@ -10,7 +10,7 @@ namespace {
 // Prepared pixels not yet taken, at most: the lane waits beyond this.
 constexpr size_t maxBytesAhead = size_t(64) << 20;
 
-// The picture lane: prepares every job in order.
+// The picture lane: prepares every job in the queue's order.
 void prepareAll(void* context) {
     PictureQueue& q = *static_cast<PictureQueue*>(context);
     for (size_t k = 0;; ++k) {
@@ -19,7 +19,7 @@ void prepareAll(void* context) {
             std::unique_lock<std::mutex> lock(q.mutex);
             q.changed.wait(lock, [&] { return q.stop || q.bytesAhead < maxBytesAhead; });
             if (q.stop || k == q.jobs.size()) return;
-            job = &q.jobs[k];
+            job = &q.jobs[q.order.empty() ? k : q.order[k]];
         }
         PreparedPicture result;
         if (job->cmd.operatorId == TextOperator) prepareText(job->cmd, job->size, result);
