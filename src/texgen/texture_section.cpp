@@ -254,10 +254,9 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 planned.offset = c.offset;
                 planned.usable = c.usable;
                 if (c.usable) recipe.work += commandPixelWork(c.cmd, c.params, recipe.size);
-                // Text goes through one rasteriser, which takes one string at a
-                // time: the picture lane draws it ahead. Pictures decode on the
-                // recipe's own lane.
-                if (c.usable && c.cmd.operatorId == TextOperator)
+                // The picture lane draws text and decodes pictures ahead.
+                if (c.usable && (c.cmd.operatorId == TextOperator ||
+                                 c.cmd.operatorId == JpegImageOperator))
                     addPicture(pictures, c.offset, c.cmd, recipe.size);
             });
         for (PlannedRecipe& recipe : plan.recipes)
