@@ -67,7 +67,7 @@ void runTextureCommand(LayerWorkspace& ws, const TextureCommand& cmd, int writeF
         parallelCopy(ws.scratch, ws.layers[ws.scratchLayer], bytes);  // it may leave scratch as it is
     ws.scratchLayer = -1;
     operatorTable[cmd.operatorId](ws, ws.scratch, cmd);
-    if (cmd.blendMode == 0 && (writeFlags & writeChannelsRGBA) == writeChannelsRGBA) {
+    if (cmd.blendMode == BlendReplace && (writeFlags & writeChannelsRGBA) == writeChannelsRGBA) {
         // Replacing every channel: the result becomes the Layer.
         std::swap(layer, ws.scratch);
         ws.scratchLayer = cmd.targetLayer;
