@@ -23,10 +23,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,6 +114,39 @@ void BM_LoadProject(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadProject)->Name("BM_LoadProject/main")->ArgName("threads")->Arg(1)->Arg(0)
     ->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The first load of @main in a fresh process, as the player does it: the
+// engine set up, the loading show loaded, then @main timed; a second load
+// of @main after releasing the first is timed beside it. Each iteration
+// runs this executable again (runFirstLoadChild), so that every load meets
+// the pages, threads and GL state of a new process.
+void BM_FirstLoad(benchmark::State& state) {
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --first_load_child=" +
+                                std::to_string(state.range(0));
+    double faults = 0, kernel = 0, repeat = 0;
+    for (auto _ : state) {
+        double ms = -1, f = 0, userMs = 0, systemMs = 0, again = 0;
+        if (FILE* child = popen(command.c_str(), "r")) {
+            if (std::fscanf(child, "%lf %lf %lf %lf %lf", &ms, &f, &userMs, &systemMs, &again) != 5)
+                ms = -1;
+            if (pclose(child) != 0) ms = -1;
+        }
+        if (ms < 0) {
+            state.SkipWithError("the child process did not report its load");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        faults += f;
+        kernel += userMs + systemMs > 0 ? systemMs / (userMs + systemMs) : 0;
+        repeat += again;
+    }
+    const double n = double(state.iterations());
+    state.counters["page_faults"] = faults / n;
+    state.counters["kernel_cpu_share"] = kernel / n;
+    state.counters["repeat_ms"] = repeat / n;
+}
+BENCHMARK(BM_FirstLoad)->Name("BM_FirstLoad/main")->ArgName("threads")->Arg(1)->Arg(0)
+    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The selection-list and scene sections of an image: building every mesh
 // (primitives, deformation, subdivision, smoothing) and compiling the lists.
@@ -263,3 +301,50 @@ LITERAL_BENCH(CellDistance_20_literal, literal::cellDistance, 20, 40, 3);
 LITERAL_BENCH(FractalNoise_literal, literal::fractalNoise, 9);
 
 }  // namespace
+
+namespace {
+
+struct Usage {
+    double faults, userMs, systemMs;
+};
+Usage usageNow() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {double(u.ru_minflt + u.ru_majflt), ms(u.ru_utime), ms(u.ru_stime)};
+}
+
+}  // namespace
+
+// The child of BM_FirstLoad: prints the first load's milliseconds, its page
+// faults, its user and kernel CPU milliseconds (all threads) and the
+// milliseconds of a second load.
+int runFirstLoadChild(int threads) {
+    platformLimitProcessMemory([] { std::abort(); });
+    useOffscreenContext(800, 600);
+    setTextureThreads(threads);
+    loadState.loadingDisplayOn = false;
+    const std::vector<uint8_t>& loadingBytes = image(LoadingImage);
+    const std::vector<uint8_t>& mainBytes = image(MainImage);
+    ProjectLists loading, show;
+    loadProjectImage(loadingBytes.data(), loadingBytes.size(), loading);
+    glFinish();
+    double ms[2];
+    Usage before{}, after{};
+    for (int k = 0; k < 2; ++k) {
+        if (k == 1) releaseProject(show);
+        const Usage u = usageNow();
+        const auto t0 = std::chrono::steady_clock::now();
+        loadProjectImage(mainBytes.data(), mainBytes.size(), show);
+        glFinish();
+        ms[k] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+        if (k == 0) {
+            before = u;
+            after = usageNow();
+        }
+    }
+    std::printf("%.3f %.0f %.3f %.3f %.3f\n", ms[0], after.faults - before.faults,
+                after.userMs - before.userMs, after.systemMs - before.systemMs, ms[1]);
+    return 0;
+}

@@ -5,8 +5,9 @@
 //   (target: at most 3 times the copy);
 // - operators that have a literal form (the search and noise operators)
 //   against that form, timed in the same run;
-// - loads on all threads against the same load on one thread (target for
-//   the main Project's texture section: at least 4 times faster);
+// - loads on all threads against the same load on one thread (targets:
+//   the main Project's texture section at least 8 times faster, and its
+//   first load in a fresh process under 80 ms);
 // - the main show's frames at three window sizes: median, 99th percentile
 //   and the slowest second (targets: p99 within a 60 fps frame, 30 fps at
 //   1920 x 1080, and no second of show taking over a second to render).
@@ -160,6 +161,23 @@ private:
                 c.target = "<= 3x";
                 c.met = r.realNs <= 3 * copy->realNs ? "yes" : "NO";
             }
+        } else if (startsWith(key, "BM_FirstLoad/")) {
+            // A fresh process's first load: its page faults, the kernel's
+            // share of its CPU time and a second load in the same process.
+            auto counter = [&](const char* name) {
+                auto it = r.counters.find(name);
+                return it == r.counters.end() ? -1.0 : it->second;
+            };
+            char text[160];
+            std::snprintf(text, sizeof text, "%.0f page faults, %.0f%% kernel CPU, again %.1f ms",
+                          counter("page_faults"), 100 * counter("kernel_cpu_share"),
+                          counter("repeat_ms"));
+            c.against = "(fresh process)";
+            c.ratio = text;
+            if (endsWith(key, "/threads:0")) {
+                c.target = "< 80 ms";
+                c.met = r.realNs < 80e6 ? "yes" : "NO";
+            }
         } else if (key.find("/threads:") != std::string::npos && !endsWith(key, "/threads:1")) {
             // The same benchmark on one thread.
             const std::string base = key.substr(0, key.rfind("/threads:"));
@@ -167,8 +185,8 @@ private:
                 c.against = "one thread";
                 c.ratio = times(one->realNs / r.realNs) + " faster";
                 if (base == "BM_LoadTextures/main") {
-                    c.target = ">= 4x";
-                    c.met = one->realNs >= 4 * r.realNs ? "yes" : "NO";
+                    c.target = ">= 8x";
+                    c.met = one->realNs >= 8 * r.realNs ? "yes" : "NO";
                 }
             }
         } else if (auto median = r.counters.find("median_ms"); median != r.counters.end()) {
@@ -241,10 +259,15 @@ private:
 
 }  // namespace
 
+// bench_load.cpp: the fresh process BM_FirstLoad starts.
+int runFirstLoadChild(int threads);
+
 int main(int argc, char** argv) {
     bool ownFormat = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--first_load_child=", 19) == 0)
+            return runFirstLoadChild(std::atoi(argv[i] + 19));
         if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
             // Our own flag, then the benchmark library's usage (which exits 0).
             std::printf("brimlight-bench [--texture_threads=N] [benchmark flags]\n"

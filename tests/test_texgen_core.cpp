@@ -13,6 +13,7 @@
 #include "support/texgen_literal_generators.h"
 #include "texgen/combine.h"
 #include "texgen/operators.h"
+#include "texgen/parallel.h"
 #include "texgen/texture.h"
 #include "texgen/texture_commands.h"
 #include "texgen/texture_section.h"
@@ -599,6 +600,40 @@ TEST(TextureSection, RecipeBuildsTexturesFromLayers) {
     EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
     EXPECT_EQ(magFilter, GL_LINEAR);
     EXPECT_EQ(levels1, 1);  // the full mipmap chain down to 1 x 1
+}
+
+// Every recipe starts from opaque black Layers however its workspace was
+// used before (a Layer is filled when a command first names it), and a
+// command finds the scratch image as the last command left it, also after
+// one that replaced a whole Layer (the two are then swapped, not copied).
+TEST(TextureSection, RecipesStartFromBlackLayersAndTheScratchImageCarriesOver) {
+    const std::vector<uint8_t> notAJpeg(64, 0x5A);
+    const std::vector<TextureRecipe> recipes = {
+        {2, 1, {command(TextureOp::SinePlasma, 2, {1, 2}), command(TextureOp::Noise, 5, {3, 1}),
+                makeTextureCommand(2, 0), command(TextureOp::SinePlasma, 1, {3, 1}),
+                jpegImageCommand(3, notAJpeg), makeTextureCommand(3, 1)}},
+        {1, 2, {makeTextureCommand(5, 0), command(TextureOp::CopyLayer, 0, {2}),
+                makeTextureCommand(0, 1), makeTextureCommand(2, 2)}},
+    };
+    for (int threads : {1, 0}) {
+        SCOPED_TRACE(threads);
+        setTextureThreads(threads);
+        LoadedTextures t = loadTextureSection(recipes);
+        const Pixels plasma12 = runGenerator(128, TextureOp::SinePlasma, {1, 2});
+        const Pixels plasma31 = runGenerator(128, TextureOp::SinePlasma, {3, 1});
+        Pixels black(64 * 64 * 4, 0);
+        for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+        const std::pair<int, const Pixels*> expected[] = {
+            {10, &plasma12}, {11, &plasma31}, {20, &black}, {21, &black}, {22, &black}};
+        for (const auto& [key, pixels] : expected) {
+            SCOPED_TRACE(key);
+            TextureNode* made = findTexture(key / 10, key % 10, t.lists.textures);
+            ASSERT_NE(made, nullptr);
+            EXPECT_TRUE(glTexturePixels(*made) == *pixels);
+        }
+        releaseProject(t.lists);
+    }
+    setTextureThreads(0);
 }
 
 TEST(TextureSection, ParameterBytesConsumed) {

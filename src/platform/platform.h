@@ -3,6 +3,7 @@
 // Only files in src/platform include SDL or EGL headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,3 +99,11 @@ DisplayMode platformDesktopMode();
 // Out of memory in operator new calls onOutOfMemory, which must not return.
 // Call first thing in main.
 void platformLimitProcessMemory(void (*onOutOfMemory)());
+
+// Makes memory freed from here on, up to `bytes` of it, stay in the
+// process's heap for its next allocations instead of going back to the
+// system, and returns how much of `bytes` the heap's free memory lacks:
+// what a thread may allocate, fault in and free to have its next
+// allocations find their pages ready. 0 where freed large blocks always go
+// back (Windows, the checked builds).
+size_t platformHeapShortfall(size_t bytes);

@@ -64,7 +64,7 @@ struct Slot {
     std::atomic<uint64_t> claim{0};
     std::atomic<int> remaining{0};  // bands of the open job not finished
 };
-constexpr int slotCount = 1 + recipeLaneCount;
+constexpr int slotCount = 1 + helperLaneCount;
 
 struct Pool {
     Slot slots[slotCount];
@@ -174,19 +174,28 @@ void stopThreads(Pool& p) {
     p.stop = false;
 }
 
+// The recipe lanes take bands of their own loops like the workers, so with
+// cores to spare the pool leaves them theirs: every thread then keeps a
+// core, instead of the lanes, which hold the order of the work, waiting
+// for one behind spinning workers.
+int workerCount(int count) {
+    return count - 1 > 2 * recipeLaneCount ? count - 1 - recipeLaneCount : count - 1;
+}
+
 // Starts the workers for the chosen count; fewer when the system refuses
 // threads, down to the caller alone.
 void startThreads(Pool& p, int count) {
     bool helpers = count > 1;
     try {
-        while (int(p.workers.size()) < count - 1) p.workers.emplace_back(workerLoop, &p);
+        while (int(p.workers.size()) < workerCount(count)) p.workers.emplace_back(workerLoop, &p);
         for (Pool::Helper& h : p.helpers)
             if (count > 1) h.thread = std::thread(helperLoop, &p, &h);
     } catch (const std::system_error&) {
-        // Runs with the workers it has; without both helpers, on the caller alone.
+        // Runs with the workers it has; without all of its helpers, on the caller alone.
     }
     for (Pool::Helper& h : p.helpers) helpers = helpers && h.thread.joinable();
-    parallelState.threadCount = helpers ? int(p.workers.size()) + 1 : 1;
+    // The lanes count among the threads sharing band work.
+    parallelState.threadCount = helpers ? int(p.workers.size()) + 1 + (count - 1 - workerCount(count)) : 1;
 }
 
 int coreCount() {

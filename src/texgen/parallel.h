@@ -67,11 +67,12 @@ void parallelCopy(void* destination, const void* source, size_t bytes);
 
 // Helper threads, each running one task at a time beside the caller: the
 // picture lane works out Text and JpegImage commands ahead of their turn,
-// the recipe lanes run texture recipes side by side while the thread that
-// owns the GL context uploads what they make.
-enum HelperLane : int { PictureLane = 0, FirstRecipeLane = 1 };
+// the storage lane readies the memory the uploads will take, the recipe
+// lanes run texture recipes side by side while the thread that owns the GL
+// context uploads what they make.
+enum HelperLane : int { PictureLane = 0, StorageLane = 1, FirstRecipeLane = 2 };
 constexpr int recipeLaneCount = 4;
-constexpr int helperLaneCount = 1 + recipeLaneCount;
+constexpr int helperLaneCount = 2 + recipeLaneCount;
 
 // Runs task(context) on the lane's thread (on the caller when the thread
 // count is 1); the task may use parallelBands. helperTaskDone tells whether

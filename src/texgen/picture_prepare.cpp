@@ -10,25 +10,43 @@ namespace {
 // Prepared pixels not yet taken, at most: the lane waits beyond this.
 constexpr size_t maxBytesAhead = size_t(64) << 20;
 
-// The picture lane: prepares every job in order.
+// The picture lane: prepares every job in the queue's order. Text goes
+// through the one rasteriser a string at a time; a run of pictures is
+// decoded side by side on the pool, each with a decoder of its own.
 void prepareAll(void* context) {
     PictureQueue& q = *static_cast<PictureQueue*>(context);
-    for (size_t k = 0;; ++k) {
-        PictureQueue::Job* job = nullptr;
+    std::vector<PictureQueue::Job*> run;
+    for (size_t k = 0;;) {
+        run.clear();
         {
             std::unique_lock<std::mutex> lock(q.mutex);
             q.changed.wait(lock, [&] { return q.stop || q.bytesAhead < maxBytesAhead; });
             if (q.stop || k == q.jobs.size()) return;
-            job = &q.jobs[k];
+            size_t bytes = q.bytesAhead;
+            do {
+                PictureQueue::Job* job = &q.jobs[q.order.empty() ? k : q.order[k]];
+                if (!run.empty() && job->cmd.operatorId != JpegImageOperator) break;
+                run.push_back(job);
+                bytes += size_t(job->size) * job->size * 4;
+                ++k;
+            } while (run.front()->cmd.operatorId == JpegImageOperator && k < q.jobs.size() &&
+                     bytes < maxBytesAhead);
         }
-        PreparedPicture result;
-        if (job->cmd.operatorId == TextOperator) prepareText(job->cmd, job->size, result);
-        else prepareJpegImage(job->cmd, job->size, result);
+        std::vector<PreparedPicture> results(run.size());
+        parallelFor(int(run.size()), 1, [&](int first, int end) {
+            for (int i = first; i < end; ++i) {
+                const PictureQueue::Job& job = *run[size_t(i)];
+                if (job.cmd.operatorId == TextOperator) prepareText(job.cmd, job.size, results[size_t(i)]);
+                else prepareJpegImage(job.cmd, job.size, results[size_t(i)]);
+            }
+        });
         {
             std::lock_guard<std::mutex> lock(q.mutex);
-            job->result = std::move(result);
-            job->ready = true;
-            q.bytesAhead += job->result.pixels.size();
+            for (size_t i = 0; i < run.size(); ++i) {
+                run[i]->result = std::move(results[i]);
+                run[i]->ready = true;
+                q.bytesAhead += run[i]->result.pixels.size();
+            }
         }
         q.changed.notify_all();
     }

@@ -2,8 +2,8 @@
 //
 // Rasterising text and decoding pictures depend on a command's parameters
 // and the texture size alone, not on the workspace, so while earlier
-// commands run, the picture lane prepares the ones to come, in section
-// order and a bounded amount ahead. The operators then only place the
+// commands run, the picture lane prepares the ones to come, in the order
+// the recipes run and a bounded amount ahead. The operators then only place the
 // result and report the problems found, at the command's own turn.
 #pragma once
 
@@ -39,6 +39,7 @@ struct PictureQueue {
         bool ready = false;
     };
     std::deque<Job> jobs;   // in offset order
+    std::vector<size_t> order;  // the order they are prepared in (indices); empty: as read
     size_t bytesAhead = 0;  // pixels prepared and not yet released
     bool stop = false;
     bool running = false;

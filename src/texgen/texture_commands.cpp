@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 thread_local constinit CommandContext commandContext;
 
@@ -24,15 +25,22 @@ void reportCommand(bool error, const std::string& message) {
 void reportOperatorProblem(const char* message) { reportCommand(false, message); }
 void reportOperatorError(const char* message) { reportCommand(true, message); }
 
-// Layers 0..7 become opaque black over the first size x size pixels.
 void resetLayers(LayerWorkspace& ws) {
+    // The scratch image back as the last command left it.
+    if (ws.scratchLayer >= 0) std::swap(ws.scratch, ws.layers[ws.scratchLayer]);
+    ws.scratchLayer = -1;
+    ws.blackPending = (1u << layerCount) - 1;
+}
+
+uint8_t* readyLayer(LayerWorkspace& ws, int k) {
+    uint8_t* layer = ws.layers[k];
+    if (!(ws.blackPending >> k & 1)) return layer;
+    ws.blackPending &= ~(1u << k);
     parallelRows(ws.height, ws.width, [&](int first, int end) {
-        const size_t begin = size_t(first) * ws.width, stop = size_t(end) * ws.width;
-        uint8_t* black = ws.layers[0];
-        for (size_t i = begin; i < stop; ++i) storePixel(black, i, 0xFF000000u);
-        for (int k = 1; k < layerCount; ++k)
-            std::memcpy(ws.layers[k] + 4 * begin, black + 4 * begin, 4 * (stop - begin));
+        for (size_t i = size_t(first) * ws.width; i < size_t(end) * ws.width; ++i)
+            storePixel(layer, i, 0xFF000000u);
     });
+    return layer;
 }
 
 TextureNode* newTextureNode(int textureId, int subId, int size, TextureNode** listHead) {
@@ -47,11 +55,25 @@ TextureNode* newTextureNode(int textureId, int subId, int size, TextureNode** li
 }
 
 void runTextureCommand(LayerWorkspace& ws, const TextureCommand& cmd, int writeFlags) {
-    const size_t pixels = size_t(ws.width) * ws.height;
-    uint8_t* layer = ws.layers[cmd.targetLayer];
-    if (operatorReadsScratch[cmd.operatorId]) parallelCopy(ws.scratch, layer, pixels * 4);
+    const size_t bytes = size_t(ws.width) * ws.height * 4;
+    // The Layers the command reads or writes.
+    readyLayer(ws, cmd.targetLayer);
+    for (uint32_t named = operatorIndexParams[cmd.operatorId].layers; named; named &= named - 1)
+        readyLayer(ws, cmd.params[__builtin_ctz(named)]);
+    uint8_t*& layer = ws.layers[cmd.targetLayer];
+    if (operatorReadsScratch[cmd.operatorId])
+        parallelCopy(ws.scratch, layer, bytes);
+    else if (cmd.operatorId == JpegImageOperator && ws.scratchLayer >= 0)
+        parallelCopy(ws.scratch, ws.layers[ws.scratchLayer], bytes);  // it may leave scratch as it is
+    ws.scratchLayer = -1;
     operatorTable[cmd.operatorId](ws, ws.scratch, cmd);
-    combineIntoLayer(layer, ws.scratch, pixels, cmd.blendMode, writeFlags);
+    if (cmd.blendMode == BlendReplace && (writeFlags & writeChannelsRGBA) == writeChannelsRGBA) {
+        // Replacing every channel: the result becomes the Layer.
+        std::swap(layer, ws.scratch);
+        ws.scratchLayer = cmd.targetLayer;
+    } else {
+        combineIntoLayer(layer, ws.scratch, bytes / 4, cmd.blendMode, writeFlags);
+    }
 }
 
 void captureCommandReports(std::vector<CommandReport>* reports, int command, int operatorId,

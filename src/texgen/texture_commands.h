@@ -32,7 +32,12 @@ extern thread_local constinit CommandContext commandContext;
 
 // Reports a problem with the current command (error or warning).
 void reportCommand(bool error, const std::string& message);
+// Layers 0..7 become opaque black over the first size x size pixels. Each
+// is filled when a command first uses it (readyLayer), so that Layers a
+// recipe never uses cost nothing.
 void resetLayers(LayerWorkspace& ws);
+// Layer k, filled first if it is still to become black.
+uint8_t* readyLayer(LayerWorkspace& ws, int k);
 // The target Layer into the scratch image when the operator reads it, the
 // operator, the combine.
 void runTextureCommand(LayerWorkspace& ws, const TextureCommand& cmd, int writeFlags);

@@ -28,17 +28,74 @@ struct Outcome {
     bool done = false;
 };
 
+// Made textures waiting for their upload, at most, before a lane starts
+// another recipe.
+constexpr size_t maxExportedBytes = size_t(96) << 20;
+
+size_t exportBytes(int size) { return size_t(size) * size * 4 + mipmapChainBytes(size); }
+
+// The driver copies every texture into storage it takes from the GL
+// thread's heap, and a fresh process faults those pages in one by one as
+// the GL thread first writes them. Where freed memory stays in the heap,
+// the GL thread takes that much memory before the recipes start, and the
+// storage lane faults its pages in on the pool and frees it again block by
+// block, ahead of the uploads, which then reuse it.
+struct StorageWarming {
+    std::vector<uint8_t*> blocks;
+    bool started = false;
+    std::atomic<bool> stop{false};
+};
+constexpr size_t warmingBlockBytes = size_t(8) << 20;
+
+void warmStorage(void* context) {
+    StorageWarming& warming = *static_cast<StorageWarming*>(context);
+    for (uint8_t* block : warming.blocks) {
+        if (!warming.stop.load(std::memory_order_relaxed)) {
+            constexpr size_t page = 4096, band = size_t(1) << 20;
+            parallelFor(int(warmingBlockBytes / band), 1, [&](int first, int end) {
+                for (size_t at = size_t(first) * band; at < size_t(end) * band; at += page)
+                    block[at] = 0;
+            });
+        }
+        delete[] block;
+    }
+}
+
+// Takes the memory for the plan's textures (every level, with room for the
+// driver's padding) and starts the storage lane on it.
+void startWarmingStorage(StorageWarming& warming, const SectionPlan& plan) {
+    size_t bytes = 0;
+    for (const PlannedRecipe& recipe : plan.recipes)
+        for (const PlannedCommand& planned : recipe.commands)
+            if (planned.usable && planned.cmd.operatorId == MakeTextureOperator)
+                bytes += exportBytes(recipe.size) + exportBytes(recipe.size) / 8 + 4096;
+    const size_t lacking = platformHeapShortfall(bytes);
+    if (lacking < warmingBlockBytes) return;
+    for (size_t taken = 0; taken < lacking; taken += warmingBlockBytes)
+        warming.blocks.push_back(new uint8_t[warmingBlockBytes]);
+    warming.started = true;
+    startHelperTask(StorageLane, warmStorage, &warming);
+}
+
+void stopWarmingStorage(StorageWarming& warming) {
+    warming.stop = true;
+    if (warming.started) finishHelperTask(StorageLane);
+    warming.started = false;
+}
+
 struct SideBySide {
     SectionPlan* plan;
     PictureQueue* pictures;
     std::vector<std::vector<Outcome>> outcomes;  // per recipe, per command
     int largestSize = 0;
-    std::atomic<int> nextRecipe{0};
-    int recipesTaken = 0;  // recipes whose results the GL thread has taken
+    std::vector<int> order;  // recipe indices, the longest first
+    std::atomic<int> nextRecipe{0};  // in order
     std::vector<Outcome*> exported;  // made textures waiting for their upload
+    size_t exportedBytes = 0;        // their pixels and mipmap levels
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable changed;
+    StorageWarming warming;
 };
 
 struct Lane {
@@ -70,7 +127,7 @@ void runCommandOf(SideBySide& run, LayerWorkspace& ws, const PlannedCommand& pla
     if (op == MakeTextureOperator) {
         const size_t bytes = size_t(ws.width) * ws.width * 4;
         out.pixels = new uint8_t[bytes];
-        parallelCopy(out.pixels, ws.layers[cmd.targetLayer], bytes);
+        parallelCopy(out.pixels, readyLayer(ws, cmd.targetLayer), bytes);
         out.chain.reset(new uint8_t[mipmapChainBytes(ws.width)]);
         buildMipmapChain(out.pixels, ws.width, out.chain.get());
         if (planned.params[1] != 0) out.node->pixels = out.pixels;  // keepPixels
@@ -89,14 +146,16 @@ void runLane(void* context) {
     LaneWorkspace own(lane.index, run.largestSize);
     LayerWorkspace& ws = own.ws;
     for (;;) {
-        const int r = run.nextRecipe.fetch_add(1);
-        if (r >= int(run.plan->recipes.size()) || run.stop) return;
         {
-            // Results wait for the GL thread in section order: a lane runs
-            // at most a few recipes ahead of it, so that they do not pile up.
+            // Made textures wait for the GL thread to upload them: a lane
+            // starts a recipe only while few wait, so that they do not pile
+            // up when the uploads are slow.
             std::unique_lock<std::mutex> lock(run.mutex);
-            run.changed.wait(lock, [&] { return r < run.recipesTaken + 2 * recipeLaneCount || run.stop; });
+            run.changed.wait(lock, [&] { return run.exportedBytes <= maxExportedBytes || run.stop; });
         }
+        const int k = run.nextRecipe.fetch_add(1);
+        if (k >= int(run.order.size()) || run.stop) return;
+        const int r = run.order[size_t(k)];
         const PlannedRecipe& recipe = run.plan->recipes[size_t(r)];
         ws.width = ws.height = recipe.size;
         resetLayers(ws);
@@ -111,11 +170,33 @@ void runLane(void* context) {
             {
                 std::lock_guard<std::mutex> lock(run.mutex);
                 out.done = true;
-                if (out.pixels) run.exported.push_back(&out);
+                if (out.pixels) {
+                    run.exported.push_back(&out);
+                    run.exportedBytes += exportBytes(recipe.size);
+                }
             }
             run.changed.notify_all();
         }
     }
+}
+
+// The pictures of the queue in the order their recipes run, each recipe's
+// in reading order.
+void orderPictures(PictureQueue& pictures, const SectionPlan& plan, const std::vector<int>& order) {
+    std::vector<int> rank(plan.recipes.size());
+    for (size_t k = 0; k < order.size(); ++k) rank[size_t(order[k])] = int(k);
+    std::vector<int> jobRank;
+    for (const PictureQueue::Job& job : pictures.jobs) {
+        // The recipe holding the command: the last that starts before it.
+        const auto after = std::upper_bound(
+            plan.recipes.begin(), plan.recipes.end(), job.offset,
+            [](size_t offset, const PlannedRecipe& recipe) { return offset < recipe.offset; });
+        jobRank.push_back(after == plan.recipes.begin() ? 0 : rank[size_t(after - plan.recipes.begin() - 1)]);
+    }
+    pictures.order.clear();
+    for (size_t k = 0; k < pictures.jobs.size(); ++k) pictures.order.push_back(k);
+    std::stable_sort(pictures.order.begin(), pictures.order.end(),
+                     [&](size_t a, size_t b) { return jobRank[a] < jobRank[b]; });
 }
 
 // Tells the progress listener (the loading display, which draws from this
@@ -130,6 +211,7 @@ bool reportProgress(ProjectStream& s, SideBySide& run, int lanes, float progress
     run.changed.notify_all();
     for (int k = 0; k < lanes; ++k) finishHelperTask(FirstRecipeLane + k);
     stopPreparingPictures(*run.pictures);
+    stopWarmingStorage(run.warming);
     return false;
 }
 
@@ -154,6 +236,15 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
             ++textures;
         }
     }
+    // The longest recipes first, and the pictures in the order their
+    // recipes run.
+    for (int r = 0; r < int(plan.recipes.size()); ++r) run.order.push_back(r);
+    std::stable_sort(run.order.begin(), run.order.end(), [&](int a, int b) {
+        return plan.recipes[size_t(a)].work > plan.recipes[size_t(b)].work;
+    });
+    orderPictures(pictures, plan, run.order);
+    startPreparingPictures(pictures);
+    startWarmingStorage(run.warming, plan);
     const int lanes = std::min(recipeLaneCount, int(plan.recipes.size()));
     Lane laneContexts[recipeLaneCount];
     for (int k = 0; k < lanes; ++k) {
@@ -176,7 +267,9 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
             });
             exported.swap(run.exported);
         }
+        size_t uploadedBytes = 0;
         for (Outcome* out : exported) {
+            uploadedBytes += exportBytes(out->node->size);
             uploadTextureLevels(*out->node, out->pixels, out->chain.get());
             out->chain.reset();
             if (!out->node->pixels) delete[] out->pixels;  // kept pixels stay with the node
@@ -184,6 +277,13 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
             ++uploaded;
         }
         exported.clear();
+        if (uploadedBytes) {
+            {
+                std::lock_guard<std::mutex> lock(run.mutex);
+                run.exportedBytes -= uploadedBytes;
+            }
+            run.changed.notify_all();
+        }
         for (; r < plan.recipes.size(); ++r, j = 0) {
             const PlannedRecipe& recipe = plan.recipes[r];
             for (; j < recipe.commands.size(); ++j) {
@@ -207,14 +307,10 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
                 }
             }
             if (j < recipe.commands.size()) break;
-            {
-                std::lock_guard<std::mutex> lock(run.mutex);
-                ++run.recipesTaken;
-            }
-            run.changed.notify_all();
         }
     }
     for (int k = 0; k < lanes; ++k) finishHelperTask(FirstRecipeLane + k);
+    stopWarmingStorage(run.warming);
     if (last.drew) randomState.state = last.state;
     if (!plan.recipes.empty()) workspace.width = workspace.height = plan.recipes.back().size;
 }

@@ -4,7 +4,8 @@
 // operator that draws from it seeds it first. So with threads to spare the
 // section is read first (checked and reported as always) and every texture
 // node made, named and linked in section order; then the recipe lanes run
-// the recipes, each in a workspace of its own, while the GL thread uploads
+// the recipes, each in a workspace of its own and the longest first (so
+// that no long recipe is left to run alone at the end), while the GL thread uploads
 // the textures as they come and hands on the operators' problems and the
 // loading progress in section order, as one thread would. Each lane draws
 // from a generator of its own (anim/random.h) and notes the state its
@@ -35,6 +36,7 @@ struct PlannedRecipe {
     int size = 0, textureId = 0;
     int commandCount = 0;  // as the record states (a damaged record holds fewer)
     size_t offset = 0;     // where the record starts
+    int64_t work = 0;      // a bound on its pixel operations, to start the longest first
     std::vector<PlannedCommand> commands;
 };
 
@@ -43,7 +45,8 @@ struct SectionPlan {
     std::vector<PlannedRecipe> recipes;
 };
 
-// Runs the plan's recipes side by side and links their textures into
+// Runs the plan's recipes side by side, the longest first, with the
+// queue's pictures prepared in that order, and links their textures into
 // *listHead in section order.
 void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pictures,
                           TextureNode** listHead);

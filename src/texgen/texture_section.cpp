@@ -218,6 +218,7 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 const int target = cmd.targetLayer;
                 if (c.usable && cmd.operatorId == MakeTextureOperator) {
                     TextureNode* node = newTextureNode(c.textureId, c.params[0], ws.width, listHead);
+                    readyLayer(ws, target);
                     if (c.params[1] != 0) {
                         const size_t bytes = size_t(ws.width) * ws.width * 4;
                         node->pixels = new uint8_t[bytes];
@@ -252,16 +253,15 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 planned.flags = c.flags;
                 planned.offset = c.offset;
                 planned.usable = c.usable;
-                // Text goes through one rasteriser, which takes one string at a
-                // time: the picture lane draws it ahead. Pictures decode on the
-                // recipe's own lane.
-                if (c.usable && c.cmd.operatorId == TextOperator)
+                if (c.usable) recipe.work += commandPixelWork(c.cmd, c.params, recipe.size);
+                // The picture lane draws text and decodes pictures ahead.
+                if (c.usable && (c.cmd.operatorId == TextOperator ||
+                                 c.cmd.operatorId == JpegImageOperator))
                     addPicture(pictures, c.offset, c.cmd, recipe.size);
             });
         for (PlannedRecipe& recipe : plan.recipes)
             for (PlannedCommand& planned : recipe.commands) planned.cmd.params = planned.params;
         textureCount = plan.textureCount;
-        startPreparingPictures(pictures);
         runRecipesSideBySide(s, plan, pictures, listHead);
         stopPreparingPictures(pictures);
     }

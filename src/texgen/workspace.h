@@ -12,6 +12,12 @@ struct LayerWorkspace {
     int32_t height = 0;
     uint8_t* layers[layerCount] = {};
     uint8_t* scratch = nullptr;
+    // A command that replaces all of its target Layer swaps the Layer and
+    // the scratch image instead of copying: the Layer that then holds what
+    // the scratch image held after the last command, or -1.
+    int scratchLayer = -1;
+    // Layers reset to black but not yet filled (bit per Layer).
+    uint32_t blackPending = 0;
 };
 
 extern LayerWorkspace workspace;

@@ -5,3 +5,6 @@
 #include <new>
 
 void platformLimitProcessMemory(void (*onOutOfMemory)()) { std::set_new_handler(onOutOfMemory); }
+
+// Large blocks go back to the system when freed: nothing can be readied.
+size_t platformHeapShortfall(size_t) { return 0; }
