@@ -138,9 +138,12 @@ Vector3 reflect(Vector3 velocity, Vector3 n, float strength) {
     return vectorScale(mirrored, strength);
 }
 
+// Both run for every particle of every step: they walk the objects once,
+// with the bounds in locals.
 void applyAttractors(const World& world, WorldPlayback& playback, Particle& p) {
-    for (int i = 0; i < world.objectCount; ++i) {
-        const WorldObject& x = world.objects[i];
+    const WorldObject* const end = world.objects + world.objectCount;
+    for (const WorldObject* o = world.objects; o != end; ++o) {
+        const WorldObject& x = *o;
         if (x.type != Attractor || !x.block) continue;
         const FieldBlock& field = *fieldBlock(x);
         const float* m = objectMotion(playback, x).localMatrix.m;
@@ -162,8 +165,9 @@ void applyAttractors(const World& world, WorldPlayback& playback, Particle& p) {
 
 void applyDeflectors(const World& world, WorldPlayback& playback, const EmitterBlock& b, Particle& p,
                      Vector3* trail) {
-    for (int i = 0; i < world.objectCount; ++i) {
-        const WorldObject& x = world.objects[i];
+    const WorldObject* const end = world.objects + world.objectCount;
+    for (const WorldObject* o = world.objects; o != end; ++o) {
+        const WorldObject& x = *o;
         if (!x.block) continue;
         if (x.type == PlaneDeflector) {
             const FieldBlock& field = *fieldBlock(x);
