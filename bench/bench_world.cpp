@@ -72,12 +72,13 @@ static void BM_AnimateWorldObjects(benchmark::State& state) {
     float t = 0;
     for (auto _ : state) {
         for (int i = 0; i < world.objectCount; ++i) {
-            WorldObject& o = world.objects[i];
-            evaluateObjectTransform(o, o.clips[0], t);
-            evaluateObjectAppearance(o, o.clips[0], t);
+            const WorldObject& o = world.objects[i];
+            ObjectMotion& m = objectMotion(playback, o);
+            evaluateObjectTransform(m, o.clips[0], t);
+            evaluateObjectAppearance(m, o.clips[0], t);
         }
-        updateLocalMatrices(world);
-        benchmark::DoNotOptimize(world.objects[0].localMatrix);
+        updateLocalMatrices(world, playback);
+        benchmark::DoNotOptimize(playback.objects[0].localMatrix);
         t = t >= 1 ? 0 : t + 0.001f;
     }
 }

@@ -433,11 +433,11 @@ TEST(ParticleSimulation, DeflectorsBounceParticles) {
             EXPECT_FLOAT_EQ(std::fabs(one.trail()[before].y), 1.0f);
         }
     }
-    // The plane's normal and distance are kept in its block.
+    // The plane's normal and distance are kept with its motion.
     OneParticle one = oneParticle({raisedPlane});
-    const FieldBlock& f = *fieldBlock(one.world().objects[1]);
-    EXPECT_FLOAT_EQ(f.planeNormal[1], 1);
-    EXPECT_FLOAT_EQ(f.planeDistance, 1);
+    const ObjectMotion& plane = objectMotion(playback, one.world().objects[1]);
+    EXPECT_FLOAT_EQ(plane.planeNormal[1], 1);
+    EXPECT_FLOAT_EQ(plane.planeDistance, 1);
 }
 
 TEST(ParticleSimulation, TrailsKeepARingOfPositions) {

@@ -1,5 +1,9 @@
 // The show's frame-to-frame state is one value: a copy of it is a snapshot,
 // and assigning the copy back replays the frames that followed it.
+#include "author/event_writer.h"
+#include "author/project_writer.h"
+#include "author/scene_writer.h"
+#include "author/world_writer.h"
 #include "data/embedded.h"
 #include "platform/gl.h"
 #include "project/project.h"
@@ -38,6 +42,54 @@ std::vector<std::vector<uint8_t>> play(ProjectLists& show, int32_t from, int32_t
     return frames;
 }
 
+// A red cube that the first second's clip slides from x = -1 to 1 and the
+// second's leaves where it is: its clip has no keys, so the cube stands
+// wherever the frames before left it (at the origin, white, as loaded).
+std::vector<uint8_t> slidingCubeProject() {
+    ProjectImage image;
+    SceneRecord scene;
+    scene.id = 1;
+    scene.colourFromWorld = true;
+    scene.objects = {primitiveObject(ObjectType::Cube, 1)};
+    writeSceneSection(image.scenes, {scene});
+
+    WorldRecord w;
+    w.id = 7;
+    CameraRecord camera;
+    camera.cameraId = 2;
+    camera.eyeX = constantTrack(0);
+    camera.eyeY = constantTrack(0);
+    camera.eyeZ = constantTrack(3);
+    camera.targetX = camera.targetY = camera.targetZ = constantTrack(0);
+    w.cameras = {camera};
+    w.clipIds = {1, 2};
+    WorldObjectRecord cube;
+    cube.id = 1;
+    cube.type = SceneInstance;
+    cube.refId = 1;
+    cube.clips.resize(2);
+    cube.clips[0].positionX = linearTrack(-1, 1);
+    cube.clips[0].colourG = cube.clips[0].colourB = constantTrack(0);
+    w.objects = {cube};
+    writeWorldSection(image.worlds, {w});
+
+    EventRecord clear;
+    clear.end = 200;
+    clear.type = ClearBuffers;
+    clear.params = clearBuffersParams(0, 0, 0, 255, true, true);
+    EventRecord slide;
+    slide.end = 100;
+    slide.track = 1;
+    slide.type = WorldRender;
+    slide.params = worldRenderParams(7, 2, 1, 0, 1, 0, 1, false);
+    EventRecord stay = slide;
+    stay.start = 101;
+    stay.end = 200;
+    stay.params = worldRenderParams(7, 2, 2, 0, 1, 0, 1, false);
+    writeEventSection(image.events, {clear, slide, stay});
+    return assembleProject(image);
+}
+
 }  // namespace
 
 // A copy taken mid-show and assigned back replays the frames after it, and
@@ -73,4 +125,27 @@ TEST(Playback, TheStartCopyIsAFreshLoad) {
     const auto fresh = play(again, 0, 4500, 90);
     releaseProject(again);
     EXPECT_TRUE(play(show, 0, 4500, 90) == fresh);
+}
+
+// What a track without keys leaves travels in the copy too: after a restart
+// that skips the sliding clip the cube stands where a fresh load puts it,
+// not where the slide ended.
+TEST(Playback, TheCopyHoldsWhereTheObjectsStand) {
+    useOffscreenContext(W, H);
+    const std::vector<uint8_t> image = slidingCubeProject();
+    ProjectLists show;
+    ASSERT_EQ(loadProjectImage(image.data(), image.size(), show), 3);
+    const Playback start = show.playback;
+    const auto slidThere = play(show, 0, 200, 20);
+    show.playback = start;
+    const auto restarted = play(show, 120, 200, 20);
+
+    ProjectLists again;
+    ASSERT_EQ(loadProjectImage(image.data(), image.size(), again), 3);
+    const auto fresh = play(again, 120, 200, 20);
+    releaseProject(again);
+    releaseProject(show);
+    EXPECT_TRUE(restarted == fresh);
+    // The slide does move the cube: without it the frames differ.
+    EXPECT_FALSE(std::vector(slidThere.begin() + 6, slidThere.end()) == fresh);
 }

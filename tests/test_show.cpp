@@ -158,9 +158,10 @@ TEST(ShowWorlds, RotationsMatchSceneRotations) {
     loadBuilt(l, show);
     World& world = l.lists.worlds[0];
     ASSERT_EQ(world.objectCount, 2);
-    updateLocalMatrices(world);
+    updateLocalMatrices(world, l.lists.playback.world);
     const Matrix4 fixed = matrixFromAxisAngle(axis, float(50 * M_PI / 180));
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(world.objects[0].localMatrix.m[i], fixed.m[i], 0.01f) << i;
+    const Matrix4& local = objectMotion(l.lists.playback.world, world.objects[0]).localMatrix;
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(local.m[i], fixed.m[i], 0.01f) << i;
 
     // The spin at a quarter of the clip: 75 degrees.
     const ClipTracks& c = world.objects[1].clips[0];

@@ -136,6 +136,9 @@ struct Loaded {
 // (of every World loaded, never emptied) and the events' flags.
 Playback state;
 
+// Where the clips have put the object, in the tests' show state.
+ObjectMotion& motion(const WorldObject& o) { return objectMotion(state.world, o); }
+
 // checked: read with diagnostics and expect no error; else read as the
 // player reads its own images.
 Loaded load(const std::vector<WorldRecord>& records, Scenes* scenes, bool checked = true) {
@@ -368,7 +371,7 @@ TEST_F(WorldRendering, ClipTracksAnimateTheObjects) {
     clip.scaleZ = constantTrack(2);
     w.objects = {o};
     Loaded l = load({w}, scenes);
-    const WorldObject& obj = l.worlds[0].objects[0];
+    const ObjectMotion& obj = motion(l.worlds[0].objects[0]);
 
     // Clip id 6 is the second clip; animation time runs 0 -> 1 over the event.
     renderOnce(renderParams(&l.worlds[0], 0, 6, 0, 1, 0, 1, false), 0.5f);
@@ -398,7 +401,7 @@ TEST_F(WorldRendering, NestedWorldsWrapFractionalTimes) {
     inner.objects = {o};
     Loaded l = load({inner}, scenes);
     World& world = l.worlds[0];
-    const WorldObject& obj = world.objects[0];
+    const ObjectMotion& obj = motion(world.objects[0]);
     struct Case {
         int clip;
         float time;
@@ -406,7 +409,7 @@ TEST_F(WorldRendering, NestedWorldsWrapFractionalTimes) {
     } cases[] = {{0, 2.5f, 0.5f}, {0, 2.0f, 1.0f}, {0, 0.0f, 0.0f}, {0, 1.0f, 1.0f},
                  {0, -0.25f, 0.75f}, {2, 0.5f, 0.75f}, {-1, 0.5f, 0.75f}, {1, 0.5f, 0.75f}};
     for (const Case& c : cases) {
-        animateNestedWorld(world, c.clip, c.time);
+        animateNestedWorld(world, state.world, c.clip, c.time);
         EXPECT_FLOAT_EQ(obj.position.y, c.y) << c.clip << " " << c.time;
         EXPECT_FLOAT_EQ(obj.localMatrix.m[7], c.y) << c.clip << " " << c.time;
     }
@@ -606,9 +609,10 @@ TEST_F(WorldRendering, ALitWhiteSceneIsWhiteWhateverColourCameBefore) {
     w.objects = {white};
     Loaded l = load({w, magentaInner, withNested}, scenes);
     // The cube scene takes its colour from the World: make the nested one magenta.
-    l.worlds[1].objects[0].colour[0] = 255;
-    l.worlds[1].objects[0].colour[1] = 0;
-    l.worlds[1].objects[0].colour[2] = 255;
+    ObjectMotion& magenta = motion(l.worlds[1].objects[0]);
+    magenta.colour[0] = 255;
+    magenta.colour[1] = 0;
+    magenta.colour[2] = 255;
 
     const std::vector<uint8_t> plain = renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false);
     const std::vector<uint8_t> afterNested = renderParams(&l.worlds[2], 0, 0, 0, 1, 0, 1, false);
@@ -837,17 +841,18 @@ TEST(WorldAnimation, MovesTransformsAndRatesOnly) {
     Loaded l = load({w}, nullptr);
     World& world = l.worlds[0];
     const WorldObject& e = world.objects[0];
+    const ObjectMotion& m = motion(e);
 
     // Index 1 (the clip whose id is 4), played backwards: progress 0.25 is t 0.75.
     std::vector<uint8_t> params = animateParams(&world, 1, 1, 0);
     worldAnimateEffect(animateFrame(0.25f, 1000, false), params.data());
-    EXPECT_FLOAT_EQ(e.position.z, 3);
-    EXPECT_FLOAT_EQ(e.scale.x, 2.5f);
+    EXPECT_FLOAT_EQ(m.position.z, 3);
+    EXPECT_FLOAT_EQ(m.scale.x, 2.5f);
     EXPECT_FLOAT_EQ(emitterClock(state.world, *emitterBlock(e)).rate, 17.5f);
-    EXPECT_EQ(e.rotation.x, 1.0f);
-    EXPECT_EQ(e.colour[0], 255);      // colour is not evaluated here
-    EXPECT_EQ(e.nestedTime, 0.0f);    // nor the nested time
-    EXPECT_FLOAT_EQ(e.localMatrix.m[11], 3);
+    EXPECT_EQ(m.rotation.x, 1.0f);
+    EXPECT_EQ(m.colour[0], 255);      // colour is not evaluated here
+    EXPECT_EQ(m.nestedTime, 0.0f);    // nor the nested time
+    EXPECT_FLOAT_EQ(m.localMatrix.m[11], 3);
     EXPECT_EQ(emitterClock(state.world, *emitterBlock(world.objects[1])).rate, 3.0f);  // no rate keys
 }
 

@@ -351,23 +351,27 @@ TEST(WorldSection, ObjectTransformsAndDefaults) {
     EXPECT_EQ(a.block, nullptr);
     EXPECT_EQ(a.texture, nullptr);
     EXPECT_EQ(a.textured, 0);
-    for (uint8_t c : a.colour) EXPECT_EQ(c, 255);
-    EXPECT_EQ(a.position.x, 0.0f);
-    EXPECT_EQ(a.scale.y, 1.0f);
-    EXPECT_EQ(a.rotation.w, 1.0f);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(a.localMatrix.m[i], matrixIdentity().m[i]) << i;
+    const ObjectMotion& am = objectMotion(r.playback, a);
+    for (uint8_t c : am.colour) EXPECT_EQ(c, 255);
+    EXPECT_EQ(am.position.x, 0.0f);
+    EXPECT_EQ(am.scale.y, 1.0f);
+    EXPECT_EQ(am.rotation.w, 1.0f);
+    EXPECT_EQ(am.nestedClip, 0);
+    EXPECT_EQ(am.nestedTime, 0.0f);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(am.localMatrix.m[i], matrixIdentity().m[i]) << i;
 
     const WorldObject& b = world.objects[1];
     EXPECT_EQ(b.parentId, 10);
     EXPECT_EQ(b.ref.scene, &scenes[0]);
-    EXPECT_EQ(b.position.x, 0.0f);
-    EXPECT_EQ(b.position.y, 2.0f);
-    EXPECT_EQ(b.scale.x, 1.0f);
-    EXPECT_EQ(b.scale.z, 3.0f);
-    EXPECT_EQ(b.rotation.x, 1.0f);
-    EXPECT_EQ(b.rotation.w, 0.0f);
+    const ObjectMotion& bm = objectMotion(r.playback, b);
+    EXPECT_EQ(bm.position.x, 0.0f);
+    EXPECT_EQ(bm.position.y, 2.0f);
+    EXPECT_EQ(bm.scale.x, 1.0f);
+    EXPECT_EQ(bm.scale.z, 3.0f);
+    EXPECT_EQ(bm.rotation.x, 1.0f);
+    EXPECT_EQ(bm.rotation.w, 0.0f);
     // Scale, then rotate, then translate: (0, 0, 1) -> (0, 0, 3) -> (0, 0, -3) -> (0, 2, -3).
-    Vector3 p = transformPoint(b.localMatrix, {0, 0, 1});
+    Vector3 p = transformPoint(bm.localMatrix, {0, 0, 1});
     EXPECT_FLOAT_EQ(p.x, 0);
     EXPECT_FLOAT_EQ(p.y, 2);
     EXPECT_FLOAT_EQ(p.z, -3);
@@ -512,7 +516,7 @@ TEST(WorldSection, HandAssembledBytesReadFieldByField) {
     EXPECT_EQ(o.type, SphereEmitter);
     EXPECT_EQ(o.refId, -1);
     EXPECT_EQ(o.texture, &texture);
-    EXPECT_EQ(o.localMatrix.m[3], 6.0f);
+    EXPECT_EQ(objectMotion(r.playback, o).localMatrix.m[3], 6.0f);
     EXPECT_EQ(o.srcBlend, uint32_t(GL_SRC_ALPHA));
     EXPECT_EQ(o.dstBlend, uint32_t(GL_ONE_MINUS_SRC_ALPHA));
     EXPECT_EQ(o.depthWrite, 3);

@@ -1,7 +1,8 @@
 // What a show changes from frame to frame, in one value: the timeline's
 // part (which events were drawn in the previous frame, where each capture
-// lies in its slot), the world's (the kept camera, every emitter's clock,
-// particles and trails) and the generator the show's frames draw from.
+// lies in its slot), the world's (the kept camera, every World object's
+// placement and colour, every emitter's clock, particles and trails) and the
+// generator the show's frames draw from.
 // Loading sizes it; frames change only its values. A copy taken right after
 // a load and assigned back returns the show to its start (the preview's
 // seek does this), and a new piece of frame-to-frame state belongs here.

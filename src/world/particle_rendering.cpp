@@ -243,7 +243,7 @@ static void drawNestedParticles(World& world, WorldPlayback& playback, CameraSta
         const WorldObject& o = world.objects[i];
         if (o.type != WorldInstance || !o.ref.world) continue;
         --visitsLeft;
-        const Matrix4 placement = matrixMultiply(incoming, objectWorldMatrix(world, o.id));
+        const Matrix4 placement = matrixMultiply(incoming, objectWorldMatrix(world, playback, o.id));
         drawNestedParticles(*o.ref.world, playback, camera, clipId, placement, visitsLeft);
     }
 }

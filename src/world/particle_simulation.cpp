@@ -35,23 +35,22 @@ uint8_t colourChannel(D v) {
     return uint8_t(std::lrint(clamped));
 }
 
-void updateDeflectorMatrices(World& world) {
+void updateDeflectorMatrices(const World& world, WorldPlayback& playback) {
     for (int i = 0; i < world.objectCount; ++i) {
-        WorldObject& o = world.objects[i];
+        const WorldObject& o = world.objects[i];
         if (o.type != PlaneDeflector && o.type != SphereDeflector) continue;
-        o.inverseMatrix = o.localMatrix;
-        matrixInverse(o.inverseMatrix);
-        o.normalMatrix = o.inverseMatrix;
-        matrixTranspose(o.normalMatrix);
-        FieldBlock* field = fieldBlock(o);
-        if (o.type != PlaneDeflector || !field) continue;
-        FieldBlock& f = *field;
-        const Vector3 n = vectorNormalize(transformPoint(o.normalMatrix, {0, 1, 0}));
-        f.planeNormal[0] = n.x;
-        f.planeNormal[1] = n.y;
-        f.planeNormal[2] = n.z;
-        const float* m = o.localMatrix.m;
-        f.planeDistance = vectorDot(n, {m[3], m[7], m[11]});
+        ObjectMotion& d = objectMotion(playback, o);
+        d.inverseMatrix = d.localMatrix;
+        matrixInverse(d.inverseMatrix);
+        d.normalMatrix = d.inverseMatrix;
+        matrixTranspose(d.normalMatrix);
+        if (o.type != PlaneDeflector || !fieldBlock(o)) continue;
+        const Vector3 n = vectorNormalize(transformPoint(d.normalMatrix, {0, 1, 0}));
+        d.planeNormal[0] = n.x;
+        d.planeNormal[1] = n.y;
+        d.planeNormal[2] = n.z;
+        const float* m = d.localMatrix.m;
+        d.planeDistance = vectorDot(n, {m[3], m[7], m[11]});
     }
 }
 
@@ -139,12 +138,16 @@ Vector3 reflect(Vector3 velocity, Vector3 n, float strength) {
     return vectorScale(mirrored, strength);
 }
 
-void applyAttractors(World& world, Particle& p) {
-    for (int i = 0; i < world.objectCount; ++i) {
-        const WorldObject& x = world.objects[i];
+// Both run for every particle of every step: they walk the objects once,
+// with the bounds in locals.
+void applyAttractors(const World& world, WorldPlayback& playback, Particle& p) {
+    const WorldObject* const end = world.objects + world.objectCount;
+    for (const WorldObject* o = world.objects; o != end; ++o) {
+        const WorldObject& x = *o;
         if (x.type != Attractor || !x.block) continue;
         const FieldBlock& field = *fieldBlock(x);
-        const Vector3 at = {x.localMatrix.m[3], x.localMatrix.m[7], x.localMatrix.m[11]};
+        const float* m = objectMotion(playback, x).localMatrix.m;
+        const Vector3 at = {m[3], m[7], m[11]};
         Vector3 force;
         float k;
         if (field.mode == 1.0f) {
@@ -160,16 +163,19 @@ void applyAttractors(World& world, Particle& p) {
     }
 }
 
-void applyDeflectors(World& world, const EmitterBlock& b, Particle& p, Vector3* trail) {
-    for (int i = 0; i < world.objectCount; ++i) {
-        const WorldObject& x = world.objects[i];
+void applyDeflectors(const World& world, WorldPlayback& playback, const EmitterBlock& b, Particle& p,
+                     Vector3* trail) {
+    const WorldObject* const end = world.objects + world.objectCount;
+    for (const WorldObject* o = world.objects; o != end; ++o) {
+        const WorldObject& x = *o;
         if (!x.block) continue;
         if (x.type == PlaneDeflector) {
             const FieldBlock& field = *fieldBlock(x);
-            const Vector3 n = {field.planeNormal[0], field.planeNormal[1], field.planeNormal[2]};
-            const float d0 = float(D(vectorDot(n, p.position)) - field.planeDistance);
+            const ObjectMotion& d = objectMotion(playback, x);
+            const Vector3 n = {d.planeNormal[0], d.planeNormal[1], d.planeNormal[2]};
+            const float d0 = float(D(vectorDot(n, p.position)) - d.planeDistance);
             const float d1 =
-                float(D(vectorDot(n, vectorAdd(p.position, p.velocity))) - field.planeDistance);
+                float(D(vectorDot(n, vectorAdd(p.position, p.velocity))) - d.planeDistance);
             if ((d0 < 0.0f) == (d1 < 0.0f)) continue;
             const float s = float(-D(d0) / D(vectorDot(n, p.velocity)));
             const Vector3 hit = vectorAdd(p.position, vectorScale(p.velocity, s));
@@ -178,8 +184,9 @@ void applyDeflectors(World& world, const EmitterBlock& b, Particle& p, Vector3* 
         } else if (x.type == SphereDeflector) {
             // The unit-diameter sphere of the deflector's local space.
             const FieldBlock& field = *fieldBlock(x);
-            const Vector3 pl = transformPoint(x.inverseMatrix, p.position);
-            const Vector3 vl = transformDirection(x.inverseMatrix, p.velocity);
+            const ObjectMotion& d = objectMotion(playback, x);
+            const Vector3 pl = transformPoint(d.inverseMatrix, p.position);
+            const Vector3 vl = transformDirection(d.inverseMatrix, p.velocity);
             const float a = vectorDot(pl, pl);
             const Vector3 next = vectorAdd(pl, vl);
             const float bb = vectorDot(next, next);
@@ -191,8 +198,8 @@ void applyDeflectors(World& world, const EmitterBlock& b, Particle& p, Vector3* 
             float s = float((root - qb) / (2.0 * qa));
             if (s >= 1.0f) s = float((-qb - root) / (2.0 * qa));
             const Vector3 hitLocal = vectorAdd(pl, vectorScale(vl, s));
-            const Vector3 n = vectorNormalize(transformPoint(x.normalMatrix, hitLocal));
-            const Vector3 hit = transformPoint(x.localMatrix, hitLocal);
+            const Vector3 n = vectorNormalize(transformPoint(d.normalMatrix, hitLocal));
+            const Vector3 hit = transformPoint(d.localMatrix, hitLocal);
             p.velocity = reflect(p.velocity, n, field.strength);
             p.position = vectorAdd(hit, vectorScale(p.velocity, float(D(s) - 1.0)));
             if (trail) {
@@ -203,9 +210,10 @@ void applyDeflectors(World& world, const EmitterBlock& b, Particle& p, Vector3* 
     }
 }
 
-void updateParticle(World& world, const EmitterBlock& b, Particle& p, Vector3* trail, float f) {
-    applyAttractors(world, p);
-    applyDeflectors(world, b, p, trail);
+void updateParticle(const World& world, WorldPlayback& playback, const EmitterBlock& b, Particle& p,
+                    Vector3* trail, float f) {
+    applyAttractors(world, playback, p);
+    applyDeflectors(world, playback, b, p, trail);
     p.previousPosition = p.position;
     p.position = vectorAdd(p.position, p.velocity);
     p.renderPosition = lerpVector(p.previousPosition, p.position, f);
@@ -230,7 +238,7 @@ void runSteps(World& world, WorldPlayback& playback, const WorldObject& o, const
               int32_t now) {
     EmitterClock& c = emitterClock(playback, b);
     Particle* particles = emitterParticles(playback, b);
-    const Matrix4 m = objectWorldMatrix(world, o.id);
+    const Matrix4 m = objectWorldMatrix(world, playback, o.id);
     Vector3 direction = {0, 0, 0};
     if (b.direction[0] != 0.0f || b.direction[1] != 0.0f || b.direction[2] != 0.0f)
         direction = vectorNormalize({b.direction[0], b.direction[1], b.direction[2]});
@@ -248,7 +256,8 @@ void runSteps(World& world, WorldPlayback& playback, const WorldObject& o, const
             c.emitAccumulator = float(D(c.emitAccumulator) - 1.0);
         }
         for (int i = 0; i < b.maxParticles; ++i)
-            if (particles[i].alive) updateParticle(world, b, particles[i], particleTrail(playback, b, i), f);
+            if (particles[i].alive)
+                updateParticle(world, playback, b, particles[i], particleTrail(playback, b, i), f);
     }
     c.lastStepTime = step <= INT32_MAX ? int32_t(step) : INT32_MAX;
 }
@@ -268,7 +277,7 @@ void addEmitterPlayback(WorldPlayback& playback, EmitterBlock& b) {
 }
 
 void simulateParticles(World& world, WorldPlayback& playback, int32_t now) {
-    updateDeflectorMatrices(world);
+    updateDeflectorMatrices(world, playback);
     for (int i = 0; i < world.objectCount; ++i) {
         WorldObject& o = world.objects[i];
         EmitterBlock* b = emitterBlock(o);

@@ -13,6 +13,8 @@ struct Scene;
 struct TextureNode;
 struct Particle;
 struct World;
+struct WorldPlayback;
+struct ObjectMotion;
 
 constexpr int worldLightSlots = 8;
 // The most objects one frame of a World draws, nested Worlds included: the
@@ -103,8 +105,6 @@ struct EmitterBlock {
 };
 
 struct FieldBlock {
-    float planeDistance;   // PlaneDeflector, computed each update
-    float planeNormal[3];  // PlaneDeflector, computed each update
     float strength;
     float mode;
 };
@@ -119,9 +119,8 @@ struct WorldObject {
         World* world;
     } ref;
     int32_t type;
-    Matrix4 localMatrix;    // row-major, translation in elements 3, 7, 11
-    Matrix4 inverseMatrix;  // deflectors only
-    Matrix4 normalMatrix;   // deflectors only
+    // Where the object's placement and colour lie in the WorldPlayback.
+    int32_t motion;
     // EmitterBlock for emitters, FieldBlock for deflectors and attractors.
     void* block;
     uint32_t dstBlend;  // GL blend factors, emitters only
@@ -132,12 +131,6 @@ struct WorldObject {
     ClipTracks* clips;  // clipCount entries
     int32_t clipCount;
     int32_t clipCapacity;
-    Vector3 position;
-    Vector3 scale;
-    Quaternion rotation;
-    int32_t nestedClip;  // WorldInstance: clip index of the shown World
-    float nestedTime;    // WorldInstance: time within that clip
-    uint8_t colour[4];
     uint8_t alphaRef;
     int32_t refId;
 };
@@ -178,16 +171,16 @@ int findCameraIndex(const World& world, int cameraId);
 int findClipIndex(const World& world, int clipId);
 
 // localMatrix = translation(position) * rotation * scaling(scale) for every
-// object.
-void updateLocalMatrices(World& world);
+// object of the World.
+void updateLocalMatrices(const World& world, WorldPlayback& playback);
 // The local matrices of the object with this id and of its parents up to the
 // root, the root's applied last. A parent that is not found ends the walk;
 // so does a chain longer than the World's object count (a parent cycle).
-Matrix4 objectWorldMatrix(World& world, int objectId);
+Matrix4 objectWorldMatrix(World& world, WorldPlayback& playback, int objectId);
 
 // Evaluates an object's position, scale and rotation tracks of one clip at
 // t; tracks without keys leave their field as it is.
-void evaluateObjectTransform(WorldObject& object, const ClipTracks& clip, float t);
+void evaluateObjectTransform(ObjectMotion& motion, const ClipTracks& clip, float t);
 // Evaluates the colour (clamped to 0..255 and rounded), nestedClip (rounded)
 // and nestedTime tracks.
-void evaluateObjectAppearance(WorldObject& object, const ClipTracks& clip, float t);
+void evaluateObjectAppearance(ObjectMotion& motion, const ClipTracks& clip, float t);

@@ -19,9 +19,9 @@ void worldAnimateEffect(const EffectFrame& frame, uint8_t* params) {
     // The clip is an index here, not an id.
     if (p.clipIndex >= 0 && p.clipIndex < world.clipCount) {
         for (int i = 0; i < world.objectCount; ++i) {
-            WorldObject& o = world.objects[i];
+            const WorldObject& o = world.objects[i];
             const ClipTracks& clip = o.clips[p.clipIndex];
-            evaluateObjectTransform(o, clip, t);
+            evaluateObjectTransform(objectMotion(playback, o), clip, t);
             EmitterBlock* b = emitterBlock(o);
             if (b && clip.rateTrack && clip.rateTrack->keyCount)
                 emitterClock(playback, *b).rate = evaluate(*clip.rateTrack, t);
@@ -32,6 +32,6 @@ void worldAnimateEffect(const EffectFrame& frame, uint8_t* params) {
         for (int i = 0; i < world.objectCount; ++i)
             if (EmitterBlock* b = emitterBlock(world.objects[i]))
                 emitterClock(playback, *b).lastStepTime = frame.timeMs;
-    updateLocalMatrices(world);
+    updateLocalMatrices(world, playback);
     simulateParticles(world, playback, frame.timeMs);
 }

@@ -1,6 +1,7 @@
 // Lookups, object matrices and the evaluation of an object's clip tracks.
 #include "mesh/scene.h"
 #include "world/world.h"
+#include "world/world_playback.h"
 
 #include <cmath>
 
@@ -34,20 +35,29 @@ int findClipIndex(const World& world, int clipId) {
     return -1;
 }
 
-void updateLocalMatrices(World& world) {
+void addObjectMotion(WorldPlayback& playback, WorldObject& o) {
+    o.motion = int32_t(playback.objects.size());
+    ObjectMotion m{};
+    m.scale = {1, 1, 1};
+    m.rotation = {0, 0, 0, 1};
+    for (uint8_t& c : m.colour) c = 255;
+    playback.objects.push_back(m);
+}
+
+void updateLocalMatrices(const World& world, WorldPlayback& playback) {
     for (int i = 0; i < world.objectCount; ++i) {
-        WorldObject& o = world.objects[i];
-        o.localMatrix = matrixFromTRS(o.position, o.rotation, o.scale);
+        ObjectMotion& m = objectMotion(playback, world.objects[i]);
+        m.localMatrix = matrixFromTRS(m.position, m.rotation, m.scale);
     }
 }
 
-Matrix4 objectWorldMatrix(World& world, int objectId) {
+Matrix4 objectWorldMatrix(World& world, WorldPlayback& playback, int objectId) {
     Matrix4 m = matrixIdentity();
     int id = objectId;
     for (int steps = 0; id != -1 && steps < world.objectCount; ++steps) {
         const WorldObject* o = findWorldObject(world, id);
         if (!o) break;
-        m = matrixMultiply(o->localMatrix, m);
+        m = matrixMultiply(objectMotion(playback, *o).localMatrix, m);
         id = o->parentId;
     }
     return m;
@@ -57,7 +67,7 @@ static void evaluateInto(float& field, const SplineTrack* track, float t) {
     if (track && track->keyCount) field = evaluate(*track, t);
 }
 
-void evaluateObjectTransform(WorldObject& o, const ClipTracks& clip, float t) {
+void evaluateObjectTransform(ObjectMotion& o, const ClipTracks& clip, float t) {
     evaluateInto(o.position.x, clip.positionX, t);
     evaluateInto(o.position.y, clip.positionY, t);
     evaluateInto(o.position.z, clip.positionZ, t);
@@ -75,7 +85,7 @@ static uint8_t colourByte(float v) {
     return uint8_t(std::lrint(clamped));
 }
 
-void evaluateObjectAppearance(WorldObject& o, const ClipTracks& clip, float t) {
+void evaluateObjectAppearance(ObjectMotion& o, const ClipTracks& clip, float t) {
     if (clip.nestedClip && clip.nestedClip->keyCount)
         o.nestedClip = int32_t(std::lrint(evaluate(*clip.nestedClip, t)));
     evaluateInto(o.nestedTime, clip.nestedTime, t);

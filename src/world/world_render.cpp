@@ -94,70 +94,75 @@ void applyFog(const World& world) {
 // drawsLeft bounds the objects one frame draws, nested Worlds included, so a
 // hierarchy that expands without end still ends (the checked load refuses
 // such Worlds; the bound keeps any other from hanging the frame).
-static void drawWorldWithin(World& world, bool nested, bool opaquePass, int& drawsLeft);
+static void drawWorldWithin(World& world, WorldPlayback& playback, bool nested, bool opaquePass,
+                            int& drawsLeft);
 
-static void drawObjects(World& world, int parentId, bool opaquePass, int depth, int& drawsLeft) {
+static void drawObjects(World& world, WorldPlayback& playback, int parentId, bool opaquePass,
+                        int depth, int& drawsLeft) {
     if (depth > world.objectCount) return;
     for (int i = 0; i < world.objectCount && drawsLeft > 0; ++i) {
-        WorldObject& o = world.objects[i];
+        const WorldObject& o = world.objects[i];
         if (o.parentId != parentId) continue;
         --drawsLeft;
+        const ObjectMotion& m = objectMotion(playback, o);
         glPushMatrix();
-        multRowMajorMatrix(o.localMatrix);
+        multRowMajorMatrix(m.localMatrix);
         if (o.type == SceneInstance && o.ref.scene) {
             const Scene& scene = *o.ref.scene;
-            if (scene.colourFromWorld) glColor4ub(o.colour[0], o.colour[1], o.colour[2], o.colour[3]);
+            if (scene.colourFromWorld) glColor4ub(m.colour[0], m.colour[1], m.colour[2], m.colour[3]);
             glCallList(opaquePass ? scene.depthPassList : scene.blendPassList);
             // Environment passes leave texture-coordinate generation on.
             glDisable(GL_TEXTURE_GEN_S);
             glDisable(GL_TEXTURE_GEN_T);
         } else if (o.type == WorldInstance && o.ref.world) {
-            animateNestedWorld(*o.ref.world, o.nestedClip, o.nestedTime);
-            drawWorldWithin(*o.ref.world, true, opaquePass, drawsLeft);
+            animateNestedWorld(*o.ref.world, playback, m.nestedClip, m.nestedTime);
+            drawWorldWithin(*o.ref.world, playback, true, opaquePass, drawsLeft);
         }
-        drawObjects(world, o.id, opaquePass, depth + 1, drawsLeft);
+        drawObjects(world, playback, o.id, opaquePass, depth + 1, drawsLeft);
         glPopMatrix();
     }
 }
 
-void drawObjectTree(World& world, int parentId, bool opaquePass) {
+void drawObjectTree(World& world, WorldPlayback& playback, int parentId, bool opaquePass) {
     int drawsLeft = maxWorldDraws;
-    drawObjects(world, parentId, opaquePass, 0, drawsLeft);
+    drawObjects(world, playback, parentId, opaquePass, 0, drawsLeft);
 }
 
-static void drawWorldWithin(World& world, bool nested, bool opaquePass, int& drawsLeft) {
+static void drawWorldWithin(World& world, WorldPlayback& playback, bool nested, bool opaquePass,
+                            int& drawsLeft) {
     glPushAttrib(allAttributeGroups);
     if (!nested) {
         if (world.lightsEnabled) applyLights(world);
         else glDisable(GL_LIGHTING);
         if (world.fogEnabled) applyFog(world);
-        drawObjects(world, -1, true, 0, drawsLeft);
+        drawObjects(world, playback, -1, true, 0, drawsLeft);
         glDepthMask(GL_FALSE);
         int blendDrawsLeft = maxWorldDraws;
-        drawObjects(world, -1, false, 0, blendDrawsLeft);
+        drawObjects(world, playback, -1, false, 0, blendDrawsLeft);
     } else {
-        drawObjects(world, -1, opaquePass, 0, drawsLeft);
+        drawObjects(world, playback, -1, opaquePass, 0, drawsLeft);
     }
     glPopAttrib();
     resyncColourMaterial();
 }
 
-void drawWorld(World& world, bool nested, bool opaquePass) {
+void drawWorld(World& world, WorldPlayback& playback, bool nested, bool opaquePass) {
     int drawsLeft = maxWorldDraws;
-    drawWorldWithin(world, nested, opaquePass, drawsLeft);
+    drawWorldWithin(world, playback, nested, opaquePass, drawsLeft);
 }
 
-void animateNestedWorld(World& world, int clip, float time) {
+void animateNestedWorld(World& world, WorldPlayback& playback, int clip, float time) {
     if (clip < 0 || clip >= world.clipCount) return;
     // Fractions wrap into [0, 1); whole times stay, so 1.0 is the clip's end.
     const double fractional = double(time) - std::floor(double(time));
     const float t = fractional != 0 ? float(fractional) : time;
     for (int i = 0; i < world.objectCount; ++i) {
-        WorldObject& o = world.objects[i];
-        evaluateObjectTransform(o, o.clips[clip], t);
-        evaluateObjectAppearance(o, o.clips[clip], t);
+        const WorldObject& o = world.objects[i];
+        ObjectMotion& m = objectMotion(playback, o);
+        evaluateObjectTransform(m, o.clips[clip], t);
+        evaluateObjectAppearance(m, o.clips[clip], t);
     }
-    updateLocalMatrices(world);
+    updateLocalMatrices(world, playback);
 }
 
 void worldRenderEffect(const EffectFrame& frame, uint8_t* params) {
@@ -180,12 +185,13 @@ void worldRenderEffect(const EffectFrame& frame, uint8_t* params) {
         const int clip = findClipIndex(world, p.clipId);
         if (clip >= 0)
             for (int i = 0; i < world.objectCount; ++i) {
-                WorldObject& o = world.objects[i];
-                evaluateObjectTransform(o, o.clips[clip], animationTime);
-                evaluateObjectAppearance(o, o.clips[clip], animationTime);
+                const WorldObject& o = world.objects[i];
+                ObjectMotion& m = objectMotion(playback, o);
+                evaluateObjectTransform(m, o.clips[clip], animationTime);
+                evaluateObjectAppearance(m, o.clips[clip], animationTime);
             }
     }
-    updateLocalMatrices(world);
+    updateLocalMatrices(world, playback);
 
     // The rectangle's rows count downwards; GL's count upwards.
     const int x = frame.left, y = frame.windowHeight - frame.bottom;
@@ -197,6 +203,6 @@ void worldRenderEffect(const EffectFrame& frame, uint8_t* params) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     setupCamera(camera, frame.aspect);
-    drawWorld(world, false, true);
+    drawWorld(world, playback, false, true);
     drawWorldParticles(world, playback, camera, p.clipId, matrixIdentity());
 }

@@ -5,17 +5,18 @@
 #include "anim/math.h"
 
 struct World;
+struct WorldPlayback;
 
 // Enables lighting and the World's filled light slots.
 void applyLights(const World& world);
 // Draws the World's object tree; a nested World draws only the pass asked
 // for, with the lights and fog of the World that contains it.
-void drawWorld(World& world, bool nested, bool opaquePass);
+void drawWorld(World& world, WorldPlayback& playback, bool nested, bool opaquePass);
 // Draws the objects whose parentId equals parentId, and their children.
-void drawObjectTree(World& world, int parentId, bool opaquePass);
+void drawObjectTree(World& world, WorldPlayback& playback, int parentId, bool opaquePass);
 // Evaluates every object of a nested World at clip index clip and time
 // (fractional times wrap into [0, 1)), then rebuilds its matrices.
-void animateNestedWorld(World& world, int clip, float time);
+void animateNestedWorld(World& world, WorldPlayback& playback, int clip, float time);
 // Multiplies the current GL matrix by a row-major matrix.
 void multRowMajorMatrix(const Matrix4& matrix);
 // Linear fog in the World's fog colour (what drawWorld and the particle

@@ -174,7 +174,8 @@ void readClip(ProjectStream& s, ClipTracks& clip, bool emitter) {
 
 void readObject(SectionReader& r, const World& world, WorldObject& o) {
     ProjectStream& s = r.s;
-    for (uint8_t& c : o.colour) c = 255;
+    addObjectMotion(r.playback, o);
+    ObjectMotion& m = objectMotion(r.playback, o);
     o.id = readU16(s);
     o.parentId = readS16(s);
     o.type = readU8(s);
@@ -184,9 +185,6 @@ void readObject(SectionReader& r, const World& world, WorldObject& o) {
         streamWarn(s, "Scene " + str(o.refId) + " does not exist; the object draws nothing");
     const uint32_t flags = readU32(s);
     o.textured = (flags & objectTexturedFlag) ? 1 : 0;
-    o.position = {0, 0, 0};
-    o.scale = {1, 1, 1};
-    o.rotation = {0, 0, 0, 1};
     if (o.textured) {
         const int textureId = readU8(s);
         o.texture = findTexture(textureId, objectTextureSubId(flags), r.textures);
@@ -194,17 +192,17 @@ void readObject(SectionReader& r, const World& world, WorldObject& o) {
             streamWarn(s, "texture (" + str(textureId) + ", " + str(objectTextureSubId(flags)) +
                               ") does not exist");
     }
-    if (flags & objectPositionXFlag) o.position.x = readPackedFloat(s, 2);
-    if (flags & objectPositionYFlag) o.position.y = readPackedFloat(s, 2);
-    if (flags & objectPositionZFlag) o.position.z = readPackedFloat(s, 2);
-    if (flags & objectScaleXFlag) o.scale.x = readPackedFloat(s, 2);
-    if (flags & objectScaleYFlag) o.scale.y = readPackedFloat(s, 2);
-    if (flags & objectScaleZFlag) o.scale.z = readPackedFloat(s, 2);
+    if (flags & objectPositionXFlag) m.position.x = readPackedFloat(s, 2);
+    if (flags & objectPositionYFlag) m.position.y = readPackedFloat(s, 2);
+    if (flags & objectPositionZFlag) m.position.z = readPackedFloat(s, 2);
+    if (flags & objectScaleXFlag) m.scale.x = readPackedFloat(s, 2);
+    if (flags & objectScaleYFlag) m.scale.y = readPackedFloat(s, 2);
+    if (flags & objectScaleZFlag) m.scale.z = readPackedFloat(s, 2);
     if (flags & objectRotationFlag) {
-        o.rotation.w = readPackedFloat(s, 2);
-        o.rotation.x = readPackedFloat(s, 2);
-        o.rotation.y = readPackedFloat(s, 2);
-        o.rotation.z = readPackedFloat(s, 2);
+        m.rotation.w = readPackedFloat(s, 2);
+        m.rotation.x = readPackedFloat(s, 2);
+        m.rotation.y = readPackedFloat(s, 2);
+        m.rotation.z = readPackedFloat(s, 2);
     }
     if (isEmitter(o.type)) {
         readEmitter(r, o, flags);
@@ -302,7 +300,7 @@ void readWorld(SectionReader& r, World& world, int index) {
     for (int c = 0; c < world.clipCount; ++c) world.clipIds[c] = readU8(s);
     if (!streamFailed(s)) checkHierarchy(s, world);
 
-    updateLocalMatrices(world);
+    updateLocalMatrices(world, r.playback);
     simulateParticles(world, r.playback, 0);
 }
 

@@ -8,9 +8,10 @@ struct TextureNode;
 struct WorldPlayback;
 
 // Resets and raises particleBuffers.maxParticleCount; returns the world count.
-// Every emitter's clock, particles and trails go at the end of playback.
+// Every object's motion and every emitter's clock, particles and trails go
+// at the end of playback.
 int readWorldSection(ProjectStream& stream, World** worlds, Scene* scenes, int sceneCount,
                      TextureNode* textures, WorldPlayback& playback);
 // Frees every World the reader made (objects, their blocks, clips and their
-// tracks, cameras) and the array; the particles are playback's.
+// tracks, cameras) and the array; motions and particles are playback's.
 void releaseWorldSection(World* worlds, int worldCount);

@@ -5,6 +5,7 @@
 #include "tool/tool.h"
 #include "world/camera.h"
 #include "world/world.h"
+#include "world/world_playback.h"
 
 #include <cerrno>
 #include <cmath>
@@ -48,16 +49,16 @@ static std::string vector3(Vector3 v) {
     return "[" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + "]";
 }
 
-static void printObject(const WorldObject& o, bool last) {
+static void printObject(const WorldObject& o, const ObjectMotion& m, bool last) {
     std::printf("    {\"id\": %d, \"position\": %s, \"scale\": %s,\n", o.id,
-                vector3(o.position).c_str(), vector3(o.scale).c_str());
+                vector3(m.position).c_str(), vector3(m.scale).c_str());
     std::printf("     \"rotation\": [%s, %s, %s, %s], \"colour\": [%d, %d, %d, %d],\n",
-                number(o.rotation.x).c_str(), number(o.rotation.y).c_str(),
-                number(o.rotation.z).c_str(), number(o.rotation.w).c_str(), o.colour[0],
-                o.colour[1], o.colour[2], o.colour[3]);
-    std::printf("     \"nestedClip\": %d, \"nestedTime\": %s,\n     \"localMatrix\": [", o.nestedClip,
-                number(o.nestedTime).c_str());
-    for (int i = 0; i < 16; ++i) std::printf("%s%s", i ? ", " : "", number(o.localMatrix.m[i]).c_str());
+                number(m.rotation.x).c_str(), number(m.rotation.y).c_str(),
+                number(m.rotation.z).c_str(), number(m.rotation.w).c_str(), m.colour[0],
+                m.colour[1], m.colour[2], m.colour[3]);
+    std::printf("     \"nestedClip\": %d, \"nestedTime\": %s,\n     \"localMatrix\": [", m.nestedClip,
+                number(m.nestedTime).c_str());
+    for (int i = 0; i < 16; ++i) std::printf("%s%s", i ? ", " : "", number(m.localMatrix.m[i]).c_str());
     std::printf("]}%s\n", last ? "" : ",");
 }
 
@@ -91,6 +92,7 @@ int commandWorld(int argc, char** argv) {
     StreamDiagnostics diag;
     if (int code = openProjectImage(args.positional[0], lists, diag)) return code;
     World* world = findWorld(lists.worlds, worldId, lists.worldCount);
+    WorldPlayback& playback = lists.playback.world;
     if (!world) return report(exitBadInput, "the Project has no World " + std::to_string(worldId));
 
     // What a world render computes, from the initial shared camera and
@@ -108,12 +110,13 @@ int commandWorld(int argc, char** argv) {
             return report(exitBadInput, "World " + std::to_string(worldId) + " has no clip " +
                                             std::to_string(clipId));
         for (int i = 0; i < world->objectCount; ++i) {
-            WorldObject& o = world->objects[i];
-            evaluateObjectTransform(o, o.clips[clip], clipTime);
-            evaluateObjectAppearance(o, o.clips[clip], clipTime);
+            const WorldObject& o = world->objects[i];
+            ObjectMotion& m = objectMotion(playback, o);
+            evaluateObjectTransform(m, o.clips[clip], clipTime);
+            evaluateObjectAppearance(m, o.clips[clip], clipTime);
         }
     }
-    updateLocalMatrices(*world);
+    updateLocalMatrices(*world, playback);
 
     std::printf("{\n  \"world\": %d,\n", world->id);
     if (withCamera)
@@ -126,7 +129,8 @@ int commandWorld(int argc, char** argv) {
         std::printf("  \"clip\": {\"id\": %d, \"time\": %s},\n", clipId, number(clipTime).c_str());
     std::printf("  \"objects\": [\n");
     for (int i = 0; i < world->objectCount; ++i)
-        printObject(world->objects[i], i == world->objectCount - 1);
+        printObject(world->objects[i], objectMotion(playback, world->objects[i]),
+                    i == world->objectCount - 1);
     std::printf("  ]\n}\n");
     return exitOk;
 }

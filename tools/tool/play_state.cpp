@@ -33,23 +33,9 @@ static bool tunnelUnchanged(const ShowStateSnapshot& s) {
            std::memcmp(s.tunnelOrder, isoLists, sizeof s.tunnelOrder) == 0;
 }
 
-static void copyObjects(const ProjectLists& lists, std::vector<WorldObject>& objects) {
-    objects.clear();
-    for (int w = 0; w < lists.worldCount; ++w)
-        objects.insert(objects.end(), lists.worlds[w].objects,
-                       lists.worlds[w].objects + lists.worlds[w].objectCount);
-}
-
-static void putObjects(const std::vector<WorldObject>& objects, ProjectLists& lists) {
-    size_t k = 0;
-    for (int w = 0; w < lists.worldCount; ++w)
-        for (int i = 0; i < lists.worlds[w].objectCount; ++i) lists.worlds[w].objects[i] = objects[k++];
-}
-
 void captureShowState(ShowStateSnapshot& s, ShowSession& session) {
     s = ShowStateSnapshot{};
     s.playback = session.playing->playback;
-    copyObjects(*session.playing, s.objects);
     // A reload prepared its tunnel on top of whatever playing had left in the
     // slices; rebuilt from scratch it is what a fresh start would have.
     s.tunnelLastBuild = iso.lastBuild;
@@ -59,7 +45,6 @@ void captureShowState(ShowStateSnapshot& s, ShowSession& session) {
 
 void restoreShowState(ShowStateSnapshot& s, ShowSession& session) {
     session.playing->playback = s.playback;
-    putObjects(s.objects, *session.playing);
     if (tunnelUnchanged(s)) {
         iso.lastBuild = s.tunnelLastBuild;
     } else {

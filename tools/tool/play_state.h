@@ -7,14 +7,11 @@
 #include "world/isosurface.h"
 
 #include <cstdint>
-#include <vector>
 
 struct ShowSession;
 
 struct ShowStateSnapshot {
     Playback playback;
-    // Every World's objects, which keep their placement between frames.
-    std::vector<WorldObject> objects;
     // The tunnel as its last rebuild left it; a restore skips the rebuild
     // while no slab has been built since.
     int32_t tunnelTime = 0;
