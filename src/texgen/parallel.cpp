@@ -8,6 +8,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -15,8 +17,45 @@
 #include <vector>
 
 ParallelState parallelState;
+LoadTrace loadTrace;
 
 namespace {
+
+struct TraceSpan {
+    uint64_t start, end;
+    int16_t thread, recipe, command, op;
+    int8_t kind, lane;
+};
+struct TraceLog {
+    std::vector<TraceSpan> spans;  // preallocated; `used` of them filled
+    std::atomic<size_t> used{0};
+    std::atomic<int> threads{0};
+    uint64_t origin = 0;
+    int run = 0;
+    const char* path = nullptr;
+};
+TraceLog& traceLog() {
+    static TraceLog* log = [] {
+        TraceLog* l = new TraceLog;
+        l->path = std::getenv("BRIMLIGHT_LOAD_TRACE");
+        if (l->path && *l->path) {
+            l->spans.resize(size_t(1) << 21);
+            loadTrace.on = true;
+        }
+        return l;
+    }();
+    return *log;
+}
+// Set before any thread starts, so that loadTrace.on is settled.
+const bool traceChecked = (traceLog(), true);
+thread_local int traceThread = -1;
+thread_local int traceLane = -1;  // helper lane, -1 for workers and the caller
+thread_local int traceSlot = -1;  // the slot whose band this thread runs
+
+int traceThreadId() {
+    if (traceThread < 0) traceThread = traceLog().threads.fetch_add(1);
+    return traceThread;
+}
 
 // Bands handed out per thread, so that uneven bands even out.
 constexpr int bandsPerThread = 4;
@@ -63,6 +102,7 @@ struct Slot {
     Job jobs[2];
     std::atomic<uint64_t> claim{0};
     std::atomic<int> remaining{0};  // bands of the open job not finished
+    std::atomic<int> traceLane{-1};  // the submitter's lane, for the timeline
 };
 constexpr int slotCount = 1 + helperLaneCount;
 
@@ -116,8 +156,15 @@ bool takeBands(Slot& slot, uint64_t seen) {
         // The claim succeeded, so the job is still open and unchanged.
         took = true;
         inBand = true;
+        const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
+        const int lane = loadTrace.on ? slot.traceLane.load(std::memory_order_relaxed) : -1;
         job.body.load(std::memory_order_relaxed)(job.context.load(std::memory_order_relaxed), begin,
                                                  std::min(count, begin + band));
+        if (loadTrace.on) {
+            traceSlot = lane;
+            noteLoadTrace(TraceBand, start);
+            traceSlot = -1;
+        }
         inBand = false;
         if (slot.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) atomicWakeAll(slot.remaining);
         state = slot.claim.load(std::memory_order_acquire);
@@ -145,6 +192,7 @@ void workerLoop(Pool* p) {
 }
 
 void helperLoop(Pool* p, Pool::Helper* h) {
+    if (loadTrace.on) nameTraceThread(int(h - p->helpers));
     std::unique_lock<std::mutex> lock(p->mutex);
     for (;;) {
         h->wake.wait(lock, [&] { return p->stop.load() || h->pending; });
@@ -246,6 +294,7 @@ void parallelBands(int count, int minBand, BandFunction body, void* context) {
         k = 0;
     }
     Slot& slot = p.slots[k];
+    slot.traceLane.store(traceLane, std::memory_order_relaxed);
     const int band =
         std::max(minBand, (count + threads * bandsPerThread - 1) / (threads * bandsPerThread));
     // The slot's previous job is finished: every band done, so no worker
@@ -322,4 +371,44 @@ GeneratorUse::~GeneratorUse() {
 }
 
 GeneratorNote& threadGeneratorNote() { return generatorNote; }
+
+uint64_t loadTraceNow() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+void nameTraceThread(int lane) { traceLane = lane; }
+
+void noteLoadTrace(LoadTraceKind kind, uint64_t start, int recipe, int command, int op) {
+    TraceLog& log = traceLog();
+    const size_t at = log.used.fetch_add(1, std::memory_order_relaxed);
+    if (at >= log.spans.size()) return;
+    log.spans[at] = {start, loadTraceNow(), int16_t(traceThreadId()), int16_t(recipe),
+                     int16_t(command), int16_t(op), int8_t(kind),
+                     int8_t(kind == TraceBand ? traceSlot : traceLane)};
+}
+
+void beginLoadTrace() {
+    if (!loadTrace.on) return;
+    TraceLog& log = traceLog();
+    log.used = 0;
+    log.origin = loadTraceNow();
+}
+
+void endLoadTrace() {
+    if (!loadTrace.on) return;
+    TraceLog& log = traceLog();
+    FILE* f = std::fopen(log.path, log.run == 0 ? "w" : "a");
+    if (!f) return;
+    const size_t used = std::min(log.used.load(), log.spans.size());
+    std::fprintf(f, "run %d threads %d\n", log.run++, textureThreads());
+    for (size_t k = 0; k < used; ++k) {
+        const TraceSpan& t = log.spans[k];
+        std::fprintf(f, "%d %d %d %.1f %.1f %d %d %d\n", t.kind, t.thread, t.lane,
+                     double(t.start - log.origin) / 1e3, double(t.end - log.origin) / 1e3,
+                     t.recipe, t.command, t.op);
+    }
+    std::fclose(f);
+}
 

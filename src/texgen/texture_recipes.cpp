@@ -51,11 +51,13 @@ void warmStorage(void* context) {
     StorageWarming& warming = *static_cast<StorageWarming*>(context);
     for (uint8_t* block : warming.blocks) {
         if (!warming.stop.load(std::memory_order_relaxed)) {
+            const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
             constexpr size_t page = 4096, band = size_t(1) << 20;
             parallelFor(int(warmingBlockBytes / band), 1, [&](int first, int end) {
                 for (size_t at = size_t(first) * band; at < size_t(end) * band; at += page)
                     block[at] = 0;
             });
+            if (loadTrace.on) noteLoadTrace(TraceWarming, start);
         }
         delete[] block;
     }
@@ -129,12 +131,18 @@ void runCommandOf(SideBySide& run, LayerWorkspace& ws, const PlannedCommand& pla
         out.pixels = new uint8_t[bytes];
         parallelCopy(out.pixels, readyLayer(ws, cmd.targetLayer), bytes);
         out.chain.reset(new uint8_t[mipmapChainBytes(ws.width)]);
+        const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
         buildMipmapChain(out.pixels, ws.width, out.chain.get());
+        if (loadTrace.on) noteLoadTrace(TraceMipmaps, start);
         if (planned.params[1] != 0) out.node->pixels = out.pixels;  // keepPixels
         return;
     }
     const bool picture = op == TextOperator || op == JpegImageOperator;
-    if (picture) cmd.prepared = takePreparedPicture(*run.pictures, planned.offset);
+    if (picture) {
+        const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
+        cmd.prepared = takePreparedPicture(*run.pictures, planned.offset);
+        if (loadTrace.on) noteLoadTrace(TracePictureWait, start);
+    }
     runTextureCommand(ws, cmd, planned.flags & writeChannelsRGBA);
     if (cmd.prepared) releasePreparedPicture(*run.pictures, planned.offset);
 }
@@ -150,8 +158,10 @@ void runLane(void* context) {
             // Made textures wait for the GL thread to upload them: a lane
             // starts a recipe only while few wait, so that they do not pile
             // up when the uploads are slow.
+            const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
             std::unique_lock<std::mutex> lock(run.mutex);
             run.changed.wait(lock, [&] { return run.exportedBytes <= maxExportedBytes || run.stop; });
+            if (loadTrace.on) noteLoadTrace(TraceLaneWait, start);
         }
         const int k = run.nextRecipe.fetch_add(1);
         if (k >= int(run.order.size()) || run.stop) return;
@@ -164,7 +174,9 @@ void runLane(void* context) {
             Outcome& out = run.outcomes[size_t(r)][j];
             threadGeneratorNote() = {};
             captureCommandReports(&out.reports, int(j), planned.cmd.operatorId, planned.offset);
+            const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
             if (planned.usable) runCommandOf(run, ws, planned, out);
+            if (loadTrace.on) noteLoadTrace(TraceCommand, start, r, int(j), planned.cmd.operatorId);
             captureCommandReports(nullptr, -1, 0, 0);
             out.note = threadGeneratorNote();
             {
@@ -180,23 +192,42 @@ void runLane(void* context) {
     }
 }
 
-// The pictures of the queue in the order their recipes run, each recipe's
-// in reading order.
-void orderPictures(PictureQueue& pictures, const SectionPlan& plan, const std::vector<int>& order) {
+// The pictures of the queue in the order the lanes will want them. The
+// first recipe of every lane starts at once and they run at about the same
+// pace, so their pictures go first, each when its recipe has done the work
+// of the commands before it (recipe by recipe, the lanes starting on the
+// later ones would wait for their first picture until the earlier ones had
+// all of theirs). The other recipes' follow in the order the recipes run,
+// each recipe's in reading order. Either way a lane that waits for a
+// picture has taken every one prepared before it for its recipe, so the
+// pictures prepared ahead never fill the queue's bound with pictures no
+// lane can reach.
+void orderPictures(PictureQueue& pictures, const SectionPlan& plan, const std::vector<int>& order,
+                   int lanes) {
     std::vector<int> rank(plan.recipes.size());
     for (size_t k = 0; k < order.size(); ++k) rank[size_t(order[k])] = int(k);
-    std::vector<int> jobRank;
+    std::vector<std::pair<int, int64_t>> wanted;  // (rank past the first ones, work before it)
     for (const PictureQueue::Job& job : pictures.jobs) {
         // The recipe holding the command: the last that starts before it.
         const auto after = std::upper_bound(
             plan.recipes.begin(), plan.recipes.end(), job.offset,
             [](size_t offset, const PlannedRecipe& recipe) { return offset < recipe.offset; });
-        jobRank.push_back(after == plan.recipes.begin() ? 0 : rank[size_t(after - plan.recipes.begin() - 1)]);
+        const size_t r = after == plan.recipes.begin() ? 0 : size_t(after - plan.recipes.begin() - 1);
+        if (rank[r] >= lanes) {
+            wanted.emplace_back(rank[r], 0);
+            continue;
+        }
+        int64_t at = 0;
+        for (const PlannedCommand& planned : plan.recipes[r].commands) {
+            if (planned.offset >= job.offset) break;
+            at += planned.work;
+        }
+        wanted.emplace_back(0, at);
     }
     pictures.order.clear();
     for (size_t k = 0; k < pictures.jobs.size(); ++k) pictures.order.push_back(k);
     std::stable_sort(pictures.order.begin(), pictures.order.end(),
-                     [&](size_t a, size_t b) { return jobRank[a] < jobRank[b]; });
+                     [&](size_t a, size_t b) { return wanted[a] < wanted[b]; });
 }
 
 // Tells the progress listener (the loading display, which draws from this
@@ -219,6 +250,7 @@ bool reportProgress(ProjectStream& s, SideBySide& run, int lanes, float progress
 
 void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pictures,
                           TextureNode** listHead) {
+    beginLoadTrace();
     SideBySide run;
     run.plan = &plan;
     run.pictures = &pictures;
@@ -242,10 +274,10 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
     std::stable_sort(run.order.begin(), run.order.end(), [&](int a, int b) {
         return plan.recipes[size_t(a)].work > plan.recipes[size_t(b)].work;
     });
-    orderPictures(pictures, plan, run.order);
+    const int lanes = std::min(recipeLaneCount, int(plan.recipes.size()));
+    orderPictures(pictures, plan, run.order, lanes);
     startPreparingPictures(pictures);
     startWarmingStorage(run.warming, plan);
-    const int lanes = std::min(recipeLaneCount, int(plan.recipes.size()));
     Lane laneContexts[recipeLaneCount];
     for (int k = 0; k < lanes; ++k) {
         laneContexts[k] = {&run, k};
@@ -259,6 +291,7 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
     std::vector<Outcome*> exported;
     while (r < plan.recipes.size() || uploaded < textures) {
         {
+            const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
             std::unique_lock<std::mutex> lock(run.mutex);
             run.changed.wait(lock, [&] {
                 return !run.exported.empty() ||
@@ -266,11 +299,14 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
                         (j == plan.recipes[r].commands.size() || run.outcomes[r][j].done));
             });
             exported.swap(run.exported);
+            if (loadTrace.on) noteLoadTrace(TraceGlWait, start);
         }
         size_t uploadedBytes = 0;
         for (Outcome* out : exported) {
             uploadedBytes += exportBytes(out->node->size);
+            const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
             uploadTextureLevels(*out->node, out->pixels, out->chain.get());
+            if (loadTrace.on) noteLoadTrace(TraceUpload, start, -1, -1, out->node->size);
             out->chain.reset();
             if (!out->node->pixels) delete[] out->pixels;  // kept pixels stay with the node
             out->pixels = nullptr;
@@ -313,4 +349,5 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
     stopWarmingStorage(run.warming);
     if (last.drew) randomState.state = last.state;
     if (!plan.recipes.empty()) workspace.width = workspace.height = plan.recipes.back().size;
+    endLoadTrace();
 }

@@ -30,6 +30,7 @@ struct PlannedCommand {
     int flags;
     size_t offset;  // where the command starts in the image
     bool usable;    // the reader found it runnable
+    int64_t work;   // a bound on its pixel operations (0 when not runnable)
 };
 
 struct PlannedRecipe {
@@ -46,7 +47,7 @@ struct SectionPlan {
 };
 
 // Runs the plan's recipes side by side, the longest first, with the
-// queue's pictures prepared in that order, and links their textures into
+// queue's pictures prepared in the order the lanes want them, and links their textures into
 // *listHead in section order.
 void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pictures,
                           TextureNode** listHead);

@@ -206,6 +206,7 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
         // One thread: every command runs as it is read, every texture is
         // uploaded as it is made.
         LayerWorkspace& ws = workspace;
+        beginLoadTrace();
         textureCount = walkTextureSection(
             s,
             [&](int size, size_t) {
@@ -224,13 +225,19 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                         node->pixels = new uint8_t[bytes];
                         std::memcpy(node->pixels, ws.layers[target], bytes);
                     }
+                    const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
                     uploadTexture(*node, ws.layers[target]);
+                    if (loadTrace.on) noteLoadTrace(TraceUpload, start, -1, -1, ws.width);
                 } else if (c.usable) {
+                    const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
                     runTextureCommand(ws, cmd, c.flags & writeChannelsRGBA);
+                    if (loadTrace.on)
+                        noteLoadTrace(TraceCommand, start, c.record, c.index, cmd.operatorId);
                 }
                 streamReportProgress(s, textureSectionProgress(c.record, c.index, c.textureCount,
                                                                c.commandCount));
             });
+        endLoadTrace();
     } else {
         // More: the section is read and checked first, then its recipes run
         // side by side, with the text rasterised ahead.
@@ -253,7 +260,8 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 planned.flags = c.flags;
                 planned.offset = c.offset;
                 planned.usable = c.usable;
-                if (c.usable) recipe.work += commandPixelWork(c.cmd, c.params, recipe.size);
+                planned.work = c.usable ? commandPixelWork(c.cmd, c.params, recipe.size) : 0;
+                recipe.work += planned.work;
                 // The picture lane draws text and decodes pictures ahead.
                 if (c.usable && (c.cmd.operatorId == TextOperator ||
                                  c.cmd.operatorId == JpegImageOperator))
