@@ -6,10 +6,12 @@
 #include "world/isosurface.h"
 #include "world/world_effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 static const float fogEnd = 90;
+static const int isoSlabsPerFlush = 25;
 
 void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     IsoParams p;
@@ -100,7 +102,14 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     GLfloat modelview[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     const int drawn = isoSlabsBeforeFog(modelview, fogEnd);
-    glCallLists(drawn, GL_UNSIGNED_INT, isoLists);
+    // A software rasteriser starts on the commands only when they are
+    // flushed: handing them over a few slabs at a time lets it draw the
+    // near slabs while the far ones are still being set up. The commands
+    // and their order are those of one call, so the picture is the same.
+    for (int first = 0; first < drawn; first += isoSlabsPerFlush) {
+        glCallLists(std::min(isoSlabsPerFlush, drawn - first), GL_UNSIGNED_INT, isoLists + first);
+        glFlush();
+    }
     for (int k = drawn; k < isoSlabCount; ++k) glTranslatef(0, 0, -1);
     glDisable(GL_CULL_FACE);
 }
