@@ -101,5 +101,6 @@ static void BM_TunnelFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_TunnelFrames)->ArgNames({"from", "to", "w", "h"})
     ->Args({10400, 10900, 800, 600})->Args({10960, 11250, 800, 600})
-    ->Args({10400, 10900, 1920, 1080})
+    ->Args({10400, 10900, 1280, 720})->Args({10960, 11250, 1280, 720})
+    ->Args({10400, 10900, 1920, 1080})->Args({10960, 11250, 1920, 1080})
     ->Iterations(1)->Unit(benchmark::kMillisecond);

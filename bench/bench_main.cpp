@@ -215,6 +215,18 @@ private:
                 c.target = "p99 <= 16.7 ms, 1 s";
                 c.met = p99 <= p99Target && second <= 1000 ? "yes" : "NO";
             }
+            // What bounds a missed target: the tunnel under its zoom echo
+            // (the show's slowest frames, more than 1 % of them) needs this
+            // much of the GL thread per frame whatever the other cores do.
+            const size_t size = key.find("/w:");
+            const Result* echo = size == std::string::npos
+                                     ? nullptr
+                                     : find("BM_TunnelFrames/from:10960/to:11250" + key.substr(size));
+            if (c.met == "NO" && echo && echo->counters.count("gl_thread_ms")) {
+                std::snprintf(text, sizeof text, "; bound: tunnel+echo GL thread %.1f ms/frame",
+                              echo->counters.at("gl_thread_ms"));
+                c.ratio += text;
+            }
         }
         return c;
     }
