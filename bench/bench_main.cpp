@@ -10,7 +10,8 @@
 //   first load in a fresh process under 80 ms);
 // - the main show's frames at three window sizes: median, 99th percentile
 //   and the slowest second (targets: p99 within a 60 fps frame, 30 fps at
-//   1920 x 1080, and no second of show taking over a second to render).
+//   1920 x 1080, and no second of show taking over a second to render);
+// - stretches of frames (the tunnel): wall and CPU time per frame.
 //
 // With --benchmark_format the library's own reporters are used instead.
 // --texture_threads=N runs the texture operators on N threads (default: all
@@ -189,6 +190,22 @@ private:
                     c.met = one->realNs >= 8 * r.realNs ? "yes" : "NO";
                 }
             }
+        } else if (auto gl = r.counters.find("gl_thread_ms"); gl != r.counters.end()) {
+            // A stretch of frames: wall time per frame beside the CPU time
+            // of the GL thread and of all threads per frame, which other
+            // work on the machine disturbs less than the wall time.
+            auto counter = [&](const char* name) {
+                auto it = r.counters.find(name);
+                return it == r.counters.end() ? -1.0 : it->second;
+            };
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "mean %.2f ms, median %.2f ms, max %.1f ms; CPU: GL thread %.2f ms, all "
+                          "threads %.1f ms",
+                          counter("mean_ms"), counter("frame_median_ms"), counter("max_ms"),
+                          gl->second, counter("all_threads_ms"));
+            c.against = "per frame";
+            c.ratio = text;
         } else if (auto median = r.counters.find("median_ms"); median != r.counters.end()) {
             // A show's frames: the median as frames per second, the 99th
             // percentile against a frame of 60 fps (30 fps at 1920 x 1080),
@@ -215,6 +232,18 @@ private:
             } else {
                 c.target = "p99 <= 16.7 ms, 1 s";
                 c.met = p99 <= p99Target && second <= 1000 ? "yes" : "NO";
+            }
+            // What bounds a missed target: the tunnel under its zoom echo
+            // (the show's slowest frames, more than 1 % of them) needs this
+            // much of the GL thread per frame whatever the other cores do.
+            const size_t size = key.find("/w:");
+            const Result* echo = size == std::string::npos
+                                     ? nullptr
+                                     : find("BM_TunnelFrames/from:10960/to:11250" + key.substr(size));
+            if (c.met == "NO" && echo && echo->counters.count("gl_thread_ms")) {
+                std::snprintf(text, sizeof text, "; bound: tunnel+echo GL thread %.1f ms/frame",
+                              echo->counters.at("gl_thread_ms"));
+                c.ratio += text;
             }
         }
         return c;

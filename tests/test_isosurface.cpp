@@ -412,6 +412,45 @@ TEST(Isosurface, DeferredSlabsEndAsBuiltOnes) {
     }
 }
 
+// The ring drawn in parts draws what one call of the same lists draws, in
+// the same order, for counts around the parts' boundaries.
+TEST(Isosurface, RingDrawnInPartsIsOneCall) {
+    useOffscreenContext(64, 48);
+    iso = IsoState{};
+    isoInit(7, 1.2f, 1.2f, 0.43f, 0.43f, 0.8f, 0.8f, 0.27f, 0.27f, 0.78f);
+    for (int k = 0; k < isoSlabCount; ++k) isoBuildSlab(true, true, 2);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-30, 30, -30, 30, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_CULL_FACE);
+    std::vector<GLfloat> buffer(1 << 24);
+    auto feedback = [&](auto draw) {
+        glLoadIdentity();
+        glTranslatef(0, 0, 90);
+        glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        draw();
+        const int used = glRenderMode(GL_RENDER);
+        EXPECT_GE(used, 0) << "feedback buffer too small";
+        GLfloat m[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        std::vector<GLfloat> out(buffer.begin(), buffer.begin() + std::max(used, 0));
+        out.insert(out.end(), m, m + 16);  // where the ring left the matrix
+        return out;
+    };
+    for (int count : {0, 1, 24, 25, 26, 50, 74, 76, 99, 100}) {
+        SCOPED_TRACE(count);
+        const std::vector<GLfloat> parts = feedback([&] { isoDrawRing(count); });
+        const std::vector<GLfloat> whole =
+            feedback([&] { glCallLists(count, GL_UNSIGNED_INT, isoLists); });
+        EXPECT_TRUE(parts == whole);
+        if (count >= 24) {  // the first slabs of a new ring are empty
+            EXPECT_GT(parts.size(), 16u);
+        }
+    }
+}
+
 TEST(Isosurface, TunnelRender) {
     const int W = 320, H = 240;
     useOffscreenContext(W, H);

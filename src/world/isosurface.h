@@ -87,6 +87,9 @@ Vector3 interpolateEdge(float level, Vector3 a, Vector3 b, float valueA, float v
 // matrix m (column-major, that of the first slab): the slabs beyond are
 // entirely further than fogEnd, so they draw only the fog colour.
 int isoSlabsBeforeFog(const float m[16], float fogEnd);
+// Calls the first count lists of the ring, nearest first, as one
+// glCallLists would, flushing after every few slabs.
+void isoDrawRing(int count);
 // Number of slabs due after elapsedMs at slabRate, as the effect rounds it.
 int isoSlabsDue(int32_t elapsedMs, int slabRate);
 

@@ -6,10 +6,24 @@
 #include "world/isosurface.h"
 #include "world/world_effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 static const float fogEnd = 90;
+
+void isoDrawRing(int count) {
+    // A software rasteriser starts on the commands only when they are
+    // flushed: handing them over a quarter of the ring at a time lets it
+    // draw the near slabs while the far ones are still being set up. The
+    // commands and their order are those of one call, so the picture is
+    // the same.
+    constexpr int slabsPerFlush = isoSlabCount / 4;
+    for (int first = 0; first < count; first += slabsPerFlush) {
+        glCallLists(std::min(slabsPerFlush, count - first), GL_UNSIGNED_INT, isoLists + first);
+        glFlush();
+    }
+}
 
 void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     IsoParams p;
@@ -100,7 +114,7 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     GLfloat modelview[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     const int drawn = isoSlabsBeforeFog(modelview, fogEnd);
-    glCallLists(drawn, GL_UNSIGNED_INT, isoLists);
+    isoDrawRing(drawn);
     for (int k = drawn; k < isoSlabCount; ++k) glTranslatef(0, 0, -1);
     glDisable(GL_CULL_FACE);
 }
