@@ -2,6 +2,7 @@
 // context: grid filling on the CPU, and whole handler calls with glFinish.
 #include "author/effect_writer.h"
 #include "platform/gl.h"
+#include "project/playback.h"
 #include "support/gl_context.h"
 #include "support/perf_fixtures.h"
 #include "timeline/effect_table_entries.h"
@@ -23,7 +24,9 @@ BENCHMARK(BM_FillWarpGrid)->DenseRange(0, 6);
 // Runs one handler over the band as the dispatcher would, then waits for GL.
 static void runEffect(benchmark::State& state, EffectHandler handler, std::vector<uint8_t> block) {
     useOffscreenContext(800, 600);
-    EffectFrame frame{0.5f, 0, 75, 800, 525, 0, 1, 5000, 799.0f / 450, 800, 600};
+    static Playback show;  // the capture areas and world state the handlers carry
+    EffectFrame frame{0.5f, 0, 75, 800, 525, 0, 1, 5000, 799.0f / 450, 800, 600,
+                      &show.timeline, &show.world};
     uint8_t capture = 0;
     setPixelProjection();
     captureScreenEffect(frame, &capture);
