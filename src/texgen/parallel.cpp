@@ -112,6 +112,14 @@ struct Pool {
     std::atomic<uint32_t> activity{0};    // changes whenever a job opens
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
+    // Recipe lanes running a task, and a count that changes with it and on
+    // stop: the workers that stand aside for the lanes wait on it.
+    std::atomic<int> lanesBusy{0};
+    std::atomic<uint32_t> laneChanges{0};
+    // Whether busy lanes take workers' cores, and the workers started (both
+    // set with the threads).
+    bool lanesReserveCores = false;
+    std::atomic<int> workerTotal{0};
 
     // Starting and stopping the threads excludes everything else.
     std::mutex control;
@@ -171,8 +179,22 @@ bool takeBands(Slot& slot, uint64_t seen) {
     }
 }
 
-void workerLoop(Pool* p) {
+// The workers that stand aside while `busy` recipe lanes run: the last
+// ones, one per busy lane.
+bool standsAside(const Pool& p, int index, int busy) {
+    return p.lanesReserveCores && index >= p.workerTotal.load(std::memory_order_acquire) - busy;
+}
+
+void workerLoop(Pool* p, int index) {
     for (int first = 0;; first = (first + 1) % slotCount) {
+        // While the lanes run, a worker whose core a lane takes sleeps until
+        // the number of busy lanes changes.
+        for (;;) {
+            const uint32_t changes = p->laneChanges.load(std::memory_order_acquire);
+            if (p->stop.load(std::memory_order_acquire)) return;
+            if (!standsAside(*p, index, p->lanesBusy.load(std::memory_order_acquire))) break;
+            atomicWait(p->laneChanges, changes);
+        }
         // Reads the activity count before looking, so that a job opened
         // while it looks wakes it again.
         const uint32_t seen = p->activity.load(std::memory_order_acquire);
@@ -201,6 +223,11 @@ void helperLoop(Pool* p, Pool::Helper* h) {
         void* context = h->context;
         lock.unlock();
         task(context);
+        if (h - p->helpers >= FirstRecipeLane) {
+            p->lanesBusy.fetch_sub(1, std::memory_order_acq_rel);
+            p->laneChanges.fetch_add(1, std::memory_order_acq_rel);
+            atomicWakeAll(p->laneChanges);
+        }
         lock.lock();
         h->pending = false;
         h->done.notify_all();
@@ -214,6 +241,8 @@ void stopThreads(Pool& p) {
     }
     p.activity.fetch_add(1, std::memory_order_acq_rel);
     atomicWakeAll(p.activity);
+    p.laneChanges.fetch_add(1, std::memory_order_acq_rel);
+    atomicWakeAll(p.laneChanges);
     for (Pool::Helper& h : p.helpers) h.wake.notify_all();
     for (std::thread& t : p.workers) t.join();
     p.workers.clear();
@@ -223,27 +252,31 @@ void stopThreads(Pool& p) {
 }
 
 // The recipe lanes take bands of their own loops like the workers, so with
-// cores to spare the pool leaves them theirs: every thread then keeps a
-// core, instead of the lanes, which hold the order of the work, waiting
-// for one behind spinning workers.
-int workerCount(int count) {
-    return count - 1 > 2 * recipeLaneCount ? count - 1 - recipeLaneCount : count - 1;
-}
+// cores to spare each busy lane takes a worker's core: every thread then
+// keeps one, instead of the lanes, which hold the order of the work, waiting
+// for one behind spinning workers. Outside a load every worker shares the
+// bands.
+bool reserveLaneCores(int count) { return count - 1 > 2 * recipeLaneCount; }
 
 // Starts the workers for the chosen count; fewer when the system refuses
 // threads, down to the caller alone.
 void startThreads(Pool& p, int count) {
     bool helpers = count > 1;
+    p.lanesReserveCores = reserveLaneCores(count);
+    p.workerTotal = count - 1;
     try {
-        while (int(p.workers.size()) < workerCount(count)) p.workers.emplace_back(workerLoop, &p);
+        while (int(p.workers.size()) < count - 1)
+            p.workers.emplace_back(workerLoop, &p, int(p.workers.size()));
         for (Pool::Helper& h : p.helpers)
             if (count > 1) h.thread = std::thread(helperLoop, &p, &h);
     } catch (const std::system_error&) {
         // Runs with the workers it has; without all of its helpers, on the caller alone.
     }
+    p.workerTotal = int(p.workers.size());
+    p.laneChanges.fetch_add(1, std::memory_order_acq_rel);
+    atomicWakeAll(p.laneChanges);
     for (Pool::Helper& h : p.helpers) helpers = helpers && h.thread.joinable();
-    // The lanes count among the threads sharing band work.
-    parallelState.threadCount = helpers ? int(p.workers.size()) + 1 + (count - 1 - workerCount(count)) : 1;
+    parallelState.threadCount = helpers ? int(p.workers.size()) + 1 : 1;
 }
 
 int coreCount() {
@@ -337,6 +370,7 @@ void startHelperTask(int lane, void (*task)(void*), void* context) {
     }
     Pool& p = pool();
     Pool::Helper& h = p.helpers[lane];
+    if (lane >= FirstRecipeLane) p.lanesBusy.fetch_add(1, std::memory_order_acq_rel);
     {
         std::lock_guard<std::mutex> lock(p.mutex);
         h.task = task;
