@@ -16,7 +16,10 @@
 # Audio: the Windows build's soundtrack (decoded by ACM) on a null sink is
 # as long as the MP3 (within 0.1 s) and its playing position moves on while
 # it plays (how fast it moves against the wall clock is printed: the sound
-# server's pace depends on how busy the machine is).
+# server's pace depends on how busy the machine is). Its decoded samples
+# line up with a decoder that trims the encoder's delay and padding
+# (ffmpeg): the same length, and the music at the same sample, so the show
+# keeps time with it as on Linux.
 # Usage: e2e_wine_compare.sh PLAYER TOOL; the Windows build is found in
 # $BRIM_WINDOWS_BUILD.
 set -u
@@ -40,7 +43,8 @@ with_xvfb bash -c '
         wine "$2" --frames "$3/windows/frames" $4 >> "$3/dump.log" 2>&1 &&
         wine "$2" --frames "$3/windows/frames-msaa" --msaa 4 30 >> "$3/dump.log" 2>&1 &&
         wine "$5" > "$3/maths-windows.txt" 2>>"$3/dump.log" &&
-        wine "$2" --audio > "$3/audio.txt" 2>>"$3/dump.log"
+        wine "$2" --audio > "$3/audio.txt" 2>>"$3/dump.log" &&
+        wine "$2" --pcm "$3/windows.pcm" >> "$3/dump.log" 2>&1
     rc=$?; wine_stop; exit $rc' _ "$support" "$dump" "$work" "$frames" "$maths_windows" ||
     { echo "the Windows dumps failed:"; cat "$work/dump.log"; exit 1; }
 
@@ -128,6 +132,26 @@ tr -d '\r' < "$work/audio.txt" | awk -v mp3="$mp3_length" 'BEGIN { n = 0 }
         if (length_ - mp3 > 0.1 || mp3 - length_ > 0.1) { print "audio: the decoded length is off"; bad = 1 }
         if (!(position[n - 1] > position[0])) { print "audio: the position stands still"; bad = 1 }
         exit bad }' || failures=$((failures + 1))
+
+ffmpeg -v error -y -i "$work/export/soundtrack.mp3" -f s16le -acodec pcm_s16le "$work/host.pcm" ||
+    { echo "ffmpeg could not decode the soundtrack"; failures=$((failures + 1)); }
+python3 - "$work/host.pcm" "$work/windows.pcm" <<'PY' || failures=$((failures + 1))
+import array, sys
+def left(path):
+    a = array.array("h")
+    with open(path, "rb") as f:
+        a.frombytes(f.read())
+    return a[0::2]
+host, windows = left(sys.argv[1]), left(sys.argv[2])
+def lag_at(at, n=2048, reach=3000):  # where a window of the host's decode lies in the other
+    ref = host[at:at + n]
+    return min((sum(abs(x - y) for x, y in zip(ref, windows[at + k:at + k + n])), k)
+               for k in range(-min(at, reach), reach))[1]
+lags = [lag_at(int(t * 44100)) for t in (5, 60, 150)]
+print(f"audio: the Windows decode is {len(windows)} frames, the trimmed one {len(host)}; "
+      f"the music lies {lags} samples later")
+sys.exit(0 if len(windows) == len(host) and lags == [0, 0, 0] else "audio: out of step with the MP3")
+PY
 
 wine_sound_stop
 if [ $failures -eq 0 ]; then rm -rf "$work"; else echo "kept: $work"; fi

@@ -2,12 +2,14 @@
 // shows what reached the device, and the dummy driver, which plays in real
 // time) with MP3s encoded here by libmp3lame.
 #include "platform/audio.h"
+#include "platform/mp3_info.h"
 #include "support/temp_path.h"
 
 #include <gtest/gtest.h>
 #include <lame/lame.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,14 +27,18 @@ using Bytes = std::vector<uint8_t>;
 
 // A sine sweep of `frames` frames, encoded at 128 kbit/s with a LAME info
 // frame (encoder delay and padding, so the decoder can trim them).
-Bytes encodeMp3(int frames, int rate, int channels) {
+struct EncoderNumbers {
+    int delay = 0, padding = 0;
+};
+Bytes encodeMp3(int frames, int rate, int channels, bool infoFrame = true,
+                EncoderNumbers* numbers = nullptr) {
     lame_t lame = lame_init();
     lame_set_in_samplerate(lame, rate);
     lame_set_out_samplerate(lame, rate);
     lame_set_num_channels(lame, channels);
     lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
     lame_set_brate(lame, 128);
-    lame_set_bWriteVbrTag(lame, 1);
+    lame_set_bWriteVbrTag(lame, infoFrame ? 1 : 0);
     lame_set_write_id3tag_automatic(lame, 0);
     lame_init_params(lame);
     std::vector<int16_t> pcm(size_t(frames) * channels);
@@ -48,9 +54,12 @@ Bytes encodeMp3(int frames, int rate, int channels) {
     n += lame_encode_flush(lame, out.data() + n, int(out.size()) - n);
     out.resize(size_t(n));
     // The info frame goes over the placeholder frame lame wrote first.
-    uint8_t tag[2880];
-    size_t tagSize = lame_get_lametag_frame(lame, tag, sizeof tag);
-    std::copy(tag, tag + std::min(tagSize, out.size()), out.begin());
+    if (infoFrame) {
+        uint8_t tag[2880];
+        size_t tagSize = lame_get_lametag_frame(lame, tag, sizeof tag);
+        std::copy(tag, tag + std::min(tagSize, out.size()), out.begin());
+    }
+    if (numbers) *numbers = {lame_get_encoder_delay(lame), lame_get_encoder_padding(lame)};
     lame_close(lame);
     return out;
 }
@@ -80,9 +89,12 @@ Bytes id3Tag() {
 }
 
 // What the decoder makes of the bytes on its own: 44.1 kHz stereo int16.
-std::vector<int16_t> referenceDecode(const Bytes& mp3) {
+// Without gapless decoding it keeps the encoder's delay and padding, as
+// the system's MP3 codec on Windows does.
+std::vector<int16_t> referenceDecode(const Bytes& mp3, bool gapless = true) {
     mpg123_handle* h = mpg123_new(nullptr, nullptr);
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    if (!gapless) mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
     mpg123_format_none(h);
     mpg123_format(h, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
     mpg123_open_feed(h);
@@ -200,6 +212,70 @@ INSTANTIATE_TEST_SUITE_P(
                     // Mono at 22.05 kHz: resampled and doubled to stereo.
                     Soundtrack{"mono22k", 11025, 22050, 1, false, 22050}),
     [](const testing::TestParamInfo<Soundtrack>& info) { return std::string(info.param.name); });
+
+// A decoder that neither reads the info frame nor trims, fed the frames
+// after it and cut where the info frame says, gives exactly the samples of
+// one that does: stereo and mono, behind an ID3 tag or not (at 44.1 kHz,
+// which the reference decode does not resample). Without an info frame
+// nothing is cut.
+TEST(Mp3Info, TrimmingAnUntrimmedDecodeGivesTheEncodedSamples) {
+    struct Case {
+        int frames, rate, channels;
+        bool id3;
+    };
+    for (const Case c : {Case{22050, 44100, 2, false}, Case{30001, 44100, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+        EncoderNumbers numbers;
+        Bytes mp3 = encodeMp3(c.frames, c.rate, c.channels, true, &numbers);
+        if (c.id3) {
+            Bytes tag = id3Tag();
+            mp3.insert(mp3.begin(), tag.begin(), tag.end());
+        }
+        Mp3Info info;
+        ASSERT_TRUE(readMp3Info(mp3.data(), mp3.size(), &info));
+        EXPECT_TRUE(info.infoFrame);
+        ASSERT_TRUE(info.knownDelay);
+        EXPECT_EQ(info.encoderDelay, numbers.delay);
+        EXPECT_EQ(info.padding, numbers.padding);
+        EXPECT_EQ(info.sampleRate, c.rate);
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_GT(info.audioStart, info.firstFrame);
+
+        const std::vector<int16_t> trimmed = referenceDecode(mp3);
+        const std::vector<int16_t> untrimmed =
+            referenceDecode(Bytes(mp3.begin() + ptrdiff_t(info.audioStart), mp3.end()), false);
+        const Mp3Trim trim = mp3EncodedSamples(info, untrimmed.size() / 2);
+        ASSERT_EQ(2 * (trim.end - trim.first), trimmed.size());
+        EXPECT_TRUE(std::equal(trimmed.begin(), trimmed.end(), untrimmed.begin() + ptrdiff_t(2 * trim.first)));
+    }
+
+    Bytes plain = encodeMp3(22050, 44100, 2, false);
+    Mp3Info info;
+    ASSERT_TRUE(readMp3Info(plain.data(), plain.size(), &info));
+    EXPECT_FALSE(info.infoFrame);
+    EXPECT_FALSE(info.knownDelay);
+    EXPECT_EQ(info.audioStart, info.firstFrame);
+    const Mp3Trim whole = mp3EncodedSamples(info, 1000);
+    EXPECT_EQ(whole.first, 0u);
+    EXPECT_EQ(whole.end, 1000u);
+}
+
+// Cut anywhere inside its info frame, an image reads without going past
+// its end; bytes with no frame are refused.
+TEST(Mp3Info, TruncatedImagesReadInsideTheirBytes) {
+    Bytes mp3 = encodeMp3(4410, 44100, 2);
+    Mp3Info full;
+    ASSERT_TRUE(readMp3Info(mp3.data(), mp3.size(), &full));
+    for (size_t n = 4; n < full.audioStart + 8; ++n) {
+        std::vector<uint8_t> cut(mp3.begin(), mp3.begin() + ptrdiff_t(n));  // exactly n bytes
+        Mp3Info info;
+        EXPECT_TRUE(readMp3Info(cut.data(), cut.size(), &info)) << n;
+        EXPECT_LE(info.audioStart, n);
+    }
+    const uint8_t none[] = {0, 1, 2, 3, 0xFF, 0xE0, 0, 0};
+    Mp3Info info;
+    EXPECT_FALSE(readMp3Info(none, sizeof none, &info));
+}
 
 // In real time: the clock follows the frames the device consumes, never runs
 // backwards, holds while paused and restarts where a seek puts it. The

@@ -22,6 +22,7 @@
 #include "platform/audio.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_local.h"
 #include "shell/app.h"
 #include "shell/shell.h"
 #include "texgen/texture.h"
@@ -141,6 +142,23 @@ int dumpFrames(const std::string& outDir, const std::vector<double>& times, int 
     return 0;
 }
 
+// The soundtrack decoded as the player decodes it, raw 16-bit PCM.
+int writePcm(const char* path) {
+    const EmbeddedImage mp3 = embeddedSoundtrack();
+    std::vector<uint8_t> pcm;
+    int rate = 0, channels = 0;
+    std::string error;
+    if (!decodeSoundtrackPcm(mp3.data, mp3.size, &pcm, &rate, &channels, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    FILE* out = std::fopen(path, "wb");
+    if (!out || std::fwrite(pcm.data(), 1, pcm.size(), out) != pcm.size()) return 1;
+    std::fclose(out);
+    std::printf("pcm %d Hz %d channels %zu frames\n", rate, channels, pcm.size() / (2 * size_t(channels)));
+    return 0;
+}
+
 int playAudio() {
     const EmbeddedImage mp3 = embeddedSoundtrack();
     std::string error;
@@ -170,6 +188,7 @@ int playAudio() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--audio") return playAudio();
+    if (argc == 3 && std::string(argv[1]) == "--pcm") return writePcm(argv[2]);
     if (argc >= 3 && std::string(argv[1]) == "--frames") {
         std::vector<double> times;
         int msaa = 0, i = 3;

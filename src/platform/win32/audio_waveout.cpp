@@ -3,6 +3,7 @@
 // it from memory as one buffer. The clock is the device's played position
 // (waveOutGetPosition), which follows what has been heard.
 #include "platform/audio.h"
+#include "platform/mp3_info.h"
 #include "platform/win32/win32_local.h"
 
 #include <mmreg.h>
@@ -25,48 +26,12 @@ struct AudioStream {
 
 namespace {
 
-// The first MPEG audio frame header after an ID3v2 tag.
-struct Mp3Format {
-    size_t firstFrame = 0;
-    int sampleRate = 0, channels = 0, bitrate = 0, frameBytes = 0;
-};
-
-size_t id3TagLength(const uint8_t* mp3, size_t length) {
-    if (length < 10 || mp3[0] != 'I' || mp3[1] != 'D' || mp3[2] != '3') return 0;
-    size_t size = size_t(mp3[6] & 0x7F) << 21 | size_t(mp3[7] & 0x7F) << 14 |
-                  size_t(mp3[8] & 0x7F) << 7 | size_t(mp3[9] & 0x7F);
-    size += 10;
-    if (mp3[5] & 0x10) size += 10;  // footer
-    return std::min(size, length);
-}
-
-bool findMp3Format(const uint8_t* mp3, size_t length, Mp3Format* out) {
-    static const int bitrates[2][16] = {
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},  // MPEG-1
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};     // MPEG-2, 2.5
-    static const int rates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000},
-                                    {11025, 12000, 8000}};
-    for (size_t i = id3TagLength(mp3, length); i + 4 <= length; ++i) {
-        if (mp3[i] != 0xFF || (mp3[i + 1] & 0xE0) != 0xE0) continue;
-        const int version = (mp3[i + 1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-        const int layer = (mp3[i + 1] >> 1) & 3;    // 1 = layer III
-        const int bitrateIndex = mp3[i + 2] >> 4, rateIndex = (mp3[i + 2] >> 2) & 3;
-        if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 ||
-            rateIndex == 3)
-            continue;
-        const bool mpeg1 = version == 3;
-        out->firstFrame = i;
-        out->bitrate = bitrates[mpeg1 ? 0 : 1][bitrateIndex] * 1000;
-        out->sampleRate = rates[mpeg1 ? 0 : version == 2 ? 1 : 2][rateIndex];
-        out->channels = (mp3[i + 3] >> 6) == 3 ? 1 : 2;
-        out->frameBytes = (mpeg1 ? 144 : 72) * out->bitrate / out->sampleRate;
-        return true;
-    }
-    return false;
-}
-
-// Decodes the MP3 frames with the system's MP3 codec into pcm.
-bool decodeMp3(const uint8_t* mp3, size_t length, const Mp3Format& f, const WAVEFORMATEX& pcmFormat,
+// Decodes the MP3's audio frames with the system's MP3 codec into pcm. The
+// codec is not shown the info frame (it would decode it as a frame of
+// silence) and does not trim the encoder's delay and padding: they are cut
+// here, so that the samples start where the encoded ones did, as on the
+// other platform.
+bool decodeMp3(const uint8_t* mp3, size_t length, const Mp3Info& f, const WAVEFORMATEX& pcmFormat,
                std::vector<uint8_t>* pcm, std::string* error) {
     MPEGLAYER3WAVEFORMAT source = {};
     source.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
@@ -105,9 +70,9 @@ bool decodeMp3(const uint8_t* mp3, size_t length, const Mp3Format& f, const WAVE
         return false;
     }
     pcm->clear();
-    pcm->reserve(size_t(double(length - f.firstFrame) / (f.bitrate / 8.0) * pcmFormat.nAvgBytesPerSec) +
+    pcm->reserve(size_t(double(length - f.audioStart) / (f.bitrate / 8.0) * pcmFormat.nAvgBytesPerSec) +
                  (1 << 20));
-    size_t offset = f.firstFrame;
+    size_t offset = f.audioStart;
     size_t pending = 0;  // bytes left in `in` from the last call
     bool first = true;
     for (;;) {
@@ -134,6 +99,10 @@ bool decodeMp3(const uint8_t* mp3, size_t length, const Mp3Format& f, const WAVE
     header.cbSrcLength = chunk;
     acmStreamUnprepareHeader(stream, &header, 0);
     acmStreamClose(stream, 0);
+    const size_t frameBytes = pcmFormat.nBlockAlign;
+    const Mp3Trim trim = mp3EncodedSamples(f, pcm->size() / frameBytes);
+    pcm->resize(trim.end * frameBytes);
+    pcm->erase(pcm->begin(), pcm->begin() + ptrdiff_t(trim.first * frameBytes));
     if (pcm->empty()) {
         if (error) *error = "the soundtrack holds no playable MP3 audio";
         return false;
@@ -171,10 +140,29 @@ void queueFrom(AudioStream& s, uint64_t frame) {
 
 }  // namespace
 
+bool decodeSoundtrackPcm(const uint8_t* mp3, size_t length, std::vector<uint8_t>* pcm,
+                         int* sampleRate, int* channels, std::string* error) {
+    Mp3Info f;
+    if (!readMp3Info(mp3, length, &f)) {
+        if (error) *error = "the soundtrack holds no playable MP3 audio";
+        return false;
+    }
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = WORD(f.channels);
+    format.nSamplesPerSec = DWORD(f.sampleRate);
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = WORD(format.nChannels * 2);
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    *sampleRate = f.sampleRate;
+    *channels = f.channels;
+    return decodeMp3(mp3, length, f, format, pcm, error);
+}
+
 AudioStream* audioOpen(const uint8_t* mp3, size_t length, std::string* error) {
     auto* s = new AudioStream;
-    Mp3Format f;
-    const bool hasAudio = mp3 && length > 0 && findMp3Format(mp3, length, &f);
+    Mp3Info f;
+    const bool hasAudio = mp3 && length > 0 && readMp3Info(mp3, length, &f);
     if (mp3 && length > 0 && !hasAudio) {
         if (error) *error = "the soundtrack holds no playable MP3 audio";
         delete s;

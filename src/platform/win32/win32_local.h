@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct InputState;
 
@@ -53,3 +54,7 @@ int maxWindowSamples(HDC deviceContext);
 
 bool openHiddenContext(HiddenContext& hidden, std::string* error);
 void closeHiddenContext(HiddenContext& hidden);
+
+// The whole MP3 image as the player hears it: interleaved 16-bit PCM.
+bool decodeSoundtrackPcm(const uint8_t* mp3, size_t length, std::vector<uint8_t>* pcm,
+                         int* sampleRate, int* channels, std::string* error);
