@@ -18,6 +18,7 @@
 #include "texgen/parallel.h"
 #include "texgen/texture.h"
 #include "texgen/texture_section.h"
+#include "texgen/texture_upload.h"
 #include "texgen_bench.h"
 #include "timeline/event.h"
 
@@ -70,6 +71,7 @@ void BM_LoadTextures(benchmark::State& state, int which) {
     setTextureThreads(int(state.range(0)));
     const std::vector<uint8_t>& bytes = image(which);
     int textures = 0;
+    uploadTally = {};
     for (auto _ : state) {
         ProjectStream s = makeStream(bytes.data(), bytes.size());
         TextureNode* list = nullptr;
@@ -83,6 +85,11 @@ void BM_LoadTextures(benchmark::State& state, int which) {
     }
     state.counters["textures"] = textures;
     state.counters["threads"] = textureThreads();
+    // The GL thread's share that no other core can take: its uploads.
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["upload_ms"] = double(uploadTally.nanoseconds) / 1e6 / runs;
+    state.counters["upload_mb"] = double(uploadTally.bytes) / 1e6 / runs;
+    state.counters["gl_wait_ms"] = double(uploadTally.waitNanoseconds) / 1e6 / runs;
     setTextureThreads(threadsBefore);
 }
 BENCHMARK_CAPTURE(BM_LoadTextures, main, int(MainImage))

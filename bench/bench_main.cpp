@@ -188,6 +188,21 @@ private:
                 if (base == "BM_LoadTextures/main") {
                     c.target = ">= 8x";
                     c.met = one->realNs >= 8 * r.realNs ? "yes" : "NO";
+                    // What bounds a missed target: the uploads, which only
+                    // the GL thread can make, against the time 8x allows.
+                    auto upload = r.counters.find("upload_ms");
+                    auto megabytes = r.counters.find("upload_mb");
+                    auto wait = r.counters.find("gl_wait_ms");
+                    if (c.met == "NO" && upload != r.counters.end() && megabytes != r.counters.end() &&
+                        wait != r.counters.end()) {
+                        char text[200];
+                        std::snprintf(text, sizeof text,
+                                      "; bound: GL thread uploads %.0f MB in %.1f ms (%.1f ms "
+                                      "waiting) of the %.1f ms 8x allows",
+                                      megabytes->second, upload->second, wait->second,
+                                      one->realNs / 8e6);
+                        c.ratio += text;
+                    }
                 }
             }
         } else if (auto gl = r.counters.find("gl_thread_ms"); gl != r.counters.end()) {

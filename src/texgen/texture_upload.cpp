@@ -4,7 +4,22 @@
 #include "texgen/parallel.h"
 #include "texgen/texture.h"
 
+#include <chrono>
+
+UploadTally uploadTally;
+
+uint64_t uploadClock() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
 namespace {
+
+void tallyUpload(uint64_t start, int size) {
+    uploadTally.nanoseconds += uploadClock() - start;
+    uploadTally.bytes += size_t(size) * size * 4 + mipmapChainBytes(size);
+}
 
 void bindWithFilters(const TextureNode& node) {
     glBindTexture(GL_TEXTURE_2D, node.glName);
@@ -15,14 +30,18 @@ void bindWithFilters(const TextureNode& node) {
 }  // namespace
 
 void uploadTexture(const TextureNode& node, const uint8_t* pixels) {
+    const uint64_t start = uploadClock();
     bindWithFilters(node);
     gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, node.size, node.size, GL_RGBA, GL_UNSIGNED_BYTE,
                       pixels);
+    tallyUpload(start, node.size);
 }
 
 void uploadTextureLevels(const TextureNode& node, const uint8_t* pixels, const uint8_t* chain) {
+    const uint64_t start = uploadClock();
     bindWithFilters(node);
     uploadMipmapChain(pixels, node.size, chain);
+    tallyUpload(start, node.size);
 }
 
 size_t mipmapChainBytes(int size) {

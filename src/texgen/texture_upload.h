@@ -14,6 +14,19 @@
 
 struct TextureNode;
 
+// The uploads since the tally was last cleared: the GL thread's time in
+// them, the bytes of every level and the time it waited for recipes run
+// side by side, so that the benchmarks can show what a texture section
+// spends on the GL thread. Only the GL thread writes it.
+struct UploadTally {
+    uint64_t nanoseconds = 0;
+    uint64_t bytes = 0;
+    uint64_t waitNanoseconds = 0;
+};
+// Now, in the tally's nanoseconds.
+uint64_t uploadClock();
+extern UploadTally uploadTally;
+
 // Binds the node's texture and uploads its size x size pixels through
 // gluBuild2DMipmaps.
 void uploadTexture(const TextureNode& node, const uint8_t* pixels);
