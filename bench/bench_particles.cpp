@@ -65,12 +65,13 @@ BENCHMARK(BM_SortBillboards_literal)->Arg(200)->Arg(2000)->Unit(benchmark::kMicr
 // The emitters of the benchmark Worlds keep their particles here.
 WorldPlayback benchPlayback;
 
-World* benchWorld(uint32_t extraFlags, TextureNode* texture) {
+World* benchWorld(uint32_t extraFlags, TextureNode* texture, int maxParticles = 2000,
+                  float rate = 25) {
     EmitterRecord e;
     e.life = 80;
     e.lifeVariation = 20;
-    e.rate = 25;
-    e.maxParticles = 2000;
+    e.rate = rate;
+    e.maxParticles = maxParticles;
     e.speed = 0.0625f;
     e.speedVariation = 0.03125f;
     e.spread = 60;
@@ -130,6 +131,21 @@ void BM_SimulateStep(benchmark::State& state) {
     }();
 }
 BENCHMARK(BM_SimulateStep)->Unit(benchmark::kMicrosecond);
+
+// An emitter that owes as many particles every step as it holds, so that
+// each step respawns the whole of a full emitter (a damaged or hostile rate
+// does this): a step costs about n log n, where choosing every slot by a
+// scan of all particles cost n squared.
+void BM_SimulateFloodedStep(benchmark::State& state) {
+    const int count = int(state.range(0));
+    World* world = benchWorld(0, nullptr, count, float(count));
+    int t = 4000;
+    for (auto _ : state) {
+        t += particleStepMs;
+        simulateParticles(*world, benchPlayback, t);
+    }
+}
+BENCHMARK(BM_SimulateFloodedStep)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawBillboards(benchmark::State& state) {
     useOffscreenContext(800, 600);

@@ -237,6 +237,56 @@ TEST(ParticleSimulation, ASpawnReusesTheFirstDeadOrTheLeastAliveParticle) {
     }
 }
 
+// Many spawns in one step take the slots the rule gives when it is applied
+// anew for every spawn: dead particles, ties of shares, shares of 0/0 and
+// x/0, emitters with and without dead particles, and more spawns than
+// particles (the ranking then runs out and particle 0 is taken again).
+TEST(ParticleSimulation, OneStepsSpawnsTakeTheSlotsTheRuleGivesSpawnBySpawn) {
+    auto ruleSlot = [](const std::vector<Particle>& ps) {
+        float best = 1.0f;
+        int choice = 0;
+        for (int i = 0; i < int(ps.size()); ++i) {
+            const float share = float(double(ps[i].life) / double(ps[i].totalLife));
+            if (share < best) best = share, choice = i;
+            if (!ps[i].alive) return i;
+        }
+        return choice;
+    };
+    auto giveLife = [](Particle& p) {
+        p.alive = 1;
+        p.life = p.totalLife = 1000;
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const int lives[] = {-3, 0, 1, 2, 5, 10}, totals[] = {0, 5, 10};
+    for (int count : {1, 7, 64, 300})
+        for (int deadPercent : {0, 5, 50})
+            for (int spawns : {1, 3, 5, 9, count, 2 * count + 1})
+                for (int trial = 0; trial < 3; ++trial) {
+                    SCOPED_TRACE(testing::Message() << count << " particles, " << deadPercent << " % dead, "
+                                                    << spawns << " spawns, trial " << trial);
+                    std::vector<Particle> expected(static_cast<size_t>(count));
+                    for (Particle& p : expected) {
+                        p.alive = next(100) >= uint32_t(deadPercent);
+                        p.life = lives[next(6)];
+                        p.totalLife = totals[next(3)];
+                    }
+                    std::vector<Particle> actual = expected;
+                    reserveSpawnRanking(count);
+                    SpawnSlots slots = spawnSlots(actual.data(), count);
+                    for (int k = 0; k < spawns; ++k) {
+                        const int want = ruleSlot(expected);
+                        giveLife(expected[size_t(want)]);
+                        const int got = nextSpawnSlot(slots);
+                        ASSERT_EQ(got, want) << "spawn " << k;
+                        giveLife(actual[size_t(got)]);
+                    }
+                }
+}
+
 TEST(ParticleSimulation, ASpawnDrawsItsRandomValuesInAFixedOrder) {
     // One box-emitter spawn replayed from the generator: life, rotation,
     // spin, size, start colours (alpha skipped when the start alpha is 0),

@@ -7,8 +7,10 @@
 #include "world/world.h"
 #include "world/world_playback.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 using D = double;
 
@@ -54,14 +56,18 @@ void updateDeflectorMatrices(const World& world, WorldPlayback& playback) {
     }
 }
 
-// The first dead particle, else the one with the smallest remaining share of
-// its life (the first of equals), else particle 0.
-int chooseSlot(const EmitterBlock& b, const Particle* particles) {
+// The share of its life a particle has left, as the spawn rule compares it.
+float lifeShare(const Particle& p) { return float(D(p.life) / D(p.totalLife)); }
+
+// The spawn rule by one scan: the first dead particle, else the one with
+// the smallest remaining share of its life below 1 (the first of equals),
+// else particle 0.
+int scanForSlot(const Particle* particles, int count) {
     float best = 1.0f;
     int choice = 0;
-    for (int i = 0; i < b.maxParticles; ++i) {
+    for (int i = 0; i < count; ++i) {
         const Particle& p = particles[i];
-        const float share = float(D(p.life) / D(p.totalLife));
+        const float share = lifeShare(p);
         if (share < best) {
             best = share;
             choice = i;
@@ -71,15 +77,31 @@ int chooseSlot(const EmitterBlock& b, const Particle* particles) {
     return choice;
 }
 
+// The simulation's scratch: the particles below all of their life,
+// smallest share first (then by index), for the spawns of a step once no
+// particle is dead; reserved at load for the largest emitter.
+struct RankedShare {
+    float share;
+    int32_t index;
+};
+struct SpawnScratch {
+    std::vector<RankedShare> ranking;
+};
+SpawnScratch spawnScratch;
+// Scans that cost less than ranking, as when a full emitter spawns a few a step.
+constexpr int scansBeforeRanking = 2;
+// The ranking is a heap with the smallest share (then index) on top.
+bool laterInRanking(const RankedShare& a, const RankedShare& b) {
+    return a.share > b.share || (a.share == b.share && a.index > b.index);
+}
+
 // (u + 0.5) · (1 − inner) + inner: a radius factor between inner and 1.
 D shellFactor(float inner) { return (D(randomSigned()) + 0.5) * (1.0 - D(inner)) + D(inner); }
 
 // The random draws follow a fixed order; every spawn depends on it.
 void spawnParticle(const WorldObject& o, const EmitterBlock& b, WorldPlayback& playback,
-                   const Matrix4& m, Vector3& direction) {
-    Particle* particles = emitterParticles(playback, b);
-    const int slot = chooseSlot(b, particles);
-    Particle& p = particles[slot];
+                   const Matrix4& m, Vector3& direction, int slot) {
+    Particle& p = emitterParticles(playback, b)[slot];
     p.alive = 1;
     p.mortal = b.life != 0;
     p.life = int32_t(std::lrint(D(randomSigned()) * D(b.lifeVariation))) + b.life + (p.mortal ? 0 : 1);
@@ -247,12 +269,13 @@ void runSteps(World& world, WorldPlayback& playback, const WorldObject& o, const
         const float f = stepFraction(int64_t(now) - step);
         if (b.life != 0) c.emitAccumulator = float(D(c.emitAccumulator) + D(c.rate > 0.0f ? c.rate : 0.0f));
         const int limit = spawnLimit(b);
+        SpawnSlots slots = spawnSlots(particles, b.maxParticles);
         for (int spawned = 0; c.emitAccumulator >= 1.0f; ++spawned) {
             if (spawned == limit) {
                 c.emitAccumulator = std::fmod(c.emitAccumulator, 1.0f);
                 break;
             }
-            spawnParticle(o, b, playback, m, direction);
+            spawnParticle(o, b, playback, m, direction, nextSpawnSlot(slots));
             c.emitAccumulator = float(D(c.emitAccumulator) - 1.0);
         }
         for (int i = 0; i < b.maxParticles; ++i)
@@ -264,7 +287,46 @@ void runSteps(World& world, WorldPlayback& playback, const WorldObject& o, const
 
 }  // namespace
 
+SpawnSlots spawnSlots(Particle* particles, int count) {
+    SpawnSlots slots;
+    slots.particles = particles;
+    slots.count = count;
+    return slots;
+}
+
+int nextSpawnSlot(SpawnSlots& s) {
+    while (s.nextDead < s.count && s.particles[s.nextDead].alive) ++s.nextDead;
+    if (s.nextDead < s.count) return s.nextDead++;
+    if (s.ranked < 0) {
+        // Every spawn so far took a dead particle or one ranked below the
+        // rest, and now has all of its life: the scan sees the others as
+        // they were.
+        if (s.scans < scansBeforeRanking || spawnScratch.ranking.capacity() < size_t(s.count)) {
+            ++s.scans;
+            return scanForSlot(s.particles, s.count);
+        }
+        std::vector<RankedShare>& ranking = spawnScratch.ranking;
+        ranking.clear();
+        for (int i = 0; i < s.count; ++i) {
+            const float share = lifeShare(s.particles[i]);
+            if (share < 1.0f) ranking.push_back({share, int32_t(i)});
+        }
+        std::make_heap(ranking.begin(), ranking.end(), laterInRanking);
+        s.ranked = int(ranking.size());
+    }
+    if (s.ranked == 0) return 0;
+    std::vector<RankedShare>& ranking = spawnScratch.ranking;
+    std::pop_heap(ranking.begin(), ranking.begin() + s.ranked, laterInRanking);
+    return ranking[size_t(--s.ranked)].index;
+}
+
+void reserveSpawnRanking(int count) {
+    if (count > 0 && spawnScratch.ranking.capacity() < size_t(count))
+        spawnScratch.ranking.reserve(size_t(count));
+}
+
 void addEmitterPlayback(WorldPlayback& playback, EmitterBlock& b) {
+    reserveSpawnRanking(b.maxParticles);
     b.clock = int32_t(playback.emitters.size());
     playback.emitters.push_back({b.rate, b.rate, 0});
     b.firstParticle = int32_t(playback.particles.size());

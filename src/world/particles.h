@@ -72,6 +72,27 @@ struct Particle {
 
 constexpr int particleStepMs = 25;
 
+// Where one step's spawns go, in order. Each spawn takes the first dead
+// particle; with none dead, of those with less than all of their life left
+// the one with the smallest share of it (the first of equals); else
+// particle 0. No particle dies while a step spawns and a new one has all of
+// its life, so the dead are taken in index order and, once none is left,
+// the shares are put in a heap once for the rest of the step instead of
+// scanned for every spawn: a spawn costs about log n, not n.
+struct SpawnSlots {
+    Particle* particles = nullptr;
+    int count = 0;
+    int nextDead = 0;    // no dead particle below it
+    int scans = 0;       // shares scanned since the dead ran out
+    int ranked = -1;     // particles left in the ranking, -1 before it is made
+};
+SpawnSlots spawnSlots(Particle* particles, int count);
+// The next spawn's slot; the caller then gives that particle its life.
+int nextSpawnSlot(SpawnSlots& slots);
+// Lets the ranking hold count particles without allocating while frames
+// play (the world section calls it for every emitter it reads).
+void reserveSpawnRanking(int count);
+
 // Advances every particle system of the World to now (milliseconds).
 void simulateParticles(World& world, WorldPlayback& playback, int32_t now);
 
