@@ -77,9 +77,9 @@ int scanForSlot(const Particle* particles, int count) {
     return choice;
 }
 
-// The simulation's scratch: the particles below all of their life,
-// smallest share first (then by index), for the spawns of a step once no
-// particle is dead; reserved at load for the largest emitter.
+// The simulation's scratch: the particles below all of their life, ranked
+// by share (then index) for the spawns of a step once no particle is dead;
+// reserved at load for the largest emitter.
 struct RankedShare {
     float share;
     int32_t index;
