@@ -291,8 +291,7 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
     std::vector<Outcome*> exported;
     while (r < plan.recipes.size() || uploaded < textures) {
         {
-            const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
-            const uint64_t waitStart = uploadClock();
+            const uint64_t start = loadTraceNow();
             std::unique_lock<std::mutex> lock(run.mutex);
             run.changed.wait(lock, [&] {
                 return !run.exported.empty() ||
@@ -300,7 +299,7 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
                         (j == plan.recipes[r].commands.size() || run.outcomes[r][j].done));
             });
             exported.swap(run.exported);
-            uploadTally.waitNanoseconds += uploadClock() - waitStart;
+            uploadTally.waitNanoseconds += loadTraceNow() - start;
             if (loadTrace.on) noteLoadTrace(TraceGlWait, start);
         }
         size_t uploadedBytes = 0;

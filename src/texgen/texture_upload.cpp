@@ -4,20 +4,12 @@
 #include "texgen/parallel.h"
 #include "texgen/texture.h"
 
-#include <chrono>
-
 UploadTally uploadTally;
-
-uint64_t uploadClock() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 namespace {
 
 void tallyUpload(uint64_t start, int size) {
-    uploadTally.nanoseconds += uploadClock() - start;
+    uploadTally.nanoseconds += loadTraceNow() - start;
     uploadTally.bytes += size_t(size) * size * 4 + mipmapChainBytes(size);
 }
 
@@ -30,7 +22,7 @@ void bindWithFilters(const TextureNode& node) {
 }  // namespace
 
 void uploadTexture(const TextureNode& node, const uint8_t* pixels) {
-    const uint64_t start = uploadClock();
+    const uint64_t start = loadTraceNow();
     bindWithFilters(node);
     gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, node.size, node.size, GL_RGBA, GL_UNSIGNED_BYTE,
                       pixels);
@@ -38,7 +30,7 @@ void uploadTexture(const TextureNode& node, const uint8_t* pixels) {
 }
 
 void uploadTextureLevels(const TextureNode& node, const uint8_t* pixels, const uint8_t* chain) {
-    const uint64_t start = uploadClock();
+    const uint64_t start = loadTraceNow();
     bindWithFilters(node);
     uploadMipmapChain(pixels, node.size, chain);
     tallyUpload(start, node.size);

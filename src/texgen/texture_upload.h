@@ -23,9 +23,7 @@ struct UploadTally {
     uint64_t bytes = 0;
     uint64_t waitNanoseconds = 0;
 };
-// Now, in the tally's nanoseconds.
-uint64_t uploadClock();
-extern UploadTally uploadTally;
+extern UploadTally uploadTally;  // times by loadTraceNow (texgen/parallel.h)
 
 // Binds the node's texture and uploads its size x size pixels through
 // gluBuild2DMipmaps.

@@ -26,6 +26,18 @@ struct AudioStream {
 
 namespace {
 
+// Interleaved 16-bit PCM of the given channels and rate.
+WAVEFORMATEX pcmFormat(int channels, int sampleRate) {
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = WORD(channels);
+    format.nSamplesPerSec = DWORD(sampleRate);
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = WORD(channels * 2);
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    return format;
+}
+
 // Decodes the MP3's audio frames with the system's MP3 codec into pcm. The
 // codec is not shown the info frame (it would decode it as a frame of
 // silence) and does not trim the encoder's delay and padding: they are cut
@@ -147,13 +159,7 @@ bool decodeSoundtrackPcm(const uint8_t* mp3, size_t length, std::vector<uint8_t>
         if (error) *error = "the soundtrack holds no playable MP3 audio";
         return false;
     }
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = WORD(f.channels);
-    format.nSamplesPerSec = DWORD(f.sampleRate);
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = WORD(format.nChannels * 2);
-    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    const WAVEFORMATEX format = pcmFormat(f.channels, f.sampleRate);
     *sampleRate = f.sampleRate;
     *channels = f.channels;
     return decodeMp3(mp3, length, f, format, pcm, error);
@@ -168,12 +174,7 @@ AudioStream* audioOpen(const uint8_t* mp3, size_t length, std::string* error) {
         delete s;
         return nullptr;
     }
-    s->format.wFormatTag = WAVE_FORMAT_PCM;
-    s->format.nChannels = WORD(hasAudio ? f.channels : 2);
-    s->format.nSamplesPerSec = DWORD(hasAudio ? f.sampleRate : 44100);
-    s->format.wBitsPerSample = 16;
-    s->format.nBlockAlign = WORD(s->format.nChannels * 2);
-    s->format.nAvgBytesPerSec = s->format.nSamplesPerSec * s->format.nBlockAlign;
+    s->format = hasAudio ? pcmFormat(f.channels, f.sampleRate) : pcmFormat(2, 44100);
     // The device first: without one the show cannot start with music, and
     // saying so should not wait for the decoding.
     const MMRESULT opened = waveOutOpen(&s->device, WAVE_MAPPER, &s->format, 0, 0, CALLBACK_NULL);
