@@ -373,6 +373,7 @@ void build(ShowBuilder& show) {
     held.rect = rectAround(canvasCentreX, canvasCentreY, 1000, 1000);
     held.fadeIn = 0;
     held.fadeOut = 0;
+    held.brief = true;  // a word on the silent beat before the drop
     show.textCard(between(silentBeat, bar(64)), "call/4", held);
 }
 
