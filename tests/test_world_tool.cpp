@@ -118,6 +118,23 @@ TEST(ToolWorld, PrintsTheEvaluatedCameraAndObjects) {
     EXPECT_EQ(loaded.output.find("\"clip\""), std::string::npos);
 }
 
+// With the map of names show-build writes (embedded with @main), Worlds,
+// cameras and clips go by name as the score calls them; a wrong name is
+// answered with the nearest one, and the output names what it shows.
+TEST(ToolWorld, NamesWhereIdsGo) {
+    const CommandRun named = tool("world @main --world space --camera 0 --camera-time 0.5 --clip main --time 0.5");
+    ASSERT_EQ(named.code, 0) << named.output;
+    const CommandRun byId = tool("world @main --world 0 --camera 0 --camera-time 0.5 --clip 0 --time 0.5");
+    EXPECT_EQ(named.output, byId.output);
+    EXPECT_NE(named.output.find("\"world\": 0, \"name\": \"space\","), std::string::npos) << named.output;
+    EXPECT_NE(named.output.find("\"clip\": {\"id\": 0, \"name\": \"main\","), std::string::npos);
+    const CommandRun typo = runCommand(std::string(TOOL_PATH) + " world @main --world spcae 2>&1");
+    EXPECT_EQ(typo.code, 1);
+    EXPECT_EQ(typo.output, "brimlight-tool: no World named spcae (did you mean space?)\n");
+    const CommandRun clip = runCommand(std::string(TOOL_PATH) + " world @main --world space --clip mian --time 0 2>&1");
+    EXPECT_EQ(clip.output, "brimlight-tool: no clip named mian in World space (did you mean main?)\n");
+}
+
 TEST(ToolWorld, ExitCodes) {
     const std::string path = writeImage("tool_world_codes.prj", {sampleWorld()});
     ProjectImage damaged;
@@ -133,7 +150,7 @@ TEST(ToolWorld, ExitCodes) {
         {"", 2},
         {path, 2},
         {path + " --world", 2},
-        {path + " --world x", 2},
+        {path + " --world x", 1},  // a name, and no map of names beside the image
         {path + " --world 3 --camera 2", 2},
         {path + " --world 3 --time 0.5", 2},
         {path + " --world 3 --clip 6 --time soon", 2},
