@@ -122,9 +122,9 @@ TEST(ToolWorld, PrintsTheEvaluatedCameraAndObjects) {
 // cameras and clips go by name as the score calls them; a wrong name is
 // answered with the nearest one, and the output names what it shows.
 TEST(ToolWorld, NamesWhereIdsGo) {
-    const CommandRun named = tool("world @main --world space --camera 0 --camera-time 0.5 --clip main --time 0.5");
+    const CommandRun named = tool("world @main --world space --camera orbit --camera-time 0.5 --clip main --time 0.5");
     ASSERT_EQ(named.code, 0) << named.output;
-    const CommandRun byId = tool("world @main --world 0 --camera 0 --camera-time 0.5 --clip 0 --time 0.5");
+    const CommandRun byId = tool("world @main --world 0 --camera 1 --camera-time 0.5 --clip 0 --time 0.5");
     EXPECT_EQ(named.output, byId.output);
     EXPECT_NE(named.output.find("\"world\": 0, \"name\": \"space\","), std::string::npos) << named.output;
     EXPECT_NE(named.output.find("\"clip\": {\"id\": 0, \"name\": \"main\","), std::string::npos);

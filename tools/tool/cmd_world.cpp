@@ -19,7 +19,7 @@ static const char* worldUsage =
     "usage: brimlight-tool world IMAGE --world ID [--camera ID --camera-time T] "
     "[--clip ID --time T]\n"
     "  IDs are numbers, or names where the image's map of names has them\n"
-    "  (brimlight-tool world @main --world space --camera 0 --camera-time 0.5 --clip main --time 0)\n";
+    "  (brimlight-tool world @main --world space --camera orbit --camera-time 0.5 --clip main --time 0)\n";
 
 static bool parseFloat(const std::string& text, float& out) {
     if (text.empty()) return false;
