@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 // The maps of the embedded images (tool_names.S, made by the build).
 extern "C" const char brimMainNames[], brimMainNamesEnd[];
@@ -27,9 +28,20 @@ ImageNames findImageNames(const std::string& image, const std::vector<uint8_t>& 
                                 : std::string(brimLoadingNames, brimLoadingNamesEnd);
     } else {
         names.source = namesPathFor(image);
+        struct stat info {};
+        if (stat(names.source.c_str(), &info) != 0) {
+            names.why = "there is no " + names.source;
+            return names;
+        }
+        // A map holds a line per name and event: far below this (and a
+        // device such as /dev/zero is none).
+        if (!S_ISREG(info.st_mode) || info.st_size > (off_t(16) << 20)) {
+            names.why = names.source + " is not a map of names (not a file, or too large)";
+            return names;
+        }
         std::ifstream in(names.source, std::ios::binary);
         if (!in) {
-            names.why = "there is no " + names.source;
+            names.why = "cannot read " + names.source;
             return names;
         }
         std::ostringstream all;
