@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test check bench video measure-soundtrack clean windows release release-check
+.PHONY: all deps configure build run show test check bench video measure-soundtrack clean windows release release-check
 
 all: build
 
@@ -17,8 +17,15 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what the show needs: the player and the content it embeds.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target brimlight
 	./$(BUILD)/brimlight
+
+# After an edit to the show: the images, the player and the tool that embed
+# them (brimlight-tool ... @main then shows the new show).
+show: configure
+	cmake --build $(BUILD) -j $(JOBS) --target brimlight brimlight-tool
 
 # The sanitizer run (see test-asan below) is part of every test run.
 # The end-to-end tests drive real windows under Xvfb with timeouts: they run
@@ -34,6 +41,8 @@ check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
 	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_' -E '^e2e_(soak|wine_.*)$$'
 
+# Several minutes: BM_MainShowFrames alone plays the whole show at three
+# window sizes (over three minutes); bench/README.md says what it measures.
 bench: build
 	./$(BUILD)/brimlight-bench
 

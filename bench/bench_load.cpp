@@ -21,6 +21,7 @@
 #include "texgen/texture_upload.h"
 #include "texgen_bench.h"
 #include "timeline/event.h"
+#include "tool/progress.h"
 
 #include <benchmark/benchmark.h>
 
@@ -261,13 +262,17 @@ void BM_MainShowFrames(benchmark::State& state) {
         std::fclose(f);
     }
     std::vector<double> ms, perSecond;
+    // The whole show at three sizes takes minutes: say how far it is.
+    const int64_t frames = int64_t(end) * 60 / 100 + 1;
     for (auto _ : state) {
         ms.clear();
         perSecond.assign(size_t(end / 100 + 1), 0.0);
         shell.input.quitRequested = false;
+        Progress progress = startProgress("frames at " + std::to_string(width) + "x" + std::to_string(height));
         for (int64_t frame = 0;; ++frame) {
             const int32_t clock = demoClockFromSeconds(double(frame) / 60);
             if (clock > end) break;
+            updateProgress(progress, frame, frames, clock / 100.0);
             const auto t0 = std::chrono::steady_clock::now();
             platformFreezeClock(true, uint32_t(clock) * 10u);
             drawShowFrame(clock, show);

@@ -3,6 +3,7 @@
 #include "main_show.h"
 
 void buildMainShow(ShowBuilder& show) {
+    show.soundtrack(BeatGrid::lengthHundredths);
     MainShow::textures(show);
     MainShow::scenes(show);
     MainShow::worlds(show);

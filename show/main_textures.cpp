@@ -43,7 +43,7 @@ const std::vector<Sheet>& sheets() {
         {"credits",
          {.font = FontVerdana, .height = lineHeight, .bold = true},
          {"CODE", "ORLA VANTE", "MUSIC", "TOMS REDGRAVE", "GRAPHICS", "IDA MORWEN",
-          "SEE YOU IN VELLMARK", "22 - 24 . 08 . 2008"}},
+          "SEE YOU IN VELLMARK"}},
         // How to reach the party: beside the poster, and on the end card.
         {"contact",
          {.font = FontVerdana, .height = smallHeight, .bold = true},
@@ -198,8 +198,7 @@ void cityMaterials(ShowBuilder& show) {
 // every sub-id.
 void pictures(ShowBuilder& show) {
     Recipe& r = show.recipe("pictures", 512);
-    for (const char* name : {"mandelbrot", "julia", "spheres", "landscape", "harbour", "poster"})
-        r.picture(0, name).exportAs(0, std::string("pic/") + name);
+    r.picture(0, "poster").exportAs(0, "pic/poster");
     // 16:9 crops from the middle of the square pictures, for the band:
     // rows stretched by 16/9 about the middle row.
     for (const char* name : {"mandelbrot", "julia", "spheres", "landscape", "harbour"})

@@ -12,19 +12,20 @@ using namespace BeatGrid;
 
 // A text line of a sheet, its middle row at cy.
 void line(ShowBuilder& show, Span s, const std::string& sheetLine, int cy,
-          Rgba colour = white, int driftX = 0) {
+          Rgba colour = white, int driftX = 0, Where where = Where::current()) {
     Card c;
     c.rect = rectAround(canvasCentreX, cy, lineQuad, lineQuad);
     c.colour = colour;
     c.fadeIn = 25;
     c.fadeOut = 35;
     c.driftX = driftX;
-    show.textCard(s, sheetLine, c);
+    show.textCard(s, sheetLine, c, where);
 }
 
 // The party's name over the logo World, its middle row at cy, growing from
 // one square size to another, faded in and out.
-void title(ShowBuilder& show, Span s, int fromSize, int toSize, int cy) {
+void title(ShowBuilder& show, Span s, int fromSize, int toSize, int cy,
+           Where where = Where::current()) {
     const Rect from = rectAround(canvasCentreX, cy, fromSize, fromSize);
     const Rect to = rectAround(canvasCentreX, cy, toSize, toSize);
     const Time fade = 40;
@@ -32,9 +33,9 @@ void title(ShowBuilder& show, Span s, int fromSize, int toSize, int cy) {
     const int middleTo = toSize - (toSize - fromSize) * fade / s.length();
     const Rect a = rectAround(canvasCentreX, cy, middleFrom, middleFrom);
     const Rect b = rectAround(canvasCentreX, cy, middleTo, middleTo);
-    show.image(s.head(fade), "title/0", {clearWhite, white, alphaOver, from, a, Layer::text});
-    show.image({s.from + fade, s.to - fade}, "title/0", {white, white, alphaOver, a, b, Layer::text});
-    show.image(s.tail(fade), "title/0", {white, clearWhite, alphaOver, b, to, Layer::text});
+    show.image(s.head(fade), "title/0", {clearWhite, white, alphaOver, from, a, Layer::text}, where);
+    show.image({s.from + fade, s.to - fade}, "title/0", {white, white, alphaOver, a, b, Layer::text}, where);
+    show.image(s.tail(fade), "title/0", {white, clearWhite, alphaOver, b, to, Layer::text}, where);
 }
 
 // Where the title sits under the logo's ring.
@@ -47,17 +48,17 @@ constexpr int contactQuad = 490;
 constexpr Rgba courtNight = rgba(18, 46, 70);
 
 // How to join: a headline and the lines under it, centred on cx from top.
-void contactCard(ShowBuilder& show, Span s, int cx, int top) {
+void contactCard(ShowBuilder& show, Span s, int cx, int top, Where where = Where::current()) {
     Card c;
     c.fadeIn = 40;
     c.fadeOut = 35;
     c.rect = rectAround(cx, top, 540, 540);
-    show.textCard(s, "contactHead/0", c);
+    show.textCard(s, "contactHead/0", c, where);
     const int rows[5] = {top + 68, top + 108, top + 148, top + 208, top + 248};
     for (int k = 0; k < 5; ++k) {
         c.rect = rectAround(cx, rows[k], contactQuad, contactQuad);
         c.colour = k == 1 || k == 2 ? rgba(255, 225, 140) : white;
-        show.textCard(s, "contact/" + std::to_string(k), c);
+        show.textCard(s, "contact/" + std::to_string(k), c, where);
     }
 }
 
@@ -73,18 +74,19 @@ View cam(int camera, Range cameraTime, Range clipTime = {0, 1}) {
 // A transition onto a new shot: the first frames of the shot pulled about
 // by a grid warp that settles (modes 0 and 5 run their amount down, the
 // others swell and die away on their own).
-void warpIn(ShowBuilder& show, Time at, int mode, Time length = BeatGrid::beatHundredths * 2) {
+void warpIn(ShowBuilder& show, Time at, int mode, Time length = BeatGrid::beatHundredths * 2,
+            Where where = Where::current()) {
     Warp w;
     w.mode = mode;
     w.amount = (mode == 0 || mode == 5) ? Range{1, 0} : Range{0, 1};
     w.slot = 1;
-    show.gridWarp(lasting(at, length), w);
+    show.gridWarp(lasting(at, length), w, where);
 }
 
 // A drop: a white flash, a zoom blur streaking out from the middle (as
 // strong as streak) and the camera shaken hard, calming over two bars.
-void drop(ShowBuilder& show, Time at, int streak = 160) {
-    show.flash(at, 45);
+void drop(ShowBuilder& show, Time at, int streak = 160, Where where = Where::current()) {
+    show.flash(at, 45, white, Layer::fade, where);
     Feedback z;
     z.from = rgba(255, 255, 255, streak);
     z.to = rgba(255, 255, 255, 0);
@@ -92,15 +94,15 @@ void drop(ShowBuilder& show, Time at, int streak = 160) {
     z.slot = 2;
     z.count = 10;
     z.amount = 30;
-    show.zoomBlur(lasting(at, 90), z);
+    show.zoomBlur(lasting(at, 90), z, where);
     Shake k;
     k.amplitude = {0.8f, 0};  // up to 0.4 units on eye and target
     k.period = 4;
-    show.shake(lasting(at, 2 * barHundredths), k);
+    show.shake(lasting(at, 2 * barHundredths), k, where);
 }
 
 // A short zoom-blur streak on the first beat of every bar of a stretch.
-void barPulses(ShowBuilder& show, int firstBar, int count) {
+void barPulses(ShowBuilder& show, int firstBar, int count, Where where = Where::current()) {
     for (int n = firstBar; n < firstBar + count; ++n) {
         Feedback z;
         z.from = rgba(255, 255, 255, 90);
@@ -109,26 +111,26 @@ void barPulses(ShowBuilder& show, int firstBar, int count) {
         z.slot = 2;
         z.count = 6;
         z.amount = 18;
-        show.zoomBlur(lasting(bar(n), 30), z);
+        show.zoomBlur(lasting(bar(n), 30), z, where);
     }
 }
 
 // A backdrop picture under a World, for the stretch it plays.
-void backdrop(ShowBuilder& show, Span s, const std::string& texture) {
+void backdrop(ShowBuilder& show, Span s, const std::string& texture, Where where = Where::current()) {
     Quad q;
     q.blend = opaque;
     q.track = Layer::backdrop;
-    show.image(s, texture, q);
+    show.image(s, texture, q, where);
 }
 
 // The band in one colour under a World (a clear would paint the bars
 // outside the band too).
-void backdrop(ShowBuilder& show, Span s, Rgba colour) {
+void backdrop(ShowBuilder& show, Span s, Rgba colour, Where where = Where::current()) {
     Quad q;
     q.from = q.to = colour;
     q.blend = opaque;
     q.track = Layer::backdrop;
-    show.flat(s, q);
+    show.flat(s, q, where);
 }
 
 void intro(ShowBuilder& show) {
@@ -373,6 +375,7 @@ void build(ShowBuilder& show) {
     held.rect = rectAround(canvasCentreX, canvasCentreY, 1000, 1000);
     held.fadeIn = 0;
     held.fadeOut = 0;
+    held.brief = true;  // a word on the silent beat before the drop
     show.textCard(between(silentBeat, bar(64)), "call/4", held);
 }
 

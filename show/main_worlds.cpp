@@ -40,11 +40,11 @@ void space(ShowBuilder& show) {
     w.scene("moon").parent(orbit).at(12, 0, 0).scale(1.6f);
 
     // Camera 0: the long approach of the opening; 1: round the planet.
-    w.camera(0)
+    w.camera(0, "approach")
         .eye(pathOf({{0, {1, 4, 23}}, {0.6f, {6, 2.8f, 15}}, {1, {8.5f, 2.2f, 11.5f}}}))
         .target(pathOf({{0, {0, 0, 0}}, {1, {0, 0.5f, 0}}}))
         .fieldOfView(keys({{0, 40}, {1, 50}}, HermiteInterpolation));
-    w.camera(1)
+    w.camera(1, "orbit")
         .eye(pathOf({{0, {13, 2, 8}}, {0.5f, {2, 3.5f, 13}}, {1, {-11, 1.5f, 8}}}))
         .target(still({0, 0, 0}))
         .roll(keys({{0, -6}, {1, 6}}, LinearInterpolation));

@@ -52,7 +52,8 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL link_show_framework_tests)
 
 add_custom_command(
-  OUTPUT ${SHOW_OUT}/main.prj ${SHOW_OUT}/loading.prj
+  OUTPUT ${SHOW_OUT}/main.prj ${SHOW_OUT}/loading.prj ${SHOW_OUT}/main.names
+         ${SHOW_OUT}/loading.names
   COMMAND show-build ${SHOW_OUT} ${PICTURES_OUT}
   DEPENDS show-build ${PICTURES_OUT}/pictures.list
   COMMENT "Building the Project images")
@@ -75,5 +76,6 @@ add_custom_command(
   COMMENT "Rendering and encoding the soundtrack")
 
 add_custom_target(show_content DEPENDS
-  ${SHOW_OUT}/main.prj ${SHOW_OUT}/loading.prj ${SHOW_OUT}/soundtrack.bin
+  ${SHOW_OUT}/main.prj ${SHOW_OUT}/loading.prj ${SHOW_OUT}/main.names ${SHOW_OUT}/loading.names
+  ${SHOW_OUT}/soundtrack.bin
   ${PICTURES_OUT}/icon.rgba)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 ShowBuilder::ShowBuilder(std::string picturesDir) : picturesDir(std::move(picturesDir)) {}
@@ -14,30 +15,45 @@ static void claimName(std::map<std::string, int>& names, const std::string& name
         throw std::invalid_argument(std::string(kind) + " " + name + " is declared twice");
 }
 
-Recipe& ShowBuilder::recipe(const std::string& name, int size) {
+std::string scoreLine(const Where& where) {
+    // The folder and the file: "show/main_timeline.cpp", not the whole path.
+    const std::string file = where.file_name();
+    size_t cut = file.rfind('/');
+    if (cut != std::string::npos && cut > 0) cut = file.rfind('/', cut - 1);
+    return (cut == std::string::npos ? file : file.substr(cut + 1)) + ":" +
+           std::to_string(where.line());
+}
+
+std::string ShowBuilder::callPlace(const Call& c) {
+    return scoreLine(c.where) + ": " + c.helper + " at " + timeText(c.at);
+}
+
+Recipe& ShowBuilder::recipe(const std::string& name, int size, Where where) {
     int exponent = 0;
     while ((32 << exponent) < size && exponent < 5) ++exponent;
     if ((32 << exponent) != size)
-        throw std::invalid_argument("texture " + name + ": size " + std::to_string(size) +
-                                    " is not a power of two from 32 to 1024");
+        throw std::invalid_argument(scoreLine(where) + ": texture " + name + ": size " +
+                                    std::to_string(size) + " is not a power of two from 32 to 1024");
     if (recipes.size() >= 255) throw std::invalid_argument("more than 255 texture recipes");
     claimName(recipeNames, name, int(recipes.size()), "recipe");
     recipes.emplace_back(*this, int(recipes.size()), exponent, name);
     return recipes.back();
 }
 
-SceneBuilder& ShowBuilder::scene(const std::string& name, bool colourFromWorld) {
+SceneBuilder& ShowBuilder::scene(const std::string& name, bool colourFromWorld, Where where) {
     // World objects name Scenes with a signed byte.
     if (scenes.size() >= 128) throw std::invalid_argument("more than 128 Scenes");
     claimName(sceneNames, name, int(scenes.size()), "Scene");
+    sceneWhere.push_back(scoreLine(where));
     scenes.emplace_back(*this, int(scenes.size()), colourFromWorld, name);
     return scenes.back();
 }
 
-WorldBuilder& ShowBuilder::world(const std::string& name) {
+WorldBuilder& ShowBuilder::world(const std::string& name, Where where) {
     // WorldInstance objects name Worlds with a signed byte.
     if (worlds.size() >= 128) throw std::invalid_argument("more than 128 Worlds");
     claimName(worldNames, name, int(worlds.size()), "World");
+    worldWhere.push_back(scoreLine(where));
     worlds.emplace_back(*this, int(worlds.size()), name);
     return worlds.back();
 }
@@ -59,15 +75,16 @@ void ShowBuilder::checkSelection(int list, int stepLimit) const {
 }
 
 void ShowBuilder::textSheet(const std::string& name, int size, const TextLook& look,
-                            const std::vector<std::string>& lines) {
-    Recipe& r = recipe(name, size);
+                            const std::vector<std::string>& lines, Where where) {
+    Recipe& r = recipe(name, size, where);
     for (size_t i = 0; i < lines.size(); ++i)
-        r.centredText(0, lines[i], look).exportAs(0, name + "/" + std::to_string(i));
+        r.centredText(0, lines[i], look).exportAs(0, name + "/" + std::to_string(i), false, where);
 }
 
-void ShowBuilder::registerTexture(const std::string& name, TexRef ref) {
+void ShowBuilder::registerTexture(const std::string& name, TexRef ref, const Where& where) {
     if (!textures.emplace(name, ref).second)
-        throw std::invalid_argument("texture " + name + " is exported twice");
+        throw std::invalid_argument(scoreLine(where) + ": texture " + name + " is exported twice");
+    textureWhere[name] = scoreLine(where);
 }
 
 template <class Map>
@@ -82,6 +99,7 @@ TexRef ShowBuilder::texture(const std::string& name, const std::string& place) c
     if (it == textures.end())
         throw std::invalid_argument(
             unknownNameMessage("texture exported as", name, place, namesOf(textures)));
+    usedTextures.insert(name);
     return it->second;
 }
 
@@ -89,6 +107,7 @@ int ShowBuilder::sceneId(const std::string& name, const std::string& place) cons
     auto it = sceneNames.find(name);
     if (it == sceneNames.end())
         throw std::invalid_argument(unknownNameMessage("Scene named", name, place, namesOf(sceneNames)));
+    usedScenes.insert(name);
     return scenes[it->second].id();
 }
 
@@ -96,6 +115,7 @@ int ShowBuilder::worldId(const std::string& name, const std::string& place) cons
     auto it = worldNames.find(name);
     if (it == worldNames.end())
         throw std::invalid_argument(unknownNameMessage("World named", name, place, namesOf(worldNames)));
+    usedWorlds.insert(name);
     return worlds[it->second].id();
 }
 
@@ -119,39 +139,9 @@ std::string timeText(Time t) {
     return text;
 }
 
-std::string eventPlace(Span s) { return "an event at " + timeText(s.from); }
-
-std::string nearestName(const std::string& name, const std::vector<std::string>& known) {
-    // Edit distance with swapped neighbours as one edit ("spcae" is one from "space").
-    auto distance = [](const std::string& a, const std::string& b) {
-        std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-        for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-        for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-        for (size_t i = 1; i <= a.size(); ++i)
-            for (size_t j = 1; j <= b.size(); ++j) {
-                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                                    d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-            }
-        return d[a.size()][b.size()];
-    };
-    std::string best;
-    size_t bestDistance = std::max<size_t>(1, name.size() / 3) + 1;
-    for (const std::string& k : known) {
-        const size_t d = distance(name, k);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = k;
-        }
-    }
-    return best;
-}
-
 std::string unknownNameMessage(const std::string& what, const std::string& name,
                                const std::string& place, const std::vector<std::string>& known) {
-    std::string message = "no " + what + " " + name;
-    if (!place.empty()) message += " in " + place;
+    std::string message = (place.empty() ? "" : place + ": ") + "no " + what + " " + name;
     const std::string nearest = nearestName(name, known);
     if (!nearest.empty()) message += " (did you mean " + nearest + "?)";
     return message;
@@ -179,20 +169,75 @@ const std::vector<uint8_t>& ShowBuilder::picture(const std::string& name) {
     return pictures.emplace(name, std::move(bytes)).first->second;
 }
 
-EventRecord& ShowBuilder::add(EventRecord e) {
-    if (e.start < 0 || e.end > 0xFFFF || e.end < e.start)
-        throw std::invalid_argument(std::string("a ") + eventKindName(e.type) + " event spans " +
-                                    timeText(e.start) + " to " + timeText(e.end) +
-                                    "; events run from 0 to 655.35 s, and end after they start");
-    if (e.track < 0 || e.track > 255) throw std::invalid_argument("tracks are 0..255");
+EventRecord& ShowBuilder::add(EventRecord e, Where where) {
+    // Times are checked by build(), once the show's end is known.
+    if (e.track < 0 || e.track > 255)
+        throw std::invalid_argument(callPlace(current.helper ? current : Call{"add", where, e.start}) +
+                                    ": tracks are 0..255");
+    origins.push_back(current.helper ? current : Call{"add", where, e.start});
     events.push_back(std::move(e));
     return events.back();
 }
 
+// The order build() writes the events in: by track, then as added.
+static std::vector<size_t> writtenOrder(const std::vector<EventRecord>& events) {
+    std::vector<size_t> order(events.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return events[a].track < events[b].track; });
+    return order;
+}
+
+static const WorldBuilder* worldById(const std::deque<WorldBuilder>& worlds, int id) {
+    for (const WorldBuilder& w : worlds)
+        if (w.id() == id) return &w;
+    return nullptr;
+}
+
 ProjectImage ShowBuilder::build() const {
-    for (const CameraRequest& r : cameraRequests)
-        for (const WorldBuilder& w : worlds)
-            if (w.id() == r.world) w.checkCamera(r.camera, r.place);
+    for (const CameraRequest& r : cameraRequests) worldById(worlds, r.world)->checkCamera(r.camera, r.place);
+    for (const CameraRequest& r : renderRequests) {
+        const WorldBuilder& w = *worldById(worlds, r.world);
+        if (!w.drawsSomething())
+            throw std::invalid_argument(r.place + ": World " + w.name() +
+                                        " places no Scene, World or emitter, so nothing is drawn");
+    }
+    // The show ends at its first EndShow; the soundtrack at its length.
+    Time showEnd = -1;
+    size_t showEndIndex = 0;
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].type == EndShow && (showEnd < 0 || events[i].start < showEnd)) {
+            showEnd = events[i].start;
+            showEndIndex = i;
+        }
+    for (size_t i = 0; i < events.size(); ++i) {
+        const EventRecord& e = events[i];
+        const std::string place = callPlace(origins[i]);
+        if (showEnd >= 0 && e.type != EndShow && e.start >= showEnd)
+            throw std::invalid_argument(place + " is after the show's end (" + timeText(showEnd) +
+                                        ", the endShow at " + scoreLine(origins[showEndIndex].where) +
+                                        ")");
+        if (soundtrackLength > 0 && e.start >= soundtrackLength)
+            throw std::invalid_argument(place + " is after the soundtrack's end (" +
+                                        timeText(soundtrackLength) + ")");
+        if (e.start < 0 || e.end > 0xFFFF || e.end < e.start)
+            throw std::invalid_argument(place + ": its event would run from " + timeText(e.start) +
+                                        " to " + timeText(e.end + 1) +
+                                        "; events run from 0 to 655.35 s");
+    }
+    for (const WorldBuilder& w : worlds)
+        for (int clip = 0; clip < w.clipCount(); ++clip)
+            if (!playedClips.count({w.id(), clip})) {
+                std::vector<std::string> played;
+                for (int other = 0; other < w.clipCount(); ++other)
+                    if (playedClips.count({w.id(), other})) played.push_back(w.clipName(other));
+                std::string message = w.clipWhere(clip) + ": clip " + w.clipName(clip) +
+                                      " of World " + w.name() +
+                                      " is never played: no play, animate, render or nested clip names it";
+                const std::string nearest = nearestName(w.clipName(clip), played);
+                if (!nearest.empty()) message += " (did you mean " + nearest + "?)";
+                throw std::invalid_argument(message);
+            }
     ProjectImage image;
     std::vector<TextureRecipe> recipeRecords;
     for (const Recipe& r : recipes) recipeRecords.push_back(r.commands());
@@ -204,9 +249,52 @@ ProjectImage ShowBuilder::build() const {
     std::vector<WorldRecord> worldRecords;
     for (const WorldBuilder& w : worlds) worldRecords.push_back(w.finished());
     writeWorldSection(image.worlds, worldRecords);
-    std::vector<EventRecord> ordered = events;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const EventRecord& a, const EventRecord& b) { return a.track < b.track; });
+    std::vector<EventRecord> ordered;
+    for (size_t i : writtenOrder(events)) ordered.push_back(events[i]);
     writeEventSection(image.events, ordered);
     return image;
+}
+
+std::vector<std::string> ShowBuilder::warnings() const {
+    std::vector<std::string> out = cardWarnings;
+    auto unused = [&](const std::string& where, const char* kind, const std::string& name) {
+        if (keptUnused.count(name)) return;
+        out.push_back(where + ": " + kind + " " + name + " is declared but nothing uses it (remove it, or "
+                      "show.keepUnused(\"" + name + "\") if it is kept on purpose)");
+    };
+    for (const auto& [name, where] : textureWhere)
+        if (!usedTextures.count(name)) unused(where, "texture", name);
+    for (const auto& [name, index] : sceneNames)
+        if (!usedScenes.count(name)) unused(sceneWhere[size_t(index)], "Scene", name);
+    for (const auto& [name, index] : worldNames)
+        if (!usedWorlds.count(name)) unused(worldWhere[size_t(index)], "World", name);
+    // In the order of the score: by file, then by line.
+    auto key = [](const std::string& w) {
+        const size_t colon = w.find(':');
+        return std::make_pair(w.substr(0, colon), std::atoi(w.c_str() + colon + 1));
+    };
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+    return out;
+}
+
+NameMap ShowBuilder::names(const std::vector<uint8_t>& imageBytes) const {
+    NameMap map;
+    map.imageSize = imageBytes.size();
+    map.imageHash = imageHash(imageBytes.data(), imageBytes.size());
+    for (const auto& [name, ref] : textures)
+        map.things.push_back({NameKind::texture, -1, ref.id, ref.sub, name, textureWhere.at(name)});
+    for (const auto& [name, index] : sceneNames)
+        map.things.push_back({NameKind::scene, -1, scenes[size_t(index)].id(), 0, name, sceneWhere[size_t(index)]});
+    for (const auto& [name, index] : worldNames) {
+        const WorldBuilder& w = worlds[size_t(index)];
+        map.things.push_back({NameKind::world, -1, w.id(), 0, name, worldWhere[size_t(index)]});
+        for (const auto& [camera, cameraName, where] : w.cameraNames())
+            map.things.push_back({NameKind::camera, w.id(), camera, 0, cameraName, where});
+        for (int clip = 0; clip < w.clipCount(); ++clip)
+            map.things.push_back({NameKind::clip, w.id(), clip, 0, w.clipName(clip), w.clipWhere(clip)});
+    }
+    for (size_t i : writtenOrder(events))
+        map.events.push_back({origins[i].helper, scoreLine(origins[i].where)});
+    return map;
 }

@@ -43,15 +43,15 @@ std::string SceneBuilder::place(size_t objectIndex) const {
     return "Scene " + sceneName + ", object " + std::to_string(objectIndex);
 }
 
-Obj& Obj::texture(const std::string& name) {
-    const TexRef t = scene->builder().texture(name, scene->place(index));
+Obj& Obj::texture(const std::string& name, std::source_location where) {
+    const TexRef t = scene->builder().texture(name, scoreLine(where) + ": " + scene->place(index));
     record().textureId = t.id;
     record().textureSubId = subIdForMesh(t, name);
     return *this;
 }
 
-Obj& Obj::envTexture(const std::string& name) {
-    const TexRef t = scene->builder().texture(name, scene->place(index));
+Obj& Obj::envTexture(const std::string& name, std::source_location where) {
+    const TexRef t = scene->builder().texture(name, scoreLine(where) + ": " + scene->place(index));
     record().envTextureId = t.id;
     record().envTextureSubId = subIdForMesh(t, name);
     return *this;
@@ -227,10 +227,10 @@ Obj SceneBuilder::group(std::vector<Obj> children) {
 }
 
 void SceneBuilder::textureDeform(const Obj& source, const std::string& texture,
-                                 const DeformSettings& settings) {
-    const TexRef t = show.texture(texture, "the TextureDeform of Scene " + sceneName);
+                                 const DeformSettings& settings, std::source_location where) {
+    const TexRef t = show.texture(texture, scoreLine(where) + ": the textureDeform of Scene " + sceneName);
     if (!t.kept)
-        throw std::invalid_argument("TextureDeform samples " + texture +
+        throw std::invalid_argument(scoreLine(where) + ": textureDeform samples " + texture +
                                     ", which must be exported with its pixels kept");
     if (settings.weightChannel < 0 || settings.weightChannel > 4)
         throw std::invalid_argument("deform weight channel is not 0..4");

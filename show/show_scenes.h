@@ -5,6 +5,7 @@
 #include "author/scene_writer.h"
 #include "show_textures.h"
 
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ public:
     Obj& rotate(Vector3 axis, float degrees);
     Obj& transform(const Matrix4& m);  // applied after what is there
 
-    Obj& texture(const std::string& name);
-    Obj& envTexture(const std::string& name);  // additive sphere-mapped second pass
+    Obj& texture(const std::string& name, std::source_location where = std::source_location::current());
+    // Additive sphere-mapped second pass.
+    Obj& envTexture(const std::string& name, std::source_location where = std::source_location::current());
     Obj& repeat(int u, int v);
     Obj& offsetUV(float u, float v);  // 0..1 in 255ths
     Obj& mirror(bool u, bool v);
@@ -100,7 +102,8 @@ public:
     Obj group(std::vector<Obj> children);
 
     // Operators, changing an earlier object in place.
-    void textureDeform(const Obj& source, const std::string& texture, const DeformSettings& settings);
+    void textureDeform(const Obj& source, const std::string& texture, const DeformSettings& settings,
+                       std::source_location where = std::source_location::current());
     void subdivide(const Obj& source, int times, bool butterfly);
     void smooth(const Obj& source, int times);
 

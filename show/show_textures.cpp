@@ -67,9 +67,10 @@ Recipe& Recipe::command(TextureCommandRecord c) {
     return *this;
 }
 
-Recipe& Recipe::exportAs(int layer, const std::string& name, bool keepPixels) {
+Recipe& Recipe::exportAs(int layer, const std::string& name, bool keepPixels,
+                         std::source_location where) {
     if (nextSubId > 255) throw std::invalid_argument("texture " + name + ": recipe is full");
-    show.registerTexture(name, TexRef{record.textureId, nextSubId, keepPixels});
+    show.registerTexture(name, TexRef{record.textureId, nextSubId, keepPixels}, where);
     record.commands.push_back(makeTextureCommand(layerParam(layer), nextSubId, keepPixels));
     ++nextSubId;
     return *this;

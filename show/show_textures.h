@@ -5,6 +5,7 @@
 #include "author/texture_writer.h"
 #include "show_time.h"
 
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,8 @@ public:
     const TextureRecipe& commands() const { return record; }
 
     // MakeTexture: exports Layer layer under name as the next sub-id.
-    Recipe& exportAs(int layer, const std::string& name, bool keepPixels = false);
+    Recipe& exportAs(int layer, const std::string& name, bool keepPixels = false,
+                     std::source_location where = std::source_location::current());
 
     // Generators (Parts of the texture generator, in operator-id order).
     Recipe& radialGradient(int layer, int radius, Write w = {});

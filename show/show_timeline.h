@@ -37,7 +37,10 @@ struct Card {
     Time fadeIn = 30, fadeOut = 30;
     int driftX = 0, driftY = 0;
     int track = Layer::text;
+    bool brief = false;  // on screen under minimumCardTime on purpose: no warning
 };
+// The least time a card is on screen to be read.
+constexpr Time minimumCardTime = 100;
 
 // The capture-and-redraw effects (ZoomEcho, BlurPasses, ContrastGlow,
 // ZoomBlur): colour and blend of the redraw, passes and step.

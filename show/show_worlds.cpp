@@ -182,10 +182,13 @@ ClipEdit& ClipEdit::particleSize(const TrackRecord& t) {
     return *this;
 }
 
-ClipEdit& ClipEdit::nested(const std::string& clipName, const TrackRecord& time) {
+ClipEdit& ClipEdit::nested(const std::string& clipName, const TrackRecord& time,
+                           std::source_location where) {
     const int shown = world->shownWorld(object);
-    if (shown < 0) throw std::invalid_argument("only a WorldInstance plays a nested clip");
-    const int index = world->builder().worldBuilder(shown).clipIndex(clipName);
+    if (shown < 0)
+        throw std::invalid_argument(scoreLine(where) + ": only a WorldInstance plays a nested clip");
+    const int index = world->builder().worldBuilder(shown).clipIndex(clipName, scoreLine(where) + ": nested");
+    world->builder().markClipPlayed(shown, index);
     record().nestedClip = TrackRecord{StepInterpolation, {{0, float(index)}}};
     record().nestedTime = time;
     return *this;
@@ -234,9 +237,10 @@ WObj& WObj::blend(MeshBlend b) {
     return *this;
 }
 
-WObj& WObj::billboards(const std::string& texture) {
+WObj& WObj::billboards(const std::string& texture, std::source_location where) {
     if (!isEmitter(record().type)) throw std::invalid_argument("only emitters draw billboards");
-    const TexRef t = world->builder().texture(texture, "the billboards of World " + world->name());
+    const TexRef t = world->builder().texture(
+        texture, scoreLine(where) + ": the billboards of World " + world->name());
     if (t.sub > 7) throw std::invalid_argument("billboard texture " + texture + " has sub-id above 7");
     record().flags |= objectBillboardsFlag | textureFlags(t.sub);
     record().textureId = t.id;
@@ -249,8 +253,8 @@ WObj& WObj::trails(int points, int spacing) {
     return *this;
 }
 
-ClipEdit WObj::in(const std::string& clip) {
-    return ClipEdit(*world, index, size_t(world->clip(clip)));
+ClipEdit WObj::in(const std::string& clip, std::source_location where) {
+    return ClipEdit(*world, index, size_t(world->clip(clip, scoreLine(where))));
 }
 
 WorldBuilder::WorldBuilder(ShowBuilder& show, int id, std::string name)
@@ -269,11 +273,12 @@ void WorldBuilder::checkCamera(int cameraId, const std::string& place) const {
                                 " (its cameras: " + ids + "), asked for in " + place);
 }
 
-int WorldBuilder::clip(const std::string& name) {
+int WorldBuilder::clip(const std::string& name, const std::string& where) {
     auto it = std::find(clipNames.begin(), clipNames.end(), name);
     if (it != clipNames.end()) return int(it - clipNames.begin());
     if (clipNames.size() >= 255) throw std::invalid_argument("a World holds at most 255 clips");
     clipNames.push_back(name);
+    clipPlaces.push_back(where.empty() ? "World " + worldName : where);
     record.clipIds.push_back(int(clipNames.size()) - 1);
     return int(clipNames.size()) - 1;
 }
@@ -282,7 +287,7 @@ int WorldBuilder::clipIndex(const std::string& name, const std::string& place) c
     auto it = std::find(clipNames.begin(), clipNames.end(), name);
     if (it == clipNames.end())
         throw std::invalid_argument(unknownNameMessage(
-            "clip named", name, "World " + worldName + (place.empty() ? "" : ", " + place),
+            "clip named", name, (place.empty() ? "" : place + ": ") + "World " + worldName,
             clipNames));
     return int(it - clipNames.begin());
 }
@@ -343,7 +348,18 @@ WorldBuilder& WorldBuilder::spotLight(Vector3 at, Vector3 direction, float cutof
     return light(l);
 }
 
-CameraEdit WorldBuilder::camera(int cameraId) {
+CameraEdit WorldBuilder::camera(int cameraId, const std::string& name, std::source_location where) {
+    if (!name.empty()) {
+        for (const auto& [id, other, place] : namedCameras)
+            if ((id == cameraId) != (other == name))
+                throw std::invalid_argument(scoreLine(where) + ": World " + worldName + ": camera " +
+                                            std::to_string(cameraId) + " named " + name +
+                                            ", but " + place + " named camera " +
+                                            std::to_string(id) + " " + other);
+        if (std::none_of(namedCameras.begin(), namedCameras.end(),
+                         [&](const auto& c) { return std::get<0>(c) == cameraId; }))
+            namedCameras.push_back({cameraId, name, scoreLine(where)});
+    }
     for (size_t i = 0; i < record.cameras.size(); ++i)
         if (record.cameras[i].cameraId == cameraId) return CameraEdit(*this, i);
     if (cameraId < 0 || cameraId > 255) throw std::invalid_argument("camera ids are bytes");
@@ -367,19 +383,28 @@ WObj WorldBuilder::group() {
     return add(o);
 }
 
-WObj WorldBuilder::scene(const std::string& sceneName) {
+WObj WorldBuilder::scene(const std::string& sceneName, std::source_location where) {
     WorldObjectRecord o;
     o.type = SceneInstance;
-    o.refId = show.sceneId(sceneName, "World " + worldName);
+    o.refId = show.sceneId(sceneName, scoreLine(where) + ": World " + worldName);
     return add(o);
 }
 
-WObj WorldBuilder::world(const std::string& worldName) {
+WObj WorldBuilder::world(const std::string& worldName, std::source_location where) {
     WorldObjectRecord o;
     o.type = WorldInstance;
-    o.refId = show.worldId(worldName, "World " + this->worldName);
-    if (o.refId == record.id) throw std::invalid_argument("a World cannot show itself");
+    o.refId = show.worldId(worldName, scoreLine(where) + ": World " + this->worldName);
+    if (o.refId == record.id)
+        throw std::invalid_argument(scoreLine(where) + ": a World cannot show itself");
+    // Without a nested clip track the shown World plays its first clip.
+    show.markClipPlayed(o.refId, 0);
     return add(o, o.refId);
+}
+
+bool WorldBuilder::drawsSomething() const {
+    return std::any_of(record.objects.begin(), record.objects.end(), [](const WorldObjectRecord& o) {
+        return o.type == SceneInstance || o.type == WorldInstance || isEmitter(o.type);
+    });
 }
 
 WObj WorldBuilder::emitter(int type, const EmitterRecord& e) {

@@ -7,7 +7,9 @@
 #include "world/world.h"
 #include "show_scenes.h"
 
+#include <source_location>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class ShowBuilder;
@@ -89,7 +91,8 @@ public:
     ClipEdit& rate(const TrackRecord& t);
     ClipEdit& particleSize(const TrackRecord& t);
     // WorldInstance: which clip of the shown World plays, and its time.
-    ClipEdit& nested(const std::string& clipName, const TrackRecord& time);
+    ClipEdit& nested(const std::string& clipName, const TrackRecord& time,
+                     std::source_location where = std::source_location::current());
     ClipRecord& record() const;
 
 private:
@@ -113,10 +116,12 @@ public:
     WObj& rotate(Vector3 axis, float degrees);
     // Emitters.
     WObj& blend(MeshBlend b);
-    WObj& billboards(const std::string& texture);
+    WObj& billboards(const std::string& texture,
+                     std::source_location where = std::source_location::current());
     WObj& trails(int points, int spacing);
-    // This object's tracks in the World's clip of that name.
-    ClipEdit in(const std::string& clip);
+    // This object's tracks in the World's clip of that name (declared by
+    // its first mention, which is where a clip nothing plays is reported).
+    ClipEdit in(const std::string& clip, std::source_location where = std::source_location::current());
 
 private:
     WorldBuilder* world;
@@ -136,8 +141,18 @@ public:
 
     // Declares the clip (in order of first mention) and returns its id,
     // which is also its index.
-    int clip(const std::string& name);
+    int clip(const std::string& name, const std::string& where = "");
     int clipIndex(const std::string& name, const std::string& place = "") const;  // throws when unknown
+    int clipCount() const { return int(clipNames.size()); }
+    const std::string& clipName(int index) const { return clipNames[size_t(index)]; }
+    const std::string& clipWhere(int index) const { return clipPlaces[size_t(index)]; }
+    // Whether a render of the World has anything to draw: a Scene, a World
+    // or an emitter.
+    bool drawsSomething() const;
+    // The cameras given names: id, name, score line.
+    const std::vector<std::tuple<int, std::string, std::string>>& cameraNames() const {
+        return namedCameras;
+    }
 
     WorldBuilder& fog(Rgba colour, float start, float end);
     // Up to 8 lights, each on its own GL light number.
@@ -150,11 +165,13 @@ public:
     // A World without lights is drawn with lighting off.
     WorldBuilder& light(const LightRecord& l);
 
-    CameraEdit camera(int cameraId);
+    // A camera by id; a name given once is what the tools take for the id.
+    CameraEdit camera(int cameraId, const std::string& name = "",
+                      std::source_location where = std::source_location::current());
 
     WObj group();
-    WObj scene(const std::string& sceneName);
-    WObj world(const std::string& worldName);
+    WObj scene(const std::string& sceneName, std::source_location where = std::source_location::current());
+    WObj world(const std::string& worldName, std::source_location where = std::source_location::current());
     WObj emitter(int type, const EmitterRecord& e);  // SphereEmitter, BoxEmitter, CylinderEmitter
     WObj planeDeflector(float restitution);
     WObj sphereDeflector(float restitution);
@@ -176,6 +193,8 @@ private:
     WorldRecord record;
     std::string worldName;
     std::vector<std::string> clipNames;
+    std::vector<std::string> clipPlaces;  // per clip: the score line of its first mention
+    std::vector<std::tuple<int, std::string, std::string>> namedCameras;
     std::vector<int> shownWorlds;  // per object: the World id a WorldInstance shows
     int nextObjectId = 0;
 };

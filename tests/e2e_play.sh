@@ -19,6 +19,7 @@ expect_code 2 @main --from soon
 expect_code 2 @main --from -3
 expect_code 2 @main --size 10
 expect_code 2 @main --loop
+expect_code 2 @main --watch
 expect_code 1 "$work/missing.prj"
 expect_code 1 @nothing
 # No display: a message and exit 1, not a window that shows nothing.

@@ -81,11 +81,17 @@ TEST(CommandLines, BadUsageStillExitsTwo) {
 }
 
 TEST(CommandLines, AnUnknownSoloTrackListsTheTracks) {
-    const CommandRun r = run(SOUNDTRACK_BUILD_PATH " " + tempPath("solo") + " --solo nosuch", true);
+    const CommandRun r = run(SOUNDTRACK_BUILD_PATH " " + tempPath("solo") + " --solo nosuch --wav " +
+                                 tempPath("solo.wav"), true);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.output.find("no track named 'nosuch'"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("kick"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("lead"), std::string::npos) << r.output;
+    // A solo is not encoded: without --wav it would render for nothing.
+    const CommandRun lost = run(SOUNDTRACK_BUILD_PATH " " + tempPath("solo") + " --solo lead", true);
+    EXPECT_EQ(lost.code, 2);
+    EXPECT_NE(lost.output.find("--solo, --raw and --dry write only the --wav FILE"), std::string::npos)
+        << lost.output;
 }
 
 // A range into a folder that does not exist yet: the folder is made, every

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -423,13 +425,95 @@ TEST(PlayPreview, ReloadShowsTheRebuiltFileAtTheSameClock) {
     bytes.resize(bytes.size() - 3);
     writeFile(path, bytes);
     EXPECT_FALSE(reloadPlayer(player));
-    EXPECT_NE(player.message.find("reload failed"), std::string::npos) << player.message;
+    EXPECT_NE(player.message.find(" failed, still showing the previous load: "), std::string::npos)
+        << player.message;
     drawPlayerFrame(player, false);
     EXPECT_EQ(centre(), (std::array<uint8_t, 3>{0, 200, 0}));
 
     std::remove(path.c_str());
     EXPECT_FALSE(reloadPlayer(player));
     EXPECT_NE(player.message.find("cannot open"), std::string::npos) << player.message;
+}
+
+// With --watch a change of the file reloads it once it has stood still for a
+// look, at the same clock; every reload says on its message (and stderr)
+// which file it read and when that was written, and a repeat says so.
+TEST(PlayPreview, WatchReloadsAChangedFileAndReloadsSayWhatTheyRead) {
+    auto solid = [](int r) {
+        ProjectImage image;
+        writeEventSection(image.events, {effectEvent(ClearBuffers, 0, 1000, 0,
+                                                     clearBuffersParams(r, 0, 0, 255, true, true))});
+        return image;
+    };
+    const std::string path = writeProject("play-watch.prj", solid(100));
+    Player player;
+    openPaused(player, path);
+    player.watch = true;
+    seekPlayer(player, 300);
+    auto look = [&] {
+        fakeNow += 300;
+        return watchPlayer(player);
+    };
+    EXPECT_FALSE(look()) << "nothing changed";
+    writeProject("play-watch.prj", solid(180));
+    // A stamp a second later than the first file's, whatever the clock's grain.
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    const struct timespec times[2] = {info.st_atim, {info.st_mtim.tv_sec + 1, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_FALSE(look()) << "a change is left until it stands still";
+    EXPECT_TRUE(look()) << player.message;
+    drawPlayerFrame(player, false);
+    EXPECT_EQ(player.shownClock, 300);
+    EXPECT_EQ(centre(), (std::array<uint8_t, 3>{180, 0, 0}));
+    EXPECT_EQ(player.message.rfind("reloaded " + path + " (written ", 0), 0u) << player.message;
+    EXPECT_EQ(player.message.find("as the last load"), std::string::npos) << player.message;
+    EXPECT_FALSE(look()) << "reloaded once";
+    ASSERT_TRUE(reloadPlayer(player));
+    EXPECT_NE(player.message.find(", as the last load), 1 events"), std::string::npos) << player.message;
+    std::remove(path.c_str());
+}
+
+// The overlay names each event as the score does when the image's map of
+// names is there, and its lines wrap to the window instead of running off.
+TEST(PlayPreview, OverlayNamesTheScoresCallsAndWraps) {
+    ProjectImage image;
+    writeEventSection(image.events,
+                      {effectEvent(ClearBuffers, 0, 400, 0, clearBuffersParams(0, 0, 0, 255, true, true)),
+                       fadeEvent(100, 300, 2, {255, 255, 255, 255}, {255, 255, 255, 0})});
+    const std::string path = writeProject("play-names.prj", image);
+    const std::vector<uint8_t> bytes = readImage(path);
+    NameMap map;
+    map.imageSize = bytes.size();
+    map.imageHash = imageHash(bytes.data(), bytes.size());
+    map.events = {{"clear", "show/score.cpp:7"}, {"flash", "show/score.cpp:88"}};
+    const std::string text = nameMapText(map);
+    writeFile(namesPathFor(path), std::vector<uint8_t>(text.begin(), text.end()));
+    Player player;
+    openPaused(player, path);
+    seekPlayer(player, 150);
+    drawPlayerFrame(player, false);
+    const std::vector<std::string> lines = playerOverlayLines(player);
+    EXPECT_NE(lines.back().find("  flash at bar 0:1:1, show/score.cpp:88"), std::string::npos) << lines.back();
+
+    // A map made for other bytes names nothing.
+    writeProject("play-names.prj", ProjectImage{});
+    ASSERT_TRUE(reloadPlayer(player));
+    EXPECT_NE(player.message.find("without names: " + namesPathFor(path) + " was made for another image"),
+              std::string::npos) << player.message;
+    std::remove(namesPathFor(path).c_str());
+
+    struct Case {
+        std::string line;
+        int columns;
+        std::vector<std::string> wrapped;
+    } cases[] = {
+        {"short", 20, {"short"}},
+        {"reload failed: texture 3 (at byte 578): truncated", 20,
+         {"reload failed:", "  texture 3 (at byte", "  578): truncated"}},
+        {"abcdefghijklmnopqrstuvwxyz", 10, {"abcdefghij", "  klmnopqr", "  stuvwxyz"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapLines({c.line}, c.columns), c.wrapped) << c.line;
 }
 
 // Bytes of heap in use, as the C library counts them.

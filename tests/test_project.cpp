@@ -471,6 +471,9 @@ TEST(ToolCommands, UsageAndEmbeddedImages) {
     EXPECT_EQ(runTool("validate @loading", &out), 0) << out;
     EXPECT_EQ(runTool("events @main", &out), 0) << out;
     EXPECT_NE(out.find("EndShow"), std::string::npos);
+    // With the map of names linked in: names beside ids, the score's call of each event.
+    EXPECT_NE(out.find(" world=0:space camera=0:approach clip=0:main "), std::string::npos) << out;
+    EXPECT_NE(out.find("<- endShow show/main_timeline.cpp:"), std::string::npos) << out;
     const std::string dir = tempPath("export");
     EXPECT_EQ(runTool("export " + dir, &out), 0) << out;
     std::ifstream main(dir + "/main.prj", std::ios::binary | std::ios::ate);

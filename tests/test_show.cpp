@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <map>
 
@@ -77,9 +78,10 @@ bool isBaseline(const uint8_t* data, size_t length) {
 // events of one track keep the order the score added them in.
 TEST(ShowTimeline, SpansAndTrackOrder) {
     ShowBuilder show("");
-    show.world("empty");
+    show.scene("dot").cube();
+    show.world("one").scene("dot");
     show.fadeOut(bars(2), black);                       // track fade
-    show.render(bars(0, 2), "empty", View{.camera = 3, .clip = ""});  // track world
+    show.render(bars(0, 2), "one", View{.camera = 3, .clip = ""});  // track world
     show.clear(bars(0, 4), rgba(1, 2, 3));              // track clear
     show.flash(bar(1), 40);                              // track fade, after the fade out
     show.endShow(BeatGrid::showEnd);
@@ -153,6 +155,7 @@ TEST(ShowWorlds, RotationsMatchSceneRotations) {
     const Vector3 axis = vectorNormalize({0.3f, 1, 0.2f});
     w.group().rotate(axis, 50);
     w.group().in("spin").spin({axis, {{0, 0}, {1, 300}}});
+    show.animate(bars(0), "turns", "spin");
 
     Loaded l;
     loadBuilt(l, show);
@@ -182,6 +185,8 @@ TEST(ShowWorlds, EveryObjectHasEveryClip) {
     e.maxParticles = 10;
     w.emitter(BoxEmitter, e).billboards("dot").in("second").rate(ramp(0, 3));
     w.group();
+    show.play(bars(0), "two clips", {.clip = "first"});
+    show.play(bars(1), "two clips", {.clip = "second"});
 
     Loaded l;
     loadBuilt(l, show);
@@ -225,52 +230,71 @@ TEST(ShowBuilderErrors, RejectedDeclarations) {
                    "key times that do not rise");
 }
 
-// The messages say where the mistake is and what was probably meant.
-TEST(ShowBuilderErrors, MessagesNameThePlaceAndTheNearestName) {
-    ShowBuilder show("");
+// The messages say, in the score's words, at which line of it the mistake
+// is and what was probably meant.
+namespace {
+
+std::string messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
+
+// "tests/test_show.cpp:LINE: " for a line of this file.
+std::string here(int line) { return "tests/test_show.cpp:" + std::to_string(line) + ": "; }
+
+// A World with two cameras and a ball, playing its clip "main".
+void spaceShow(ShowBuilder& show) {
     show.recipe("planet", 32).radialGradient(0, 200).exportAs(0, "planet/surface");
-    show.scene("ball").sphere(8, 8);
+    show.scene("ball").sphere(8, 8).texture("planet/surface");
     auto& space = show.world("space");
-    space.camera(0).eye(still({0, 0, 5})).target(still({0, 0, 0}));
+    space.camera(0, "orbit").eye(still({0, 0, 5})).target(still({0, 0, 0}));
     space.camera(2).eye(still({0, 5, 5})).target(still({0, 0, 0}));
     space.scene("ball").in("main");
-    auto messageOf = [](auto f) -> std::string {
-        try {
-            f();
-        } catch (const std::invalid_argument& e) {
-            return e.what();
-        }
-        return "(accepted)";
-    };
+    show.play(bars(0, 8), "space", {.clip = "main"});
+}
+
+}  // namespace
+
+TEST(ShowBuilderErrors, MessagesNameTheScoreLineAndTheNearestName) {
+    ShowBuilder show("");
+    spaceShow(show);
+    int line = 0;
     struct Case {
         std::string message, expected;
     } cases[] = {
-        {messageOf([&] { show.scene("city").cube(); show.scene("city2").cube().texture("planet/surfase"); }),
-         "no texture exported as planet/surfase in Scene city2, object 0 (did you mean planet/surface?)"},
-        {messageOf([&] { show.render(bars(16), "spcae"); }),
-         "no World named spcae in the WorldRender an event at bar 16 (28.55 s) (did you mean space?)"},
-        {messageOf([&] { show.textCard(bars(2), "nothing/like/it"); }),
-         "no texture exported as nothing/like/it in the text card an event at bar 2 (3.91 s)"},
-        {messageOf([&] { show.render(bars(4), "space", {.clip = "mian"}); }),
-         "no clip named mian in World space, the WorldRender an event at bar 4 (7.43 s) (did you "
-         "mean main?)"},
+        {messageOf([&] { show.scene("city").cube(); line = __LINE__; show.scene("city2").cube().texture("planet/surfase"); }),
+         here(line) + "Scene city2, object 0: no texture exported as planet/surfase (did you mean planet/surface?)"},
+        {messageOf([&] { line = __LINE__; show.render(bars(16), "spcae"); }),
+         here(line) + "render at bar 16 (28.55 s): no World named spcae (did you mean space?)"},
+        {messageOf([&] { line = __LINE__; show.play(bars(0), "spcae"); }),
+         here(line) + "play at bar 0 (0.39 s): no World named spcae (did you mean space?)"},
+        {messageOf([&] { line = __LINE__; show.textCard(bars(2), "nothing/like/it"); }),
+         here(line) + "textCard at bar 2 (3.91 s): no texture exported as nothing/like/it"},
+        {messageOf([&] { line = __LINE__; show.render(bars(4), "space", {.clip = "mian"}); }),
+         here(line) + "render at bar 4 (7.43 s): World space: no clip named mian (did you mean main?)"},
         {messageOf([&] {
              ShowBuilder two("");
              auto& w = two.world("space");
              w.camera(0).eye(still({0, 0, 5})).target(still({0, 0, 0}));
-             two.render(bars(4), "space", View{.camera = 7, .clip = ""});
-             w.camera(2).eye(still({0, 5, 5})).target(still({0, 0, 0}));  // declared later
+             w.scene("ball");
+         }),
+         here(__LINE__ - 2) + "World space: no Scene named ball"},
+        {messageOf([&] {
+             ShowBuilder two("");
+             spaceShow(two);
+             line = __LINE__; two.render(bars(4), "space", View{.camera = 7, .clip = ""});
+             two.worldBuilder(0).camera(3);  // declared later
              two.build();
          }),
-         "World space has no camera 7 (its cameras: 0, 2), asked for in the WorldRender an event "
-         "at bar 4 (7.43 s)"},
-        {messageOf([&] { show.clear(between(at(10, 1, 3), at(10, 1, 3))); }),
-         "a ClearBuffers event needs a span that lasts: it runs from bar 10 beat 1 sixteenth 3 "
-         "(18.76 s) to bar 10 beat 1 sixteenth 3 (18.76 s)"},
-        {messageOf([&] { show.add(effectEvent(WorldRender, 70000, 70010, 0, {})); }),
-         "a WorldRender event spans bar 397 beat 2 sixteenth 0 + 1/100 s (700.00 s) to bar 397 "
-         "beat 2 sixteenth 1 (700.10 s); events run from 0 to 655.35 s, and end after "
-         "they start"},
+         "World space has no camera 7 (its cameras: 0, 2, 3), asked for in " + here(line) +
+             "render at bar 4 (7.43 s)"},
+        {messageOf([&] { line = __LINE__; show.clear(between(at(10, 1, 3), at(10, 1, 3))); }),
+         here(line) + "clear at bar 10 beat 1 sixteenth 3 (18.76 s): its span does not last: it "
+                      "runs from bar 10 beat 1 sixteenth 3 (18.76 s) to bar 10 beat 1 sixteenth 3 (18.76 s)"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.message, c.expected);
     const std::string wide = messageOf(
@@ -284,6 +308,89 @@ TEST(ShowBuilderErrors, MessagesNameThePlaceAndTheNearestName) {
               "(accepted)");
     EXPECT_EQ(nearestName("zzzz", {"planet", "space"}), "");
     EXPECT_EQ(timeText(10), "before bar 0 (0.10 s)");
+}
+
+// What builds without a word but can never be seen stops the build.
+TEST(ShowBuilderErrors, BuildRefusesWhatCanNeverBeSeen) {
+    int line = 0;
+    struct Case {
+        std::function<void(ShowBuilder&)> score;
+        std::string expected;
+    } cases[] = {
+        {[&](ShowBuilder& s) { s.endShow(bar(105)); line = __LINE__; s.flash(bar(200)); },
+         "flash at bar 200 (352.39 s) is after the show's end (bar 105 (185.19 s), the endShow at "},
+        {[&](ShowBuilder& s) { s.soundtrack(BeatGrid::lengthHundredths); line = __LINE__; s.flash(bar(120)); },
+         "flash at bar 120 (211.59 s) is after the soundtrack's end (bar 117 beat 2 sixteenth 1 + 10/100 s (207.40 s))"},
+        {[&](ShowBuilder& s) { line = __LINE__; s.flash(bar(400)); },
+         "flash at bar 400 (704.39 s): its event would run from bar 400 (704.39 s) to bar 400 beat 0 sixteenth 3 + 2/100 s (704.74 s); events run from 0 to 655.35 s"},
+        {[&](ShowBuilder& s) { line = __LINE__; s.worldBuilder(0).scene("ball").in("mian"); },
+         "clip mian of World space is never played: no play, animate, render or nested clip names it (did you mean main?)"},
+        {[&](ShowBuilder& s) { s.world("void"); line = __LINE__; s.render(bars(1), "void"); },
+         "render at bar 1 (2.15 s): World void places no Scene, World or emitter, so nothing is drawn"},
+    };
+    for (const Case& c : cases) {
+        ShowBuilder show("");
+        spaceShow(show);
+        c.score(show);
+        EXPECT_EQ(messageOf([&] { show.build(); }).find(here(line) + c.expected), 0u)
+            << messageOf([&] { show.build(); });
+    }
+    // A clip shown only inside another World plays there.
+    ShowBuilder nested("");
+    spaceShow(nested);
+    nested.worldBuilder(0).scene("ball").in("spin");
+    auto& outer = nested.world("outer");
+    outer.world("space").in("all").nested("spin", ramp(0, 1));
+    nested.play(bars(8), "outer");
+    EXPECT_EQ(messageOf([&] { nested.build(); }), "(accepted)");
+}
+
+// What may be meant is a warning that says how to silence it.
+TEST(ShowBuilderErrors, WarningsForWhatNothingUses) {
+    ShowBuilder show("");
+    spaceShow(show);
+    const int line = __LINE__; show.recipe("spare", 32).radialGradient(0, 9).exportAs(0, "spare");
+    show.scene("unplaced").cube();
+    show.world("unseen");
+    show.recipe("kept", 32).radialGradient(0, 9).exportAs(0, "kept");
+    show.keepUnused("kept");
+    show.textCard(lasting(bar(1), 120), "planet/surface");                 // 0.9 s readable
+    show.textCard(lasting(bar(2), 120), "planet/surface", {.brief = true});  // meant
+    const std::vector<std::string> w = show.warnings();
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_EQ(w[0], here(line) + "texture spare is declared but nothing uses it (remove it, or "
+                                 "show.keepUnused(\"spare\") if it is kept on purpose)");
+    EXPECT_EQ(w[1], here(line + 1) + "Scene unplaced is declared but nothing uses it (remove it, or "
+                                     "show.keepUnused(\"unplaced\") if it is kept on purpose)");
+    EXPECT_NE(w[2].find(here(line + 2) + "World unseen is declared"), std::string::npos) << w[2];
+    EXPECT_EQ(w[3], here(line + 5) + "textCard at bar 1 (2.15 s): planet/surface is on screen for "
+                                     "0.90 s, too briefly to read (under 1 s; .brief = true in its Card if meant)");
+}
+
+// The map of names lists what the tools take names for and the score line
+// of every event in the order the image holds them, and reads back.
+TEST(ShowNames, MapOfNamesAndScoreLines) {
+    ShowBuilder show("");
+    spaceShow(show);
+    const int line = __LINE__; show.flash(bar(1));
+    const std::vector<uint8_t> image = assembleProject(show.build());
+    NameMap map;
+    std::string error;
+    ASSERT_TRUE(parseNameMap(nameMapText(show.names(image)), map, &error)) << error;
+    EXPECT_EQ(map.imageSize, image.size());
+    EXPECT_EQ(map.imageHash, imageHash(image.data(), image.size()));
+    const NamedThing* orbit = findNamed(map, NameKind::camera, "orbit", 0);
+    ASSERT_TRUE(orbit);
+    EXPECT_EQ(orbit->id, 0);
+    ASSERT_TRUE(findNamed(map, NameKind::clip, "main", 0));
+    EXPECT_EQ(findNamed(map, NameKind::texture, "planet/surface")->where.find("tests/test_show.cpp:"), 0u);
+    // Written by track: the animate (motion), the render (world), the flash (fade).
+    ASSERT_EQ(map.events.size(), 3u);
+    EXPECT_EQ(map.events[0].helper, "play");
+    EXPECT_EQ(map.events[2].helper, "flash");
+    EXPECT_EQ(map.events[2].where, "tests/test_show.cpp:" + std::to_string(line));
+    EXPECT_FALSE(parseNameMap("brimlight-names 1\nworld\tx\tspace\tf:1\n", map, &error));
+    EXPECT_EQ(error, "line 2: a world line holds 4 fields");
 }
 
 // centredText measures the ink with the player's rasteriser and places it

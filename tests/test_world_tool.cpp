@@ -1,6 +1,7 @@
 // brimlight-tool world: the evaluated camera and objects as JSON, and its
 // exit codes.
 #include "author/project_writer.h"
+#include "author/name_map.h"
 #include "author/world_writer.h"
 #include "support/temp_path.h"
 #include "support/run_command.h"
@@ -118,6 +119,47 @@ TEST(ToolWorld, PrintsTheEvaluatedCameraAndObjects) {
     EXPECT_EQ(loaded.output.find("\"clip\""), std::string::npos);
 }
 
+// With the map of names show-build writes (embedded with @main), Worlds,
+// cameras and clips go by name as the score calls them; a wrong name is
+// answered with the nearest one, and the output names what it shows.
+TEST(ToolWorld, NamesWhereIdsGo) {
+    const CommandRun named = tool("world @main --world space --camera orbit --camera-time 0.5 --clip main --time 0.5");
+    ASSERT_EQ(named.code, 0) << named.output;
+    const CommandRun byId = tool("world @main --world 0 --camera 1 --camera-time 0.5 --clip 0 --time 0.5");
+    EXPECT_EQ(named.output, byId.output);
+    EXPECT_NE(named.output.find("\"world\": 0, \"name\": \"space\","), std::string::npos) << named.output;
+    EXPECT_NE(named.output.find("\"clip\": {\"id\": 0, \"name\": \"main\","), std::string::npos);
+    const CommandRun typo = runCommand(std::string(TOOL_PATH) + " world @main --world spcae 2>&1");
+    EXPECT_EQ(typo.code, 1);
+    EXPECT_EQ(typo.output, "brimlight-tool: no World named spcae (did you mean space?)\n");
+    const CommandRun clip = runCommand(std::string(TOOL_PATH) + " world @main --world space --clip mian --time 0 2>&1");
+    EXPECT_EQ(clip.output, "brimlight-tool: no clip named mian in World space (did you mean main?)\n");
+
+    // Beside a file: a map made for another image, and a device, are no map.
+    const std::string path = writeImage("tool_world_names.prj", {sampleWorld()});
+    const std::string namesPath = tempPath("tool_world_names.names");
+    NameMap other;
+    other.imageSize = 1;
+    other.things.push_back({NameKind::world, -1, 3, 0, "space", "show/x.cpp:1"});
+    const std::string otherText = nameMapText(other);
+    const std::string otherPath = tempPath("other.names");
+    writeFile(otherPath, std::vector<uint8_t>(otherText.begin(), otherText.end()));
+    const struct Case {
+        std::string make, why;
+    } cases[] = {
+        {"cp " + otherPath + " " + namesPath, "was made for another image (rebuild to make both)"},
+        {"ln -sf /dev/zero " + namesPath, "is not a map of names (not a file, or too large)"},
+    };
+    for (const Case& c : cases) {
+        std::remove(namesPath.c_str());
+        ASSERT_EQ(std::system(c.make.c_str()), 0) << c.make;
+        const CommandRun r = runCommand(std::string(TOOL_PATH) + " world " + path + " --world space 2>&1");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.output.find(namesPath + " " + c.why + ", so Worlds go by their ids"), std::string::npos) << r.output;
+    }
+    std::remove(namesPath.c_str());
+}
+
 TEST(ToolWorld, ExitCodes) {
     const std::string path = writeImage("tool_world_codes.prj", {sampleWorld()});
     ProjectImage damaged;
@@ -133,7 +175,7 @@ TEST(ToolWorld, ExitCodes) {
         {"", 2},
         {path, 2},
         {path + " --world", 2},
-        {path + " --world x", 2},
+        {path + " --world x", 1},  // a name, and no map of names beside the image
         {path + " --world 3 --camera 2", 2},
         {path + " --world 3 --time 0.5", 2},
         {path + " --world 3 --clip 6 --time soon", 2},

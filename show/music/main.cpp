@@ -91,6 +91,13 @@ int main(int argc, char** argv) {
             return usage(argv[0]);
         }
     }
+    // A solo or an unmastered render is not encoded: without --wav it would
+    // be thrown away.
+    if ((!solo.empty() || options.stage != RenderStage::Master) && wavPath.empty()) {
+        std::fprintf(stderr, "%s: --solo, --raw and --dry write only the --wav FILE; give one\n",
+                     argv[0]);
+        return usage(argv[0]);
+    }
 
     auto start = std::chrono::steady_clock::now();
     Song song = composeSong();

@@ -63,7 +63,10 @@ void expectFramebufferMatches(const std::string& name, int width, int height, in
         return;
     }
     Image reference;
-    ASSERT_TRUE(readRgb(path, w, h, reference)) << "missing or mis-sized reference " << path;
+    // How to take a picture that is meant as the new reference.
+    const std::string update = "; if the new picture is meant, run the test again with "
+                               "BRIMLIGHT_UPDATE_REFERENCES=1 to write it to " + path + " and commit that";
+    ASSERT_TRUE(readRgb(path, w, h, reference)) << "missing or mis-sized reference " << path << update;
     double sum = 0;
     int farOff = 0;
     for (size_t i = 0; i < frame.size(); i += 3) {
@@ -80,6 +83,6 @@ void expectFramebufferMatches(const std::string& name, int width, int height, in
         const std::string actual = testing::TempDir() + "/" + name + ".png";
         writeRgb(actual, w, h, frame);
         ADD_FAILURE() << name << ": mean difference " << mean << ", " << farOff
-                      << " pixels far off (picture in " << actual << ")";
+                      << " pixels far off (picture in " << actual << ")" << update;
     }
 }

@@ -18,9 +18,16 @@ std::vector<uint8_t> assembleProject(const ProjectImage& image) {
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    // Under a temporary name, renamed into place when complete: a preview
+    // reading the file never sees half of it.
+    const std::string temporary = path + ".partial";
+    FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write " + path);
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) throw std::runtime_error("cannot write " + path);
+    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(temporary.c_str());
+        throw std::runtime_error("cannot write " + path);
+    }
 }

@@ -13,15 +13,23 @@
 #include <cstdlib>
 #include <thread>
 
-static const char* playUsage =
-    "usage: brimlight-tool play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music]\n"
-    "                           [--msaa N]\n"
-    "  Space pause/resume, Left/Right 1 s, Shift+Left/Right one bar, Page Up/Down 10 s,\n"
-    "  Home to the start, R reload IMAGE, F overlay, Escape quit.\n";
+const char* const playDetails =
+    "  --watch   reload IMAGE by itself whenever it changes, at the same time\n"
+    "Keys:\n"
+    "  Space                 pause and resume\n"
+    "  Left / Right          one second back / on (held, they keep going)\n"
+    "  Shift+Left / Right    to the bar line before / after\n"
+    "  Page Up / Page Down   ten seconds back / on\n"
+    "  Home                  to the start\n"
+    "  R                     reload IMAGE from its file at the same time\n"
+    "  F                     the overlay: clock, bar, frame rate, active events\n"
+    "  Escape                quit\n";
 
 static int usageError(const std::string& message) {
     if (!message.empty()) std::fprintf(stderr, "brimlight-tool: %s\n", message.c_str());
-    std::fputs(playUsage, stderr);
+    std::fputs("usage: brimlight-tool play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music]\n"
+               "                           [--msaa N] [--watch]\n", stderr);
+    std::fputs(playDetails, stderr);
     return exitUsage;
 }
 
@@ -64,7 +72,7 @@ static bool runCommands(Player& player, const std::vector<PlayCommand>& commands
 int commandPlay(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {"no-music"}, {"from", "size", "aspect", "msaa"}, args, &error))
+    if (!parseArgs(argc, argv, {"no-music", "watch"}, {"from", "size", "aspect", "msaa"}, args, &error))
         return usageError(error);
     if (args.positional.size() != 1) return usageError("play needs exactly one IMAGE");
     RenderOptions options;
@@ -91,6 +99,9 @@ int commandPlay(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     if (!loadImageBytes(args.positional[0], bytes, &error)) return report(exitBadInput, error);
     Player player;
+    player.watch = args.has("watch");
+    if (player.watch && args.positional[0][0] == '@')
+        return usageError("--watch needs an image file (an embedded image does not change)");
     if (!openPlayer(player, args.positional[0], bytes, options, &error)) {
         platformDestroyWindow();
         return report(exitBadInput, error);
@@ -116,6 +127,7 @@ int commandPlay(int argc, char** argv) {
     shell.input = InputState{};
     for (;;) {
         if (!runCommands(player, pendingCommands(input)) || input.quitRequested) break;
+        watchPlayer(player);
         drawPlayerFrame(player, true);
         // A still picture needs no hurry.
         if (player.clock.paused) std::this_thread::sleep_for(std::chrono::milliseconds(15));

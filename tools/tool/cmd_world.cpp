@@ -1,7 +1,9 @@
 // brimlight-tool world IMAGE --world ID [--camera ID --camera-time T]
 //                          [--clip ID --time T]
 // Prints, as JSON, the camera a world render would compute at camera time T
-// and every object's state after evaluating the clip at time T.
+// and every object's state after evaluating the clip at time T. Worlds,
+// cameras and clips go by id or, with the image's map of names, by name.
+#include "tool/names.h"
 #include "tool/tool.h"
 #include "world/camera.h"
 #include "world/world.h"
@@ -15,17 +17,9 @@
 
 static const char* worldUsage =
     "usage: brimlight-tool world IMAGE --world ID [--camera ID --camera-time T] "
-    "[--clip ID --time T]\n";
-
-static bool parseInt(const std::string& text, int& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (*end || errno || v < -2147483647L || v > 2147483647L) return false;
-    out = int(v);
-    return true;
-}
+    "[--clip ID --time T]\n"
+    "  IDs are numbers, or names where the image's map of names has them\n"
+    "  (brimlight-tool world @main --world space --camera orbit --camera-time 0.5 --clip main --time 0)\n";
 
 static bool parseFloat(const std::string& text, float& out) {
     if (text.empty()) return false;
@@ -49,6 +43,17 @@ static std::string vector3(Vector3 v) {
     return "[" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + "]";
 }
 
+// ' "name": "space",' when the map names it.
+static std::string nameField(const std::string& name) {
+    if (name.empty()) return "";
+    std::string quoted;
+    for (char c : name) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        if (uint8_t(c) >= 0x20) quoted += c;
+    }
+    return " \"name\": \"" + quoted + "\",";
+}
+
 static void printObject(const WorldObject& o, const ObjectMotion& m, bool last) {
     std::printf("    {\"id\": %d, \"position\": %s, \"scale\": %s,\n", o.id,
                 vector3(m.position).c_str(), vector3(m.scale).c_str());
@@ -69,28 +74,38 @@ int commandWorld(int argc, char** argv) {
     float cameraTime = 0, clipTime = 0;
     bool usageOk = parseArgs(argc, argv, {}, {"world", "camera", "camera-time", "clip", "time"},
                              args, &error) &&
-                   args.positional.size() == 1 &&
-                   args.has("world") && parseInt(args.get("world"), worldId);
+                   args.positional.size() == 1;
+    if (usageOk && !args.has("world")) {
+        error = "world needs --world";
+        usageOk = false;
+    }
     const bool withCamera = args.has("camera"), withClip = args.has("clip");
-    if (withCamera != args.has("camera-time") || withClip != args.has("time")) {
+    if (usageOk && (withCamera != args.has("camera-time") || withClip != args.has("time"))) {
         error = "--camera needs --camera-time and --clip needs --time";
         usageOk = false;
     }
-    if (usageOk && withCamera && !(parseInt(args.get("camera"), cameraId) &&
-                                   parseFloat(args.get("camera-time"), cameraTime))) {
-        error = "--camera takes an id and --camera-time a number";
+    if (usageOk && withCamera && !parseFloat(args.get("camera-time"), cameraTime)) {
+        error = "--camera-time takes a number";
         usageOk = false;
     }
-    if (usageOk && withClip &&
-        !(parseInt(args.get("clip"), clipId) && parseFloat(args.get("time"), clipTime))) {
-        error = "--clip takes an id and --time a number";
+    if (usageOk && withClip && !parseFloat(args.get("time"), clipTime)) {
+        error = "--time takes a number";
         usageOk = false;
     }
     if (!usageOk) return reportUsage(error, worldUsage);
 
+    const std::string& image = args.positional[0];
+    std::vector<uint8_t> bytes;
+    if (!loadImageBytes(image, bytes, &error)) return report(exitBadInput, error);
+    const ImageNames names = findImageNames(image, bytes);
+    if (!resolveId(names, NameKind::world, args.get("world"), -1, worldId, &error) ||
+        (withCamera && !resolveId(names, NameKind::camera, args.get("camera"), worldId, cameraId, &error)) ||
+        (withClip && !resolveId(names, NameKind::clip, args.get("clip"), worldId, clipId, &error)))
+        return report(exitBadInput, error);
+
     ProjectLists lists;
     StreamDiagnostics diag;
-    if (int code = openProjectImage(args.positional[0], lists, diag)) return code;
+    if (int code = openProjectImage(image, lists, diag)) return code;
     World* world = findWorld(lists.worlds, worldId, lists.worldCount);
     WorldPlayback& playback = lists.playback.world;
     if (!world) return report(exitBadInput, "the Project has no World " + std::to_string(worldId));
@@ -118,15 +133,19 @@ int commandWorld(int argc, char** argv) {
     }
     updateLocalMatrices(*world, playback);
 
-    std::printf("{\n  \"world\": %d,\n", world->id);
+    std::printf("{\n  \"world\": %d,%s\n", world->id,
+                nameField(nameOf(names, NameKind::world, world->id)).c_str());
     if (withCamera)
-        std::printf("  \"camera\": {\"id\": %d, \"time\": %s, \"eye\": %s, \"target\": %s, "
+        std::printf("  \"camera\": {\"id\": %d,%s \"time\": %s, \"eye\": %s, \"target\": %s, "
                     "\"up\": %s, \"roll\": %s, \"fieldOfView\": %s},\n",
-                    cameraId, number(cameraTime).c_str(), vector3(camera.eye).c_str(),
+                    cameraId, nameField(nameOf(names, NameKind::camera, cameraId, worldId)).c_str(),
+                    number(cameraTime).c_str(), vector3(camera.eye).c_str(),
                     vector3(camera.target).c_str(), vector3(camera.up).c_str(),
                     number(camera.roll).c_str(), number(camera.fieldOfView).c_str());
     if (withClip)
-        std::printf("  \"clip\": {\"id\": %d, \"time\": %s},\n", clipId, number(clipTime).c_str());
+        std::printf("  \"clip\": {\"id\": %d,%s \"time\": %s},\n", clipId,
+                    nameField(nameOf(names, NameKind::clip, clipId, worldId)).c_str(),
+                    number(clipTime).c_str());
     std::printf("  \"objects\": [\n");
     for (int i = 0; i < world->objectCount; ++i)
         printObject(world->objects[i], objectMotion(playback, world->objects[i]),

@@ -14,8 +14,20 @@ static std::string rectText(const EventRect& r) {
     return text;
 }
 
-static std::string worldText(World* world) {
-    return world ? "world=" + std::to_string(world->id) : std::string("world=none");
+// ":space" when the map of names n names the id, else "".
+static std::string named(const ImageNames* n, NameKind kind, int id, int world = -1, int sub = 0) {
+    if (!n) return "";
+    const std::string name = nameOf(*n, kind, id, world, sub);
+    return name.empty() ? "" : ":" + name;
+}
+
+static std::string worldText(World* world, const ImageNames* n) {
+    return world ? "world=" + std::to_string(world->id) + named(n, NameKind::world, world->id)
+                 : std::string("world=none");
+}
+
+static std::string clipText(World* world, int clip, const ImageNames* n) {
+    return "clip=" + std::to_string(clip) + (world ? named(n, NameKind::clip, clip, world->id) : "");
 }
 
 static std::string lookText(const BlendLook& l) {
@@ -27,26 +39,30 @@ static std::string lookText(const BlendLook& l) {
     return text;
 }
 
-static std::string textureText(const TextureNode* node) {
-    return node ? "texture=" + std::to_string(node->textureId) + "/" + std::to_string(node->subId)
+static std::string textureText(const TextureNode* node, const ImageNames* n) {
+    return node ? "texture=" + std::to_string(node->textureId) + "/" + std::to_string(node->subId) +
+                      named(n, NameKind::texture, node->textureId, -1, node->subId)
                 : std::string("texture=none");
 }
 
-static std::string paramsText(const Event& e) {
+static std::string paramsText(const Event& e, const ImageNames* n) {
     char text[256];
     switch (e.type) {
     case WorldAnimate: {
         WorldAnimateParams p;
         std::memcpy(&p, e.params, sizeof p);
-        std::snprintf(text, sizeof text, "%s clip=%d anim=%g..%g", worldText(p.world).c_str(),
-                      p.clipIndex, p.animationStart, p.animationEnd);
+        std::snprintf(text, sizeof text, "%s %s anim=%g..%g", worldText(p.world, n).c_str(),
+                      clipText(p.world, p.clipIndex, n).c_str(), p.animationStart, p.animationEnd);
         return text;
     }
     case WorldRender: {
         WorldRenderParams p;
         std::memcpy(&p, e.params, sizeof p);
-        std::snprintf(text, sizeof text, "%s camera=%d clip=%d camera-time=%g..%g anim=%g..%g%s",
-                      worldText(p.world).c_str(), p.cameraId, p.clipId, p.cameraStart,
+        const std::string camera =
+            std::to_string(p.cameraId) + (p.world ? named(n, NameKind::camera, p.cameraId, p.world->id) : "");
+        std::snprintf(text, sizeof text, "%s camera=%s %s camera-time=%g..%g anim=%g..%g%s",
+                      worldText(p.world, n).c_str(), camera.c_str(),
+                      clipText(p.world, p.clipId, n).c_str(), p.cameraStart,
                       p.cameraEnd, p.animationStart, p.animationEnd,
                       p.keepCamera ? " keep-camera" : "");
         return text;
@@ -54,7 +70,7 @@ static std::string paramsText(const Event& e) {
     case ResetParticles: {
         ResetParticlesParams p;
         std::memcpy(&p, e.params, sizeof p);
-        return worldText(p.world);
+        return worldText(p.world, n);
     }
     case CameraShake: {
         CameraShakeParams p;
@@ -70,7 +86,7 @@ static std::string paramsText(const Event& e) {
         return text;
     case ImageQuad: {
         const auto p = loadParams<ImageQuadParams>(e.params);
-        return lookText(p.look) + (p.textured ? " textured " : " flat ") + textureText(p.texture);
+        return lookText(p.look) + (p.textured ? " textured " : " flat ") + textureText(p.texture, n);
     }
     case CaptureScreen: return "slot=" + std::to_string(int8_t(e.params[0]));
     case ZoomEcho:
@@ -100,7 +116,7 @@ static std::string paramsText(const Event& e) {
         }
         std::snprintf(text, sizeof text, " speed=%g%s%s ", p.speed, p.lit ? " lit" : "",
                       p.textured ? " textured" : "");
-        return lookText(p.look) + waves + text + textureText(p.texture);
+        return lookText(p.look) + waves + text + textureText(p.texture, n);
     }
     case GridWarp: {
         const auto p = loadParams<GridWarpParams>(e.params);
@@ -112,25 +128,26 @@ static std::string paramsText(const Event& e) {
     }
     // Other blocks: their bytes, then the texture they refer to.
     std::string out;
-    int n = hasTextureReference(e.type) ? textureReferenceOffset(e.type)
-                                        : eventStreamParamSize[e.type];
-    for (int i = 0; i < n; ++i) {
+    const int count = hasTextureReference(e.type) ? textureReferenceOffset(e.type)
+                                                  : eventStreamParamSize[e.type];
+    for (int i = 0; i < count; ++i) {
         std::snprintf(text, sizeof text, "%s%02x", i ? " " : "bytes=", e.params[i]);
         out += text;
     }
     if (hasTextureReference(e.type)) {
         TextureNode* node = blockTexture(e.params, e.type);
-        if (node) std::snprintf(text, sizeof text, " texture=%d/%d", node->textureId, node->subId);
-        else std::snprintf(text, sizeof text, " texture=none");
-        out += text;
+        out += " " + textureText(node, n);
     }
     return out;
 }
 
-std::string describeEvent(const Event& e) {
+std::string describeEvent(const Event& e, const ImageNames* names, int index) {
     char head[160];
     std::snprintf(head, sizeof head, "%6d %6d %3d %-14s %s -> %s ", e.start, e.end, e.track,
                   effectTypeName(e.type), rectText(e.startRect).c_str(),
                   rectText(e.endRect).c_str());
-    return head + paramsText(e);
+    std::string line = head + paramsText(e, names && names->present ? names : nullptr);
+    const std::string origin = names ? eventOrigin(*names, index) : "";
+    if (!origin.empty()) line += "  <- " + origin;
+    return line;
 }

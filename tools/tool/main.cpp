@@ -11,6 +11,7 @@ struct Command {
     const char* name;
     int (*run)(int argc, char** argv);
     const char* usage;
+    const char* details = nullptr;  // more for --help
 };
 
 static const Command commands[] = {
@@ -20,14 +21,16 @@ static const Command commands[] = {
     {"meshes", commandMeshes, "meshes IMAGE OUTDIR"},
     {"textures", commandTextures, "textures IMAGE OUTDIR"},
     {"world", commandWorld,
-     "world IMAGE --world ID [--camera ID --camera-time T] [--clip ID --time T]"},
+     "world IMAGE --world ID [--camera ID --camera-time T] [--clip ID --time T]\n"
+     "                      (IDs or, with the image's map of names, names)"},
     {"particles", commandParticles,
      "particles IMAGE --time T [--fps N] [--size WxH] [--aspect W:H]"},
     {"render", commandRender,
      "render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH] [--aspect W:H]\n"
      "                      [--loading-progress P] [--msaa N] [--bench] -o OUT"},
     {"play", commandPlay,
-     "play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music] [--msaa N]"},
+     "play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music] [--msaa N] [--watch]",
+     playDetails},
 };
 
 static int usage(FILE* out = stderr) {
@@ -52,6 +55,7 @@ int main(int argc, char** argv) {
         for (int i = 2; i < argc; ++i)
             if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
                 std::printf("usage: brimlight-tool %s\n", c.usage);
+                if (c.details) std::fputs(c.details, stdout);
                 return exitOk;
             }
         return c.run(argc - 2, argv + 2);

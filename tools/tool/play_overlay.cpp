@@ -96,15 +96,41 @@ std::vector<std::string> overlayLines(const OverlayInfo& info) {
         std::snprintf(text, sizeof text, "#%-4d %-14s track %-3d %3d%%  %.2f-%.2f s", i,
                       effectTypeName(e.type), e.track, int(frame.progress * 100), e.start / 100.0,
                       e.end / 100.0);
-        lines.push_back(text);
+        std::string line = text;
+        if (info.names && info.names->present && size_t(i) < info.names->map.events.size()) {
+            const EventOrigin& o = info.names->map.events[size_t(i)];
+            line += "  " + o.helper + " at bar " + beatPosition(e.start) + ", " + o.where;
+        }
+        lines.push_back(line);
     }
     return lines;
 }
 
-void drawOverlay(OverlayFont& font, const std::vector<std::string>& lines, int windowWidth,
+std::vector<std::string> wrapLines(const std::vector<std::string>& lines, int columns) {
+    std::vector<std::string> out;
+    columns = std::max(columns, 8);
+    for (const std::string& line : lines) {
+        std::string rest = line;
+        bool first = true;
+        while (int(rest.size()) > columns) {
+            size_t cut = rest.rfind(' ', size_t(columns));
+            if (cut == std::string::npos || cut <= (first ? 0u : 2u)) cut = size_t(columns);
+            out.push_back(rest.substr(0, cut));
+            const size_t next = rest.find_first_not_of(' ', cut);
+            rest = "  " + (next == std::string::npos ? std::string() : rest.substr(next));
+            first = false;
+        }
+        if (first || rest.size() > 2) out.push_back(rest);
+    }
+    return out;
+}
+
+void drawOverlay(OverlayFont& font, const std::vector<std::string>& unwrapped, int windowWidth,
                  int windowHeight) {
     if (!font.tried) makeFont(font);
-    if (!font.texture || lines.empty()) return;
+    if (!font.texture || unwrapped.empty()) return;
+    const std::vector<std::string> lines =
+        wrapLines(unwrapped, (windowWidth - 2 * padding) / std::max(1, font.advance));
     const int lineHeight = font.cellHeight + 2;
     const int shown = std::min<int>(int(lines.size()), (windowHeight - 2 * padding) / lineHeight);
     size_t longest = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "timeline/event.h"
+#include "tool/names.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +24,7 @@ struct OverlayInfo {
     std::vector<std::string> notes;  // e.g. the outcome of the last reload
     const Event* events = nullptr;
     int eventCount = 0;
+    const ImageNames* names = nullptr;  // the score's call of each event, when known
     int windowWidth = 800, windowHeight = 600;
     float monitorAspect = 4.0f / 3.0f;
 };
@@ -35,9 +37,16 @@ int32_t barAt(int32_t clock);
 std::string beatPosition(int32_t clock);
 
 // The overlay's text: the clock line, the notes, then one line per event
-// active at the clock, in the order they are drawn.
+// active at the clock, in the order they are drawn, named as the score
+// names it ("flash at bar 4:0:0, show/main_timeline.cpp:88") when the map
+// of names is there.
 std::vector<std::string> overlayLines(const OverlayInfo& info);
 
-// Draws lines in the top-left corner on a dark panel, as many as fit.
+// Breaks lines longer than columns at spaces (or anywhere in a longer
+// word); continuations are indented by two.
+std::vector<std::string> wrapLines(const std::vector<std::string>& lines, int columns);
+
+// Draws lines in the top-left corner on a dark panel, wrapped to the
+// window's width, as many as fit.
 void drawOverlay(OverlayFont& font, const std::vector<std::string>& lines, int windowWidth,
                  int windowHeight);

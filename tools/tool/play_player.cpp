@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
 
 int32_t readPlayClock(const PlayClock& c) {
     if (c.music) return demoClockFromSeconds(audioPositionSeconds(c.music));
@@ -188,10 +190,27 @@ int32_t seekTarget(PlayCommand command, int32_t clock, int32_t end) {
     return std::clamp(target, 0, std::max(0, end));
 }
 
+FileStamp fileStamp(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    return {true, int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, int64_t(info.st_size)};
+}
+
+std::string stampTime(const FileStamp& stamp) {
+    const time_t seconds = time_t(stamp.modifiedNs / 1000000000);
+    struct tm local {};
+    localtime_r(&seconds, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
 bool openPlayer(Player& p, const std::string& image, const std::vector<uint8_t>& bytes,
                 const RenderOptions& options, std::string* error) {
     p.image = image;
     p.options = options;
+    p.names = findImageNames(image, bytes);
+    if (image.empty() || image[0] != '@') p.loaded = p.watchSeen = fileStamp(image);
     if (!openShowSession(p.session, bytes, options, error)) return false;
     p.canDiscard = rasterDiscardWorks();
     captureShowState(p.start, p.session);
@@ -250,15 +269,28 @@ void togglePause(Player& p) {
     if (!p.clock.paused) p.frameRate = {p.clock.milliseconds(), 0, p.frameRate.value};
 }
 
+// Sets the message and says it on stderr too: a reload with the overlay off
+// is told there.
+static void tell(Player& p, const std::string& message) {
+    p.message = message;
+    std::fprintf(stderr, "brimlight-tool: %s\n", message.c_str());
+}
+
 bool reloadPlayer(Player& p) {
     if (!p.image.empty() && p.image[0] == '@') {
-        p.message = "an embedded image does not change: nothing to reload";
+        tell(p, "an embedded image does not change: nothing to reload (play the file the build "
+                "writes, e.g. build/show/main.prj)");
         return false;
     }
+    const FileStamp stamp = fileStamp(p.image);
+    const bool same = stamp == p.loaded;
+    p.loaded = stamp;
+    const std::string file =
+        p.image + (stamp.exists ? " (written " + stampTime(stamp) + (same ? ", as the last load" : "") + ")" : "");
     std::vector<uint8_t> bytes;
     std::string error;
     if (!loadImageBytes(p.image, bytes, &error)) {
-        p.message = "reload failed: " + error;
+        tell(p, "reload failed, still showing the previous load: " + error);
         return false;
     }
     // Time stands still while the Project loads.
@@ -279,7 +311,7 @@ bool reloadPlayer(Player& p) {
         releaseParticleBuffers(particleBuffers);
         loadState = before;
         particleBuffers = buffersBefore;
-        p.message = "reload failed, still showing the previous load: " + diag.error;
+        tell(p, "reload of " + file + " failed, still showing the previous load: " + diag.error);
         seekPlayer(p, at);
         return false;
     }
@@ -288,11 +320,27 @@ bool reloadPlayer(Player& p) {
     releaseProject(*p.session.playing);
     releaseParticleBuffers(buffersBefore);
     *p.session.playing = fresh;
+    p.names = findImageNames(p.image, bytes);
     captureShowState(p.start, p.session);
     p.end = showEndClock(*p.session.playing);
     seekPlayer(p, std::min(at, p.end));
-    p.message = "reloaded " + p.image + " (" + std::to_string(fresh.eventCount) + " events)";
+    tell(p, "reloaded " + file + ", " + std::to_string(fresh.eventCount) + " events" +
+                (p.names.present || p.names.why.rfind("there is no ", 0) == 0
+                     ? ""
+                     : "; without names: " + p.names.why));
     return true;
+}
+
+bool watchPlayer(Player& p) {
+    if (!p.watch || (!p.image.empty() && p.image[0] == '@')) return false;
+    const uint32_t now = p.clock.milliseconds();
+    if (now - p.watchLookedMs < 250) return false;
+    p.watchLookedMs = now;
+    const FileStamp stamp = fileStamp(p.image);
+    const bool settled = stamp == p.watchSeen;
+    p.watchSeen = stamp;
+    if (!settled || !stamp.exists || stamp == p.loaded) return false;
+    return reloadPlayer(p);
 }
 
 bool runCommand(Player& p, PlayCommand command) {
@@ -325,6 +373,7 @@ std::vector<std::string> playerOverlayLines(const Player& p) {
     }
     info.events = p.session.playing->events;
     info.eventCount = p.session.playing->eventCount;
+    info.names = &p.names;
     info.windowWidth = p.session.width;
     info.windowHeight = p.session.height;
     info.monitorAspect = p.options.monitorAspect;

@@ -50,9 +50,26 @@ struct FrameRate {
     double value = 0;
 };
 
+// When a file was written, as stat tells it; exists false for no file.
+struct FileStamp {
+    bool exists = false;
+    int64_t modifiedNs = 0, size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const std::string& path);
+// "22:14:03" (local time) of a stamp.
+std::string stampTime(const FileStamp& stamp);
+
 struct Player {
     ShowSession session;
     std::string image;  // the IMAGE argument: a file, or @main / @loading
+    ImageNames names;   // its map of names, when there is one
+    FileStamp loaded;   // the file as it was when last loaded (or tried)
+    // --watch: reload when the file changes; the stamp seen at the last
+    // look, and when that was.
+    bool watch = false;
+    FileStamp watchSeen;
+    uint32_t watchLookedMs = 0;
     RenderOptions options;
     ShowStateSnapshot start;  // the state right after loading
     PlayClock clock;
@@ -81,8 +98,14 @@ bool openPlayer(Player& player, const std::string& image, const std::vector<uint
 void seekPlayer(Player& player, int32_t target);
 void togglePause(Player& player);
 // Reads the image file again and shows the new show at the same clock. On
-// failure the old show stays and the message says why. False then.
+// failure the old show stays and the message says why. False then. Either
+// way the message, naming the file and when it was written, also goes to
+// stderr.
 bool reloadPlayer(Player& player);
+// With watch set, looks at the file every quarter second and reloads once a
+// change has stood still for one look (a file being written is left until
+// it is complete). True when it reloaded.
+bool watchPlayer(Player& player);
 // Carries out a command; false for quit.
 bool runCommand(Player& player, PlayCommand command);
 

@@ -50,6 +50,9 @@ int reportUsage(const std::string& error, const char* usage);
 // exitBadInput after reporting the problem.
 int openProjectImage(const std::string& image, ProjectLists& lists, StreamDiagnostics& diag);
 
+// What play --help tells beyond its usage line: --watch and the keys.
+extern const char* const playDetails;
+
 int commandEvents(int argc, char** argv);
 int commandValidate(int argc, char** argv);
 int commandExport(int argc, char** argv);
