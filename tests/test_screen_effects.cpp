@@ -421,8 +421,8 @@ TEST_F(ScreenEffects, WaveGridWithZeroWeightsShowsOneTexel) {
 
 // The undistorted mapping s = s0' + width * fi, t = t0' + height * fj.
 void expectIdentity(const WarpGrid& g, int mode, float amount, const CaptureArea& slot) {
-    const double s0 = slot.s0 + double(0.002f), s1 = slot.s1 - double(0.002f);
-    const double t0 = slot.t0 - double(0.002f), t1 = slot.t1 + double(0.002f);
+    const double s0 = slot.s0 + 0.002, s1 = slot.s1 - 0.002;
+    const double t0 = slot.t0 - 0.002, t1 = slot.t1 + 0.002;
     const int columns = mode == 4 ? warpColumns - 1 : warpColumns;
     const int rows = mode == 4 ? warpRows - 1 : warpRows;
     int wrong = 0;
@@ -477,8 +477,8 @@ TEST(GridWarp, AmountsOutsideTheRangeActAsTheNearestEnd) {
 
 TEST(GridWarp, WindowsAndCentres) {
     buildStartupJitterTable();
-    const double s0 = bandSlot.s0 + double(0.002f), s1 = bandSlot.s1 - double(0.002f);
-    const double t0 = bandSlot.t0 - double(0.002f), t1 = bandSlot.t1 + double(0.002f);
+    const double s0 = bandSlot.s0 + 0.002, s1 = bandSlot.s1 - 0.002;
+    const double t0 = bandSlot.t0 - 0.002, t1 = bandSlot.t1 + 0.002;
     WarpGrid g;
     auto outside = [&](int columns, int rows) {
         int count = 0;
@@ -502,7 +502,7 @@ TEST(GridWarp, WindowsAndCentres) {
     // The ripple pulls even the centre point by 0.2 sin^2(A) sin^2(P) along
     // angle 0, except where the phase P puts it on a node.
     fillWarpGrid(g, 6, 0.5f, bandSlot.s0, bandSlot.t0, bandSlot.s1, bandSlot.t1);
-    const double pull = 0.2 * std::pow(std::sin(0.5 * double(6.981111f)), 2);
+    const double pull = 0.2 * std::pow(std::sin(0.5 * 6.981111), 2);
     EXPECT_NEAR(g.points[32][24].s, s0 + (0.5 - pull) * (s1 - s0), 1e-6);
     EXPECT_NEAR(g.points[32][24].t, (t0 + t1) / 2, 1e-6);
     // The modes that swell and die away are strongest near amount 0.5.

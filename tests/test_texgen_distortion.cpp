@@ -91,6 +91,25 @@ TEST(DistortionOperators, WarpsEqualLiteralModelsOnChosenParameters) {
     }
 }
 
+// Twirl's fade constant is the double 1.57075: at amount 5 on a 64 x 64
+// texture these source rows lie within 1/256 pixel of a rounding edge that
+// the float 1.57075 would cross (it gives 15 here). Rows alternate black and white so
+// that one 1/256 step in the sampled row shows as one level.
+TEST(DistortionOperators, TwirlFadeRoundsAtTheDoubleConstant) {
+    setTextureSize(64);
+    uint8_t* layer = workspace.layers[0];
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 4; ++c) layer[4 * (y * 64 + x) + c] = y % 2 ? 255 : 0;
+    const Pixels out = runOperator(twirlOp, 0, {5});
+    const struct {
+        int x, y;
+        uint32_t pixel;
+    } cases[] = {{45, 15, 0x0e0e0e0e}, {19, 49, 0x0e0e0e0e}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pixelOf(out, c.x, c.y), c.pixel) << c.x << "," << c.y;
+}
+
 TEST(DistortionOperators, IdentityParametersLeaveTheImage) {
     struct Case {
         const char* name;

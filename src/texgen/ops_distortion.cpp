@@ -243,7 +243,7 @@ void twirlOp(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd) {
     };
     auto rotationAt = [&](int dist2) {
         const double r = std::min(std::sqrt(double(dist2)) / hw, 1.0);
-        const double k = std::cos(r * 1.57075f);
+        const double k = std::cos(r * 1.57075);
         const double theta = k * k * maxAngle;
         return Rotation{std::cos(theta), std::sin(theta)};
     };

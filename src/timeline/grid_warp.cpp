@@ -18,8 +18,9 @@ constexpr int cellColumns = warpColumns - 1;
 constexpr int cellRows = warpRows - 1;
 constexpr double columnStep = 0.015625;                // 1/64
 constexpr double rowStep = double(0.020833334f);      // 1/48 as a float
-constexpr double piApprox = double(3.1415f);
-constexpr double halfPiApprox = double(1.57075f);
+constexpr double piApprox = 3.1415;
+constexpr double floatPiApprox = double(3.1415f);  // the twirl's left-half turn
+constexpr double halfPiApprox = 1.57075;
 
 double squaredSine(double x) {
     const double s = std::sin(x);
@@ -41,7 +42,7 @@ struct Window {
 };
 
 Window insetWindow(float s0, float t0, float s1, float t1) {
-    const double inset = double(0.002f);
+    const double inset = 0.002;
     Window w{s0 + inset, t0 - inset, s1 - inset, t1 + inset, 0, 0};
     w.width = w.s1 - w.s0;
     w.height = w.t1 - w.t0;
@@ -51,14 +52,14 @@ Window insetWindow(float s0, float t0, float s1, float t1) {
 // The angle of (u, v) about the grid's centre as the twirl and ripple
 // measure it: atan(v / u), turned by the float pi for the left half.
 double gridAngle(double u, double v, double r, double turn) {
-    double angle = r > double(0.01f) ? std::atan(v / u) : 0;
+    double angle = r > 0.01 ? std::atan(v / u) : 0;
     if (u < 0) angle += turn;
     return angle;
 }
 
 void fillWaves(WarpGrid& g, const Window& w, double amount) {
     const double a = amount * halfPiApprox, ph = amount * 2;
-    const double k = double(0.05f) * squaredSine(a);
+    const double k = 0.05 * squaredSine(a);
     for (int i = 0; i < warpColumns; ++i)
         for (int j = 0; j < warpRows; ++j) {
             const double fi = i * columnStep, fj = j * rowStep;
@@ -177,22 +178,22 @@ bool fillWarpGrid(WarpGrid& g, int mode, float amountIn, float s0, float t0, flo
     }
     case 2: {
         const double exponent = 1 / (1 + 4 * squaredSine(amount * piApprox)) - 1;
-        fillRadial(g, w, [&](double r) { return r > double(0.001f) ? std::pow(r, exponent) : 0; });
+        fillRadial(g, w, [&](double r) { return r > 0.001 ? std::pow(r, exponent) : 0; });
         return true;
     }
     case 3: fillJitter(g, w, amount, false); return true;
     case 4: fillJitter(g, w, amount, true); return true;
     case 5: {
         const double twist = 25 * squaredSine(amount * halfPiApprox);
-        fillPolar(g, w, piApprox, [&](double& r, double& angle) {
+        fillPolar(g, w, floatPiApprox, [&](double& r, double& angle) {
             if (r < 0.5) angle -= twist * (0.5 - r) * (0.5 - r);
         });
         return true;
     }
     case 6: {
-        const double phase = amount * double(6.981111f), depth = squaredSine(amount * piApprox);
+        const double phase = amount * 6.981111, depth = squaredSine(amount * piApprox);
         fillPolar(g, w, -piApprox, [&](double& r, double&) {
-            r = r - double(0.2f) * depth * squaredSine(10 * r + phase);
+            r = r - 0.2 * depth * squaredSine(10 * r + phase);
         });
         return true;
     }

@@ -175,11 +175,11 @@ void applyAttractors(const World& world, WorldPlayback& playback, Particle& p) {
         if (field.mode == 1.0f) {
             if (at.x == 0.0f && at.y == 0.0f && at.z == 0.0f) continue;
             force = vectorNormalize(at);
-            k = float(D(field.strength) * D(0.01f));
+            k = float(D(field.strength) * 0.01);
         } else {
             force = vectorSub(at, p.position);
             const D length = vectorLength(force);
-            k = float(D(field.strength) / (length * length * length) * D(0.01f));
+            k = float(D(field.strength) / (length * length * length) * 0.01);
         }
         p.velocity = vectorAdd(p.velocity, vectorScale(force, k));
     }

@@ -164,7 +164,7 @@ void twirl(LayerWorkspace& ws, uint8_t* scratch, const uint8_t* p) {
         const int dx = x - w / 2, dy = y - h / 2;
         double r = std::sqrt(double(dx * dx + dy * dy)) / (w / 2);
         if (r > 1) r = 1;
-        const double k = std::cos(r * 1.57075f);
+        const double k = std::cos(r * 1.57075);
         const double theta = k * k * maxAngle;
         const double c = std::cos(theta), s = std::sin(theta);
         const double u = dx * c + dy * s + w / 2;
