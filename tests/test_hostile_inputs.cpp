@@ -207,6 +207,20 @@ TEST(HostileImages, ValidateRefusesEachWithTheBudgetOrLimitItBreaks) {
     }
 }
 
+// Work adds up only over events active at the same clock: the two blurs of
+// two-overlapping-blurs one after the other pass.
+TEST(HostileImages, EventsOneAfterTheOtherAreFramesApart) {
+    ProjectImage image;
+    std::vector<EventRecord> events = manyEvents(2, BlurPasses);
+    events[2].start = 101;
+    events[2].end = 200;
+    writeEventSection(image.events, events);
+    const std::string path = tempPath("blurs-apart.prj");
+    writeFile(path, assembleProject(image));
+    const CommandRun run = runTool("validate '" + path + "'");
+    EXPECT_EQ(run.code, 0) << run.output;
+}
+
 // Out of memory is exit 1 with the place, not an abort: the subdivided
 // sphere needs about 650 MB, more than a 900 MB address space leaves.
 TEST(HostileImages, OutOfMemoryIsReportedWithThePlace) {
