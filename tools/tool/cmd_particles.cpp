@@ -94,7 +94,7 @@ int commandParticles(int argc, char** argv) {
     if (!args.has("time") || !parseNumber(args.get("time"), time) || time < 0)
         return reportUsage("particles needs --time T, seconds from 0", particlesUsage);
     if (args.has("fps") && (!parseNumber(args.get("fps"), fps) || fps <= 0 || fps > 1000))
-        return reportUsage("--fps wants a number above 0", particlesUsage);
+        return reportUsage("--fps wants a number above 0 and at most 1000", particlesUsage);
     RenderOptions options;
     if (args.has("size") && !parseSize(args.get("size"), options.width, options.height))
         return reportUsage("--size wants WxH, e.g. 1280x720", particlesUsage);

@@ -14,7 +14,9 @@ struct ShowSession {
     ProjectLists show;
     ProjectLists* playing = &show;  // the Project whose events are drawn
     int width = 800, height = 600;
+    int framesQueued = 0;  // drawn since the driver last finished its work
 };
+constexpr int framesBeforeFinish = 4;
 
 struct RenderOptions {
     int width = 800, height = 600;

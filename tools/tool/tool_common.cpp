@@ -10,7 +10,11 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 bool CommandArgs::has(const std::string& name) const {
     return std::any_of(options.begin(), options.end(),
@@ -72,16 +76,33 @@ bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::
     // A Project image is a few MB; anything far larger is not one (and
     // /dev/zero would never end).
     constexpr size_t maxImageBytes = size_t(64) << 20;
+    // Opened without blocking, so that a fifo with no writer cannot stall
+    // the command; only a regular file is read.
+#ifdef _WIN32
     struct stat info {};
     if (stat(image.c_str(), &info) != 0) {
         *error = "cannot open " + image + ": " + std::strerror(errno);
         return false;
     }
-    if (S_ISDIR(info.st_mode)) {
-        *error = image + " is a directory, not a Project image";
+    const bool regular = S_ISREG(info.st_mode);
+    FILE* in = regular ? std::fopen(image.c_str(), "rb") : nullptr;
+#else
+    const int fd = open(image.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot open " + image + ": " + std::strerror(errno);
         return false;
     }
-    FILE* in = std::fopen(image.c_str(), "rb");
+    struct stat info {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* in = regular ? fdopen(fd, "rb") : nullptr;
+    if (!in) close(fd);
+#endif
+    if (!regular) {
+        *error = image + (S_ISDIR(info.st_mode) ? " is a directory" : " is not a regular file") +
+                 ", not a Project image";
+        return false;
+    }
     if (!in) {
         *error = "cannot open " + image + ": " + std::strerror(errno);
         return false;
