@@ -125,6 +125,10 @@ TEST(RenderTool, BadArgumentsAndMissingFfmpeg) {
                       "PATH=/nonexistent"),
               0)
         << out;
+    // A load trace asked for and not written is a failure, not silence.
+    EXPECT_EQ(runTool("validate " + project, &out, "BRIMLIGHT_LOAD_TRACE=/nonexistent/trace.txt"), 1)
+        << out;
+    EXPECT_NE(out.find("cannot write the load trace /nonexistent/trace.txt"), std::string::npos) << out;
 }
 
 // An ffmpeg that stops reading: the frames cannot all be sent, the command

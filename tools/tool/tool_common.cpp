@@ -3,6 +3,7 @@
 #include "data/embedded.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "texgen/parallel.h"
 #include "texgen/workspace.h"
 #include "timeline/event.h"
 
@@ -144,6 +145,11 @@ bool loadCheckedProject(const std::vector<uint8_t>& bytes, ProjectLists& lists,
     loadProjectWithDisplay(stream, lists);
     if (stream.cancelled) std::exit(0);  // Escape during the loading display
     setOutOfMemoryPlace("brimlight-tool", nullptr);
+    if (!diag.failed && loadTrace.writeError) {
+        diag.failed = true;
+        diag.error = std::string("cannot write the load trace ") + loadTrace.path + ": " +
+                     std::strerror(loadTrace.writeError);
+    }
     if (!diag.failed && stream.pos != stream.size) {
         diag.failed = true;
         diag.error = std::to_string(stream.size - stream.pos) +
