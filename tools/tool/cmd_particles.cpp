@@ -4,6 +4,7 @@
 // particles in slot order, its step clock and the random generator's state.
 #include "anim/random.h"
 #include "format/world_format.h"
+#include "platform/gl.h"
 #include "shell/shell.h"
 #include "tool/progress.h"
 #include "tool/show_session.h"
@@ -120,6 +121,10 @@ int commandParticles(int argc, char** argv) {
     shell.input.quitRequested = false;
     int64_t played = 0;
     int32_t clock = 0;
+    // The particles follow the events, not the pixels: every handler runs as
+    // in render, with nothing rasterised.
+    const bool discard = rasterDiscardWorks();
+    if (discard) glEnable(GL_RASTERIZER_DISCARD);
     for (int64_t k = 0; k <= last; ++k) {
         clock = frameClock(k, fps);
         drawSessionFrame(session, clock);
@@ -128,6 +133,7 @@ int commandParticles(int argc, char** argv) {
         if (shell.input.quitRequested) break;
     }
 
+    if (discard) glDisable(GL_RASTERIZER_DISCARD);
     ProjectLists& lists = *session.playing;
     std::printf("{\n  \"time\": %s, \"fps\": %s, \"framesPlayed\": %lld, \"clock\": %d,\n",
                 number(float(time)).c_str(), number(float(fps)).c_str(),

@@ -128,3 +128,14 @@ int32_t showEndClock(const ProjectLists& lists) {
 }
 
 int32_t frameClock(int64_t frame, double fps) { return demoClockFromSeconds(double(frame) / fps); }
+
+bool rasterDiscardWorks() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glEnable(GL_RASTERIZER_DISCARD);
+    const bool works = glGetError() == GL_NO_ERROR;
+    glDisable(GL_RASTERIZER_DISCARD);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return works;
+}

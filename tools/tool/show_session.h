@@ -51,3 +51,7 @@ int32_t showEndClock(const ProjectLists& lists);
 
 // DemoClock of frame k at fps frames per second.
 int32_t frameClock(int64_t frame, double fps);
+
+// Whether the driver can skip rasterising: frames played for their state
+// only (a seek's unseen frames, the particles command) then fill no pixel.
+bool rasterDiscardWorks();
