@@ -104,6 +104,13 @@ const std::vector<Hostile>& hostileImages() {
              writeTextureSection(image.textures, recipes(1, makeTextureCommand(0, 0, true), 255));
          },
          "memory"},
+        // 1024 x 1024 textures: under the old count of 4 MiB each, 124 of
+        // them passed and held over 1 GB.
+        {"large-textures",
+         [](ProjectImage& image) {
+             writeTextureSection(image.textures, recipes(124, makeTextureCommand(0, 0), 1));
+         },
+         "memory"},
         {"many-isosurfaces",
          [](ProjectImage& image) {
              IsoParams p{};

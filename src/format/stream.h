@@ -36,7 +36,7 @@ inline constexpr int64_t loadBudgetLimit[loadBudgetCount] = {
     int64_t(4) << 30,    // about 2 s of texture work; the main show needs a sixth of it
     int64_t(64) << 20,   // about 2 s; the main show needs about 6,000
     64,                  // the main show prepares 2
-    int64_t(512) << 20,  // bytes; the main show takes about 140 MB
+    int64_t(512) << 20,  // bytes, textures with their mipmaps and the driver's copy; the main show takes about 370 MB
     int64_t(1) << 30,    // units of about one pixel written: some 4 s of CPU on llvmpipe
 };
 static_assert(loadBudgetCount == 5, "StreamDiagnostics::budgetLimit lists every budget");

@@ -183,9 +183,13 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
                               operatorName(op), commandContext.commandOffset);
                 usable = streamSpend(s, BudgetTexturePixels, commandPixelWork(cmd, params, size),
                                      what);
+                // What a texture really holds: the driver's storage of it and
+                // its mipmap chain, and the copy the driver was handed (the
+                // heap keeps it), plus the pixels when the recipe keeps them.
                 const int64_t bytes = int64_t(size) * size * 4;
+                const int64_t held = 2 * bytes + int64_t(mipmapChainBytes(size));
                 if (usable && op == MakeTextureOperator)
-                    usable = streamSpend(s, BudgetMemory, params[1] ? 2 * bytes : bytes, what);
+                    usable = streamSpend(s, BudgetMemory, params[1] ? held + bytes : held, what);
             }
             command(CommandRead{i, j, commandCount, textureCount, textureId,
                                 commandContext.commandOffset, cmd, params, flags, usable});
