@@ -99,6 +99,14 @@ const std::vector<Hostile>& hostileImages() {
                                  recipes(255, textureCommand(TextureOp::Blur, 0, {1, 8}), 255));
          },
          "texture work"},
+        // Large rounded rectangles cost about 6 times a plain pixel operation:
+        // counted as one, 1,270 of them passed after 36 s of work.
+        {"round-rects",
+         [](ProjectImage& image) {
+             writeTextureSection(image.textures,
+                                 recipes(5, textureCommand(TextureOp::RoundRect, 0, {255, 255, 255, 255, 255}), 254));
+         },
+         "texture work"},
         {"kept-textures",
          [](ProjectImage& image) {
              writeTextureSection(image.textures, recipes(1, makeTextureCommand(0, 0, true), 255));
