@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # brimlight-tool play under Xvfb: bad usage and bad input before any window;
 # then a window that shows the show, takes the keys (overlay, seeks, pause,
-# reload) and exits 0 on Escape and on a window close request.
+# reload) and exits 0 on Escape and on a window close request, 143 on SIGTERM.
 set -u
 tool=$2
 . "$(dirname "$0")/support/xvfb.sh"
@@ -57,14 +57,21 @@ run_case() {
         case $how in
             escape) xdotool key --window "$win" Escape 2>/dev/null ;;  # the release finds no window
             close) python3 "$support/send_close.py" "$win" ;;
+            term) kill -TERM $pid ;;
         esac
         for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
         if kill -0 $pid 2>/dev/null; then echo "play still running after $how"; kill $pid; exit 1; fi
         wait $pid; code=$?
-        [ $code -eq 0 ] || { echo "exit code $code after $how"; exit 1; }
+        want=0; [ "$how" = term ] && want=143  # the status of the signal
+        [ $code -eq $want ] || { echo "exit code $code after $how"; exit 1; }
         echo "$how: ok"
     ' _ "$tool" "$how" "$(dirname "$0")/support" "$work/main.prj"
 }
 
 run_case escape || exit 1
 run_case close || exit 1
+run_case term || exit 1
+# As render does, play refuses a start past the show's end.
+out=$(with_xvfb "$tool" play @loading --from 100 --no-music 2>&1); code=$?
+[ $code -eq 1 ] && [[ $out == *"past the end"* ]] || { echo "play --from past the end: exit $code: $out"; exit 1; }
+echo "from past the end: ok"

@@ -11,6 +11,7 @@
 #include "platform/jpeg_decoder.h"
 #include "support/temp_path.h"
 #include "support/run_command.h"
+#include "timeline/screen_params.h"
 #include "world/isosurface.h"
 #include "world/world.h"
 
@@ -60,6 +61,17 @@ WorldObjectRecord worldObject(int id, int parentId, int type, int refId) {
     return o;
 }
 
+// count events of one costly type over the same second, at their largest.
+std::vector<EventRecord> manyEvents(int count, int type) {
+    const BlendLook look = blendLook({255, 255, 255, 255}, {255, 255, 255, 255}, blendOne, blendOne);
+    std::vector<uint8_t> params = feedbackParams(look, 0, 255, 255);
+    if (type == MosaicCells)
+        params = mosaicCellsParams({8192, 1, 255, 1.0f, 1.0f, 0.5f, 0, 255, 0, blendOne, blendZero, 0});
+    std::vector<EventRecord> events = {effectEvent(CaptureScreen, 0, 100, 0, captureScreenParams(0))};
+    for (int k = 0; k < count; ++k) events.push_back(effectEvent(type, 0, 100, 1, params));
+    return events;
+}
+
 const std::vector<Hostile>& hostileImages() {
     static const std::vector<Hostile> all = {
         {"smooth-subdivided-sphere",
@@ -87,9 +99,24 @@ const std::vector<Hostile>& hostileImages() {
                                  recipes(255, textureCommand(TextureOp::Blur, 0, {1, 8}), 255));
          },
          "texture work"},
+        // Large rounded rectangles cost about 6 times a plain pixel operation:
+        // counted as one, 1,270 of them passed after 36 s of work.
+        {"round-rects",
+         [](ProjectImage& image) {
+             writeTextureSection(image.textures,
+                                 recipes(5, textureCommand(TextureOp::RoundRect, 0, {255, 255, 255, 255, 255}), 254));
+         },
+         "texture work"},
         {"kept-textures",
          [](ProjectImage& image) {
              writeTextureSection(image.textures, recipes(1, makeTextureCommand(0, 0, true), 255));
+         },
+         "memory"},
+        // 1024 x 1024 textures: under the old count of 4 MiB each, 124 of
+        // them passed and held over 1 GB.
+        {"large-textures",
+         [](ProjectImage& image) {
+             writeTextureSection(image.textures, recipes(124, makeTextureCommand(0, 0), 1));
          },
          "memory"},
         {"many-isosurfaces",
@@ -130,6 +157,38 @@ const std::vector<Hostile>& hostileImages() {
              writeWorldSection(image.worlds, worlds);
          },
          "objects a frame"},
+        // Frames that validate used to pass and that then ran for minutes.
+        {"glow-events",
+         [](ProjectImage& image) { writeEventSection(image.events, manyEvents(100, ContrastGlow)); },
+         "frame work"},
+        {"mosaic-events",
+         [](ProjectImage& image) { writeEventSection(image.events, manyEvents(100, MosaicCells)); },
+         "frame work"},
+        {"two-overlapping-blurs",
+         [](ProjectImage& image) { writeEventSection(image.events, manyEvents(2, BlurPasses)); },
+         "frame at 0.00 s"},
+        {"emitter-rate-track",
+         [](ProjectImage& image) {
+             WorldRecord world;
+             world.clipIds = {0};
+             WorldObjectRecord emitter = worldObject(1, -1, BoxEmitter, -1);
+             emitter.clips.resize(1);
+             emitter.clips[0].rate = constantTrack(1e8f);
+             world.objects.push_back(emitter);
+             writeWorldSection(image.worlds, {world});
+             writeEventSection(image.events,
+                               {effectEvent(WorldAnimate, 0, 100, 0, worldAnimateParams(0, 0, 0, 1))});
+         },
+         "a step would spawn more than"},
+        {"emitter-rate",
+         [](ProjectImage& image) {
+             WorldRecord world;
+             WorldObjectRecord emitter = worldObject(1, -1, BoxEmitter, -1);
+             emitter.emitter.rate = 3e7f;  // an accumulator past 2^24
+             world.objects.push_back(emitter);
+             writeWorldSection(image.worlds, {world});
+         },
+         "particles in one step"},
         {"reused-parent-id",
          [](ProjectImage& image) {
              WorldRecord world;
@@ -161,6 +220,20 @@ TEST(HostileImages, ValidateRefusesEachWithTheBudgetOrLimitItBreaks) {
         EXPECT_EQ(run.code, 1) << h.name << " (" << bytes.size() << " bytes)\n" << run.output;
         EXPECT_NE(run.output.find(h.message), std::string::npos) << h.name << "\n" << run.output;
     }
+}
+
+// Work adds up only over events active at the same clock: the two blurs of
+// two-overlapping-blurs one after the other pass.
+TEST(HostileImages, EventsOneAfterTheOtherAreFramesApart) {
+    ProjectImage image;
+    std::vector<EventRecord> events = manyEvents(2, BlurPasses);
+    events[2].start = 101;
+    events[2].end = 200;
+    writeEventSection(image.events, events);
+    const std::string path = tempPath("blurs-apart.prj");
+    writeFile(path, assembleProject(image));
+    const CommandRun run = runTool("validate '" + path + "'");
+    EXPECT_EQ(run.code, 0) << run.output;
 }
 
 // Out of memory is exit 1 with the place, not an abort: the subdivided

@@ -185,7 +185,7 @@ TEST(ParticleSimulation, EmissionFollowsTheAccumulator) {
         {100, -1.0f, 100, {0, 0, 0, 0, 0}},  // a negative rate adds nothing
         {2, 1.0f, 100, {2, 1, 1, 1, 1}},     // lives of two steps
         {100, 2.5f, 4, {4, 4, 4, 4, 4}},     // a full array replaces particles
-        {100, 3.0f, 0, {0, 0, 0, 0, 0}},     // no particles: nothing spawns
+        {100, 3.0f, 0, {0, 0, 0, 0, 0}},     // no particles: nothing is kept
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.life) + " " + std::to_string(c.rate) + " " +
@@ -202,6 +202,32 @@ TEST(ParticleSimulation, EmissionFollowsTheAccumulator) {
                 EXPECT_EQ(particles(b)[i].mortal, 0);
                 EXPECT_EQ(particles(b)[i].life, 1);  // life 0 + 1, never counted down
             }
+    }
+}
+
+// An emitter owing more spawns than it has particles spawns every one of
+// them, each with its draws: later random values of the show depend on it.
+TEST(ParticleSimulation, AStepSpawnsEveryParticleTheAccumulatorOwes) {
+    // Draws of one spawn, from a step that owes exactly one.
+    auto drawsOfLoad = [](float rate, int maxParticles) {
+        seedRandom(777);
+        load({worldOf({emitterObject(1, BoxEmitter, plainEmitter(10, rate, maxParticles))})});
+        const uint32_t after = randomState.state;
+        seedRandom(777);
+        int draws = 0;
+        while (randomState.state != after && draws < 100000) nextRandom(), ++draws;
+        return draws;
+    };
+    const int perSpawn = drawsOfLoad(0.5f, 2);
+    ASSERT_GT(perSpawn, 0);
+    struct Case {
+        float rate;
+        int maxParticles;
+        int spawns;  // at the load's step: the rate it starts with, plus the rate
+    } cases[] = {{6, 2, 12}, {2.5f, 1, 5}, {40, 3, 80}, {3, 0, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", " << c.maxParticles << " particles");
+        EXPECT_EQ(drawsOfLoad(c.rate, c.maxParticles), c.spawns * perSpawn);
     }
 }
 

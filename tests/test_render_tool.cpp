@@ -6,6 +6,8 @@
 #include "timeline/event.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -123,6 +125,30 @@ TEST(RenderTool, BadArgumentsAndMissingFfmpeg) {
                       "PATH=/nonexistent"),
               0)
         << out;
+    // A load trace asked for and not written is a failure, not silence.
+    EXPECT_EQ(runTool("validate " + project, &out, "BRIMLIGHT_LOAD_TRACE=/nonexistent/trace.txt"), 1)
+        << out;
+    EXPECT_NE(out.find("cannot write the load trace /nonexistent/trace.txt"), std::string::npos) << out;
+}
+
+// An ffmpeg that stops reading: the frames cannot all be sent, the command
+// names why and leaves no video.
+TEST(RenderTool, AVideoWhoseFramesCannotBeSentLeavesNoFile) {
+    const std::string project = statelessProject();
+    const std::string bin = tempPath("quitting-ffmpeg");
+    std::filesystem::create_directories(bin);
+    const std::string script = "#!/bin/sh\nexit 0\n";
+    writeFile(bin + "/ffmpeg", std::vector<uint8_t>(script.begin(), script.end()));
+    std::filesystem::permissions(bin + "/ffmpeg", std::filesystem::perms(0755));
+    const std::string video = tempPath("unsent.mp4");
+    std::filesystem::remove(video);
+    std::string out;
+    EXPECT_EQ(runTool("render " + project + " --from 0 --to 2 --fps 25 --size 64x48 -o " + video, &out,
+                      "PATH=" + bin + ":$PATH"),
+              1)
+        << out;
+    EXPECT_NE(out.find("cannot send frames to ffmpeg"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(video));
 }
 
 TEST(RenderTool, VideoAndBench) {
@@ -131,6 +157,9 @@ TEST(RenderTool, VideoAndBench) {
     std::string out;
     ASSERT_EQ(runTool("render " + project + " --from 0 --to 1 --fps 25 --size 64x48 -o " + video, &out), 0) << out;
     EXPECT_GT(std::filesystem::file_size(video), 100u);
+    // The same mode as a PNG output.
+    EXPECT_EQ(std::filesystem::status(video).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
     ASSERT_EQ(runTool("render " + project + " --bench --fps 25 --size 64x48", &out), 0) << out;
     EXPECT_NE(out.find("median"), std::string::npos);
     EXPECT_NE(out.find("p99"), std::string::npos);
@@ -142,6 +171,9 @@ TEST(ToolCommandLine, HostileArgumentsFailWithAMessage) {
     const std::string project = statelessProject();  // ends at 2.99 s
     const std::string dir = tempPath("hostile-out");
     std::filesystem::create_directories(dir);
+    const std::string fifo = tempPath("hostile-fifo");  // no writer: reading it would block
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string args;
         int code;
@@ -150,7 +182,8 @@ TEST(ToolCommandLine, HostileArgumentsFailWithAMessage) {
     const Case cases[] = {
         {"validate " + dir, 1, "is a directory"},
         {"events " + dir, 1, "is a directory"},
-        {"validate /dev/zero", 1, "larger than"},
+        {"validate /dev/zero", 1, "is not a regular file"},
+        {"validate " + fifo, 1, "is not a regular file"},
         {"validate " + project + " --bogus", 2, "unknown option --bogus"},
         {"validate --bogus " + project, 2, "unknown option --bogus"},
         {"world " + project + " --world 0 --world 1", 2, "--world is given twice"},
@@ -167,6 +200,8 @@ TEST(ToolCommandLine, HostileArgumentsFailWithAMessage) {
         {"render " + project + " --from 4 --to 5 -o " + dir + "/f-%d.png", 1, "past the end"},
         {"render " + project + " --from 1 --to 5 -o " + dir + "/f-%d.png", 1, "past the end"},
         {"particles " + project + " --time 1e9", 1, "past the end"},
+        {"particles " + project + " --time 1 --fps 1001", 2, "at most 1000"},
+        {"render " + project + " --time 1 --fps 1001 -o " + dir + "/a.png", 2, "at most 1000"},
     };
     std::string out;
     for (const Case& c : cases) {

@@ -134,7 +134,7 @@ void streamWarn(ProjectStream& s, const std::string& message) {
 const char* loadBudgetName(int budget) {
     static const char* const names[loadBudgetCount] = {
         "texture work (pixel operations)", "mesh refinement work (vertices and faces)",
-        "isosurface preparations", "memory (bytes)"};
+        "isosurface preparations", "memory (bytes)", "frame work (the worst frame)"};
     return budget >= 0 && budget < loadBudgetCount ? names[budget] : "?";
 }
 

@@ -29,15 +29,17 @@ enum LoadBudget : int {
     BudgetMeshWork,        // vertices and faces touched by smoothing and subdivision
     BudgetIsosurfaces,     // isosurface preparations
     BudgetMemory,          // bytes of textures, kept pixels, meshes and particles
+    BudgetFrameWork,       // the worst frame's estimated work (not a sum: the largest frame)
     loadBudgetCount
 };
 inline constexpr int64_t loadBudgetLimit[loadBudgetCount] = {
     int64_t(4) << 30,    // about 2 s of texture work; the main show needs a sixth of it
     int64_t(64) << 20,   // about 2 s; the main show needs about 6,000
     64,                  // the main show prepares 2
-    int64_t(512) << 20,  // bytes; the main show takes about 140 MB
+    int64_t(512) << 20,  // bytes, textures with their mipmaps and the driver's copy; the main show takes about 370 MB
+    int64_t(1) << 30,    // units of about one pixel written: some 4 s of CPU on llvmpipe
 };
-static_assert(loadBudgetCount == 4, "StreamDiagnostics::budgetLimit lists every budget");
+static_assert(loadBudgetCount == 5, "StreamDiagnostics::budgetLimit lists every budget");
 const char* loadBudgetName(int budget);
 
 struct StreamDiagnostics {
@@ -59,7 +61,8 @@ struct StreamDiagnostics {
     // lower the limits, as the fuzzer does to keep every run short).
     int64_t budgetUsed[loadBudgetCount] = {};
     int64_t budgetLimit[loadBudgetCount] = {loadBudgetLimit[0], loadBudgetLimit[1],
-                                            loadBudgetLimit[2], loadBudgetLimit[3]};
+                                            loadBudgetLimit[2], loadBudgetLimit[3],
+                                            loadBudgetLimit[4]};
 };
 
 // Hears how far a load is, from 0 to 1; answers false to cancel the load.

@@ -61,6 +61,9 @@ void platformInhibitScreenSaver();
 // Handles at most maxEvents pending events (all of them when maxEvents < 0);
 // returns how many were handled.
 int platformPumpEvents(InputState& input, int maxEvents);
+// True when a quit request, a window close or an Escape press is waiting;
+// the events stay queued for platformPumpEvents. Lets a long frame stop.
+bool platformQuitPending();
 
 // Milliseconds from an arbitrary start, wrapping at 2^32 like timeGetTime.
 uint32_t platformMilliseconds();

@@ -229,6 +229,20 @@ void applyWindowIcon(SDL_Window* window) {
     SDL_FreeSurface(surface);
 }
 
+bool platformQuitPending() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < n; ++i) {
+        const SDL_Event& e = events[i];
+        if (e.type == SDL_QUIT) return true;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) return true;
+    }
+    return false;
+}
+
 int platformPumpEvents(InputState& input, int maxEvents) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
     int handled = 0;

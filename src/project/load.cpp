@@ -2,6 +2,7 @@
 #include "project/project.h"
 
 #include "mesh/scene_section.h"
+#include "project/frame_budget.h"
 #include "texgen/texture_section.h"
 #include "timeline/event_section.h"
 #include "world/particles.h"
@@ -21,6 +22,8 @@ int loadProject(ProjectStream& stream, ProjectLists& lists) {
                                         lists.textures, lists.worldCount);
     lists.playback.timeline.eventActive.assign(size_t(lists.eventCount), 0);
     lists.playback.random = randomState;
+    // A checked load also bounds what its frames will cost.
+    checkFrameWork(stream, lists);
     return lists.eventCount;
 }
 

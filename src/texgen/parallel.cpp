@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -434,7 +435,11 @@ void endLoadTrace() {
     if (!loadTrace.on) return;
     TraceLog& log = traceLog();
     FILE* f = std::fopen(log.path, log.run == 0 ? "w" : "a");
-    if (!f) return;
+    loadTrace.path = log.path;
+    if (!f) {
+        loadTrace.writeError = errno;
+        return;
+    }
     const size_t used = std::min(log.used.load(), log.spans.size());
     std::fprintf(f, "run %d threads %d\n", log.run++, textureThreads());
     for (size_t k = 0; k < used; ++k) {
@@ -443,6 +448,7 @@ void endLoadTrace() {
                      double(t.start - log.origin) / 1e3, double(t.end - log.origin) / 1e3,
                      t.recipe, t.command, t.op);
     }
-    std::fclose(f);
+    const bool failed = std::ferror(f);
+    if (std::fclose(f) != 0 || failed) loadTrace.writeError = errno ? errno : EIO;
 }
 

@@ -120,6 +120,9 @@ enum LoadTraceKind : int8_t {
 };
 struct LoadTrace {
     bool on = false;
+    // Set when a timeline could not be written: the errno, and the file.
+    int writeError = 0;
+    const char* path = nullptr;
 };
 extern LoadTrace loadTrace;
 uint64_t loadTraceNow();  // nanoseconds

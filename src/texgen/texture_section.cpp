@@ -78,10 +78,31 @@ TextureNode* findTexture(int textureId, int subId, TextureNode* head) {
 
 namespace {
 
+// What a unit of each operator's pixel work costs, in eighths of the unit
+// the budget counts (about half a nanosecond of all cores): measured at
+// 1024 x 1024 with the parameter bytes that cost most per unit, by
+// BM_TextureWorkPerUnit, which shows how far each operator lies from the
+// average. Text, JpegImage and MakeTexture are counted at one unit.
+int64_t unweightedPixelWork(const TextureCommand& cmd, const uint8_t* p, int size);
+
+constexpr uint8_t operatorWorkEighths[operatorCount] = {
+    4,  2,  8,  7,  6,  8,  7,  15, 3,  4,   // RadialGradient .. ShadeByLayer
+    2,  2,  4,  37, 14, 4,  5,  4,  3,  5,   // Shade .. Lighten
+    5,  3,  2,  6,  10, 2,  6,  2,  5,  2,   // HueSaturation .. Contrast
+    8,  1,  5,  49, 56, 8,  7,               // MakeTexture .. FractalNoise
+};
+
 // An upper bound on the pixel operations a command takes on a size x size
 // workspace: the copy in and the combine out, plus what the operator does
-// per pixel for each of its passes, samples, octaves, points or shapes.
+// per pixel for each of its passes, samples, octaves, points or shapes,
+// weighted by what a pixel operation of the operator costs.
 int64_t commandPixelWork(const TextureCommand& cmd, const uint8_t* p, int size) {
+    const int op = cmd.operatorId;
+    const int64_t eighths = op >= 0 && op < operatorCount ? operatorWorkEighths[op] : 8;
+    return (unweightedPixelWork(cmd, p, size) * eighths + 7) / 8;
+}
+
+int64_t unweightedPixelWork(const TextureCommand& cmd, const uint8_t* p, int size) {
     const int64_t pixels = int64_t(size) * size;
     int64_t passes = 1;
     switch (cmd.operatorId) {
@@ -183,9 +204,13 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
                               operatorName(op), commandContext.commandOffset);
                 usable = streamSpend(s, BudgetTexturePixels, commandPixelWork(cmd, params, size),
                                      what);
+                // What a texture really holds: the driver's storage of it and
+                // its mipmap chain, and the copy the driver was handed (the
+                // heap keeps it), plus the pixels when the recipe keeps them.
                 const int64_t bytes = int64_t(size) * size * 4;
+                const int64_t held = 2 * bytes + int64_t(mipmapChainBytes(size));
                 if (usable && op == MakeTextureOperator)
-                    usable = streamSpend(s, BudgetMemory, params[1] ? 2 * bytes : bytes, what);
+                    usable = streamSpend(s, BudgetMemory, params[1] ? held + bytes : held, what);
             }
             command(CommandRead{i, j, commandCount, textureCount, textureId,
                                 commandContext.commandOffset, cmd, params, flags, usable});

@@ -68,6 +68,7 @@ void dispatchEvents(int32_t clock, Event* events, uint8_t* active, int eventCoun
             active[i] = 0;
             continue;
         }
+        if (timeline.continueFrame && !timeline.continueFrame()) return;
         setPixelProjection();
         EffectFrame frame = computeEffectFrame(event, clock, timeline.windowWidth, timeline.windowHeight,
                                                timeline.monitorAspect);

@@ -34,6 +34,9 @@ struct TimelineState {
     int windowHeight = 600;
     // Set by the EndShow effect; the shell turns it into the end of the show.
     bool showEnded = false;
+    // Asked between events when set: false stops the frame there (a preview
+    // that is leaving need not finish a costly frame).
+    bool (*continueFrame)() = nullptr;
 };
 extern TimelineState timeline;
 

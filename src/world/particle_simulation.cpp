@@ -250,12 +250,6 @@ void updateParticle(const World& world, WorldPlayback& playback, const EmitterBl
     }
 }
 
-// Spawns in one step beyond this would only replace particles born in the
-// same step; the limit covers every emitter whose rate is at most its
-// particle count (the first step can owe 2 · rate + 1) and keeps a damaged
-// rate from stalling the frame. An emitter without particles spawns nothing.
-int spawnLimit(const EmitterBlock& b) { return b.maxParticles > 0 ? 2 * b.maxParticles + 1 : 0; }
-
 void runSteps(World& world, WorldPlayback& playback, const WorldObject& o, const EmitterBlock& b,
               int32_t now) {
     EmitterClock& c = emitterClock(playback, b);
@@ -268,10 +262,12 @@ void runSteps(World& world, WorldPlayback& playback, const WorldObject& o, const
     for (; step <= now; step += particleStepMs) {
         const float f = stepFraction(int64_t(now) - step);
         if (b.life != 0) c.emitAccumulator = float(D(c.emitAccumulator) + D(c.rate > 0.0f ? c.rate : 0.0f));
-        const int limit = spawnLimit(b);
         SpawnSlots slots = spawnSlots(particles, b.maxParticles);
-        for (int spawned = 0; c.emitAccumulator >= 1.0f; ++spawned) {
-            if (spawned == limit) {
+        // Every spawn the accumulator owes, each with its draws in order. A
+        // checked load refuses an emitter that could reach the cap (see
+        // maxSpawnsPerStep); only a trusted image could meet it.
+        for (int64_t spawned = 0; c.emitAccumulator >= 1.0f; ++spawned) {
+            if (spawned == maxSpawnsPerStep) {
                 c.emitAccumulator = std::fmod(c.emitAccumulator, 1.0f);
                 break;
             }

@@ -71,6 +71,13 @@ struct Particle {
 };
 
 constexpr int particleStepMs = 25;
+// A step spawns every particle its emitter's accumulator owes. A checked
+// load refuses an emitter whose step could owe more than maxSpawnsPerStep:
+// its work would take a frame over budget, and well before an accumulator
+// of 2^24 (where subtracting 1 may leave the float as it is, and the step
+// would never end). The player's own images never come near it; a step
+// stops there only so that nothing can hang it.
+constexpr int64_t maxSpawnsPerStep = int64_t(1) << 22;
 
 // Where one step's spawns go, in order. Each spawn takes the first dead
 // particle; with none dead, of those with less than all of their life left

@@ -12,6 +12,7 @@
 #include "world/world_playback.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -97,6 +98,14 @@ void readEmitter(SectionReader& r, WorldObject& o, uint32_t flags) {
     b->life = int32_t(v[EmitterLife]);
     b->lifeVariation = int32_t(v[EmitterLifeVariation]);
     b->rate = float(v[EmitterRate]);
+    // The load's step owes the rate it starts with, plus the rate once more
+    // for a mortal emitter; every spawn is made, so the count must stay sane.
+    const double owed = double(b->rate) + (b->life != 0 && b->rate > 0 ? double(b->rate) : 0.0);
+    if (s.diag && owed > double(maxSpawnsPerStep))
+        streamError(s, "emitter rate " + std::to_string(b->rate) + " would spawn " +
+                           str(static_cast<long long>(std::min(owed, 9e18))) +
+                           " particles in one step, more than " + str(maxSpawnsPerStep) +
+                           " a frame may spawn");
     b->maxParticles = int32_t(v[EmitterMaxParticles]);
     b->lockVertical = uint8_t(v[EmitterLockVertical]);
     o.depthWrite = uint8_t(v[EmitterDepthWrite]);
@@ -325,13 +334,11 @@ void cutNestingLoops(ProjectStream& s, World* worlds, int count, int w, std::vec
     state[size_t(w)] = 2;
 }
 
-// The objects one frame of world w draws, nested Worlds included, saturated
-// just above maxWorldDraws; -1 when a parent chain reachable from the root
-// never ends (ids reused along a loop). Nesting loops are already cut, so
-// the Worlds form a tree of instances; draws[] memoises it (-2: not yet).
-int64_t worldDrawCount(World* worlds, int w, std::vector<int64_t>& draws) {
+}  // namespace
+
+int64_t weighWorldDraws(const World* worlds, int w, const std::function<int64_t(const WorldObject&)>& weight,
+                        int64_t cap, std::vector<int64_t>& draws) {
     if (draws[size_t(w)] != -2) return draws[size_t(w)];
-    constexpr int64_t cap = int64_t(maxWorldDraws) + 1;
     const World& world = worlds[w];
     // Objects by parent id, so that every id's children are one run.
     std::vector<int> order(size_t(world.objectCount));
@@ -372,13 +379,13 @@ int64_t worldDrawCount(World* worlds, int w, std::vector<int64_t>& draws) {
             continue;
         }
         const WorldObject& o = world.objects[order[f.next++]];
-        int64_t own = 1;
+        int64_t own = std::min(cap, weight(o));
         if (o.type == WorldInstance && o.ref.world) {
-            const int64_t nested = worldDrawCount(worlds, int(o.ref.world - worlds), draws);
+            const int64_t nested = weighWorldDraws(worlds, int(o.ref.world - worlds), weight, cap, draws);
             if (nested < 0) continue;  // reported with that World
             own += nested;
         }
-        f.sum = std::min(cap, f.sum + own);
+        f.sum = std::min(cap, f.sum + std::min(cap, own));
         const auto found = ids.find(o.id);
         if (found == ids.end()) {
             if (f.sum < cap) push(o.id);
@@ -393,7 +400,6 @@ int64_t worldDrawCount(World* worlds, int w, std::vector<int64_t>& draws) {
     return result;
 }
 
-}  // namespace
 
 int readWorldSection(ProjectStream& s, World** worlds, Scene* scenes, int sceneCount,
                      TextureNode* textures, WorldPlayback& playback) {
@@ -431,7 +437,8 @@ int readWorldSection(ProjectStream& s, World** worlds, Scene* scenes, int sceneC
         if (state[size_t(w)] == 0) cutNestingLoops(s, array, count, w, state);
     std::vector<int64_t> draws(size_t(count), -2);
     for (int w = 0; w < count; ++w) {
-        const int64_t n = worldDrawCount(array, w, draws);
+        const int64_t n = weighWorldDraws(
+            array, w, [](const WorldObject&) { return int64_t(1); }, int64_t(maxWorldDraws) + 1, draws);
         streamBeginRecord(s, "world", w);
         if (n < 0)
             streamError(s, "World " + str(array[w].id) +

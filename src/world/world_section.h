@@ -2,7 +2,12 @@
 
 #include "format/stream.h"
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 struct World;
+struct WorldObject;
 struct Scene;
 struct TextureNode;
 struct WorldPlayback;
@@ -15,3 +20,12 @@ int readWorldSection(ProjectStream& stream, World** worlds, Scene* scenes, int s
 // Frees every World the reader made (objects, their blocks, clips and their
 // tracks, cameras) and the array; motions and particles are playback's.
 void releaseWorldSection(World* worlds, int worldCount);
+
+// The sum of weight over every object one frame of world w draws, nested
+// Worlds included, each addition saturated at cap; -1 when a parent chain
+// reachable from the root never ends (ids reused along a loop). Nesting
+// loops must be cut (the reader does), so the Worlds form a tree of
+// instances; draws (one entry per World, -2: not yet) memoises it.
+int64_t weighWorldDraws(const World* worlds, int w,
+                        const std::function<int64_t(const WorldObject&)>& weight, int64_t cap,
+                        std::vector<int64_t>& draws);

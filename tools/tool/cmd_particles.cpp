@@ -4,6 +4,7 @@
 // particles in slot order, its step clock and the random generator's state.
 #include "anim/random.h"
 #include "format/world_format.h"
+#include "platform/gl.h"
 #include "shell/shell.h"
 #include "tool/progress.h"
 #include "tool/show_session.h"
@@ -94,7 +95,7 @@ int commandParticles(int argc, char** argv) {
     if (!args.has("time") || !parseNumber(args.get("time"), time) || time < 0)
         return reportUsage("particles needs --time T, seconds from 0", particlesUsage);
     if (args.has("fps") && (!parseNumber(args.get("fps"), fps) || fps <= 0 || fps > 1000))
-        return reportUsage("--fps wants a number above 0", particlesUsage);
+        return reportUsage("--fps wants a number above 0 and at most 1000", particlesUsage);
     RenderOptions options;
     if (args.has("size") && !parseSize(args.get("size"), options.width, options.height))
         return reportUsage("--size wants WxH, e.g. 1280x720", particlesUsage);
@@ -120,6 +121,10 @@ int commandParticles(int argc, char** argv) {
     shell.input.quitRequested = false;
     int64_t played = 0;
     int32_t clock = 0;
+    // The particles follow the events, not the pixels: every handler runs as
+    // in render, with nothing rasterised.
+    const bool discard = rasterDiscardWorks();
+    if (discard) glEnable(GL_RASTERIZER_DISCARD);
     for (int64_t k = 0; k <= last; ++k) {
         clock = frameClock(k, fps);
         drawSessionFrame(session, clock);
@@ -128,6 +133,7 @@ int commandParticles(int argc, char** argv) {
         if (shell.input.quitRequested) break;
     }
 
+    if (discard) glDisable(GL_RASTERIZER_DISCARD);
     ProjectLists& lists = *session.playing;
     std::printf("{\n  \"time\": %s, \"fps\": %s, \"framesPlayed\": %lld, \"clock\": %d,\n",
                 number(float(time)).c_str(), number(float(fps)).c_str(),

@@ -8,7 +8,11 @@
 #include "tool/play_player.h"
 #include "tool/tool.h"
 
+#include "timeline/event.h"
+
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -31,6 +35,24 @@ static int usageError(const std::string& message) {
                "                           [--msaa N] [--watch]\n", stderr);
     std::fputs(playDetails, stderr);
     return exitUsage;
+}
+
+// A signal ends the preview at once, whatever the frame is doing, with the
+// signal's own status; there is no output to clean up.
+static void endOnSignal(int sig) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// A frame stops at its next event once Escape or a close request waits
+// (looked for every 50 ms), so a costly frame does not keep the preview deaf.
+static bool frameMayContinue() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point lastLook;
+    const Clock::time_point now = Clock::now();
+    if (now - lastLook < std::chrono::milliseconds(50)) return true;
+    lastLook = now;
+    return !platformQuitPending();
 }
 
 // Keys pressed since the last call, one event at a time so that a press and
@@ -98,6 +120,10 @@ int commandPlay(int argc, char** argv) {
 
     std::vector<uint8_t> bytes;
     if (!loadImageBytes(args.positional[0], bytes, &error)) return report(exitBadInput, error);
+    // Set before the window: its library then leaves them alone instead of
+    // turning them into a quit request, and the preview ends by a signal as
+    // any program does, also while it loads.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, endOnSignal);
     Player player;
     player.watch = args.has("watch");
     if (player.watch && args.positional[0][0] == '@')
@@ -106,10 +132,18 @@ int commandPlay(int argc, char** argv) {
         platformDestroyWindow();
         return report(exitBadInput, error);
     }
+    timeline.continueFrame = frameMayContinue;
     // A close request while loading ends the preview before it starts.
     if (shell.input.quitRequested) {
         platformDestroyWindow();
         return exitOk;
+    }
+    // As render does: nothing plays after the show ends.
+    if (std::nearbyint(from * 100) > player.end) {
+        platformDestroyWindow();
+        char end[64];
+        std::snprintf(end, sizeof end, "the show ends at %.2f s", player.end / 100.0);
+        return report(exitBadInput, "--from " + args.get("from") + " is past the end: " + end);
     }
     if (!args.has("no-music")) {
         EmbeddedImage mp3 = embeddedSoundtrack();

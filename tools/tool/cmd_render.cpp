@@ -117,7 +117,7 @@ int commandRender(int argc, char** argv) {
         return end && *end == 0 && !text.empty() && std::isfinite(out);
     };
     double time = 0, from = 0, to = 0, loadingProgress = 0;
-    if (!number("fps", fps) || fps <= 0 || fps > 1000) return usageError("--fps wants a number above 0");
+    if (!number("fps", fps) || fps <= 0 || fps > 1000) return usageError("--fps wants a number above 0 and at most 1000");
     if (!number("time", time) || !number("from", from) || !number("to", to) ||
         !number("loading-progress", loadingProgress))
         return usageError("times are numbers of seconds");

@@ -68,18 +68,6 @@ int32_t previousBar(int32_t clock) {
 }
 int32_t nextBar(int32_t clock) { return BeatGrid::bar(barAt(clock) + 1); }
 
-// Whether the driver can skip rasterising (the frames a seek plays unseen).
-bool rasterDiscardWorks() {
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glEnable(GL_RASTERIZER_DISCARD);
-    const bool works = glGetError() == GL_NO_ERROR;
-    glDisable(GL_RASTERIZER_DISCARD);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    return works;
-}
-
 // Far beyond any display-list name GL hands out here.
 constexpr GLuint unusedListBase = 0x40000000;
 

@@ -97,6 +97,12 @@ void drawSessionFrame(ShowSession& session, int32_t clock, bool present) {
     platformFreezeClock(true, uint32_t(clock) * 10u);
     drawShowFrame(clock, *session.playing);
     if (present) platformSwapBuffers();
+    // Frames nobody reads back would queue in the driver without end (each
+    // holds its commands and copies): every few frames the driver catches up.
+    if (++session.framesQueued >= framesBeforeFinish) {
+        glFinish();
+        session.framesQueued = 0;
+    }
 }
 
 void readSessionFrame(const ShowSession& session, std::vector<uint8_t>& rgba) {
@@ -122,3 +128,14 @@ int32_t showEndClock(const ProjectLists& lists) {
 }
 
 int32_t frameClock(int64_t frame, double fps) { return demoClockFromSeconds(double(frame) / fps); }
+
+bool rasterDiscardWorks() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glEnable(GL_RASTERIZER_DISCARD);
+    const bool works = glGetError() == GL_NO_ERROR;
+    glDisable(GL_RASTERIZER_DISCARD);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return works;
+}

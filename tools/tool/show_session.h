@@ -14,7 +14,9 @@ struct ShowSession {
     ProjectLists show;
     ProjectLists* playing = &show;  // the Project whose events are drawn
     int width = 800, height = 600;
+    int framesQueued = 0;  // drawn since the driver last finished its work
 };
+constexpr int framesBeforeFinish = 4;
 
 struct RenderOptions {
     int width = 800, height = 600;
@@ -49,3 +51,7 @@ int32_t showEndClock(const ProjectLists& lists);
 
 // DemoClock of frame k at fps frames per second.
 int32_t frameClock(int64_t frame, double fps);
+
+// Whether the driver can skip rasterising: frames played for their state
+// only (a seek's unseen frames, the particles command) then fill no pixel.
+bool rasterDiscardWorks();

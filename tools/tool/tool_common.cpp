@@ -3,6 +3,7 @@
 #include "data/embedded.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "texgen/parallel.h"
 #include "texgen/workspace.h"
 #include "timeline/event.h"
 
@@ -10,7 +11,11 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 bool CommandArgs::has(const std::string& name) const {
     return std::any_of(options.begin(), options.end(),
@@ -72,16 +77,33 @@ bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::
     // A Project image is a few MB; anything far larger is not one (and
     // /dev/zero would never end).
     constexpr size_t maxImageBytes = size_t(64) << 20;
+    // Opened without blocking, so that a fifo with no writer cannot stall
+    // the command; only a regular file is read.
+#ifdef _WIN32
     struct stat info {};
     if (stat(image.c_str(), &info) != 0) {
         *error = "cannot open " + image + ": " + std::strerror(errno);
         return false;
     }
-    if (S_ISDIR(info.st_mode)) {
-        *error = image + " is a directory, not a Project image";
+    const bool regular = S_ISREG(info.st_mode);
+    FILE* in = regular ? std::fopen(image.c_str(), "rb") : nullptr;
+#else
+    const int fd = open(image.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot open " + image + ": " + std::strerror(errno);
         return false;
     }
-    FILE* in = std::fopen(image.c_str(), "rb");
+    struct stat info {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* in = regular ? fdopen(fd, "rb") : nullptr;
+    if (!in) close(fd);
+#endif
+    if (!regular) {
+        *error = image + (S_ISDIR(info.st_mode) ? " is a directory" : " is not a regular file") +
+                 ", not a Project image";
+        return false;
+    }
     if (!in) {
         *error = "cannot open " + image + ": " + std::strerror(errno);
         return false;
@@ -123,6 +145,11 @@ bool loadCheckedProject(const std::vector<uint8_t>& bytes, ProjectLists& lists,
     loadProjectWithDisplay(stream, lists);
     if (stream.cancelled) std::exit(0);  // Escape during the loading display
     setOutOfMemoryPlace("brimlight-tool", nullptr);
+    if (!diag.failed && loadTrace.writeError) {
+        diag.failed = true;
+        diag.error = std::string("cannot write the load trace ") + loadTrace.path + ": " +
+                     std::strerror(loadTrace.writeError);
+    }
     if (!diag.failed && stream.pos != stream.size) {
         diag.failed = true;
         diag.error = std::to_string(stream.size - stream.pos) +

@@ -68,6 +68,8 @@ bool openVideoPipe(VideoPipe& vp, const std::string& out, int width, int height,
         *error = "cannot write " + out + ": " + std::strerror(errno);
         return false;
     }
+    // ffmpeg writes into this file: it gets the mode of every other output.
+    fchmod(partialFd, 0644);
     close(partialFd);
     vp.partialPath = partial;
     vp.partialSlot = addRemovalPath(partial);
@@ -115,7 +117,10 @@ bool writeVideoFrame(VideoPipe& vp, const uint8_t* rgba, size_t bytes) {
     while (bytes > 0) {
         ssize_t n = write(vp.fd, rgba, bytes);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            vp.writeError = n < 0 ? errno : EPIPE;
+            return false;
+        }
         rgba += n;
         bytes -= size_t(n);
     }
@@ -133,6 +138,11 @@ bool closeVideoPipe(VideoPipe& vp, std::string* error) {
     if (!vp.audioPath.empty()) unlink(vp.audioPath.c_str());
     forgetRemovalPath(vp.audioSlot);
     std::string why = "ffmpeg failed to write the video";
+    if (vp.writeError) {
+        why = std::string("cannot send frames to ffmpeg (") + std::strerror(vp.writeError) +
+              "); the video would be incomplete";
+        ok = false;
+    }
     if (ok && std::rename(vp.partialPath.c_str(), vp.out.c_str()) != 0) {
         why = "cannot write " + vp.out + ": " + std::strerror(errno);
         ok = false;

@@ -13,6 +13,7 @@ struct VideoPipe {
     std::string audioPath;  // temporary copy of the soundtrack, removed on close
     std::string out, partialPath;
     int audioSlot = -1, partialSlot = -1;
+    int writeError = 0;  // errno of the frame write that failed, 0 while none has
 };
 
 // True when an ffmpeg executable is on PATH.
@@ -23,5 +24,6 @@ bool ffmpegAvailable();
 bool openVideoPipe(VideoPipe& pipe, const std::string& out, int width, int height, double fps,
                    double audioStart, std::string* error);
 bool writeVideoFrame(VideoPipe& pipe, const uint8_t* rgba, size_t bytes);
-// Waits for ffmpeg; false when it failed.
+// Waits for ffmpeg; false when it failed or a frame could not be sent (the
+// video is then incomplete and no file is left).
 bool closeVideoPipe(VideoPipe& pipe, std::string* error);
