@@ -45,14 +45,14 @@ def decode(mp3, rate, channels):
     return np.frombuffer(raw, dtype="<f4").reshape(-1, channels).astype(np.float64)
 
 
-def short_term(mp3):
-    """(end time, short-term loudness) every 100 ms."""
+def loudness_series(mp3, key):
+    """(end time, loudness) every 100 ms: key S is short-term (3 s), M momentary (400 ms)."""
     out = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", mp3,
                           "-af", "asetnsamples=n=4410:p=1,ebur128=metadata=1,"
-                          "ametadata=print:key=lavfi.r128.S:file=-", "-f", "null", "-"],
+                          f"ametadata=print:key=lavfi.r128.{key}:file=-", "-f", "null", "-"],
                          check=True, capture_output=True, text=True).stdout
     times = [float(t) + 0.1 for t in re.findall(r"pts_time:([0-9.]+)", out)]
-    values = [float(v) for v in re.findall(r"lavfi\.r128\.S=(-?[0-9.]+|-inf)", out)]
+    values = [float(v) for v in re.findall(rf"lavfi\.r128\.{key}=(-?[0-9.]+|-inf)", out)]
     return np.array(times[:len(values)]), np.array(values)
 
 
@@ -144,8 +144,9 @@ def chord_templates():
 
 
 def bar_chord(mono, rate, start, length, templates):
-    """The triad that best fits a bar: chroma of 55-2000 Hz over its eight
-    half-beats, the bass (below 260 Hz) counted once more so roots weigh."""
+    """The triad that best fits a bar: chroma of 130-2000 Hz over its eight
+    half-beats and, counted as much, of the bass line (65-260 Hz, above the
+    kick's tuned body) so roots weigh."""
     c = np.zeros(12)
     hop = length / 8
     for k in range(8):
@@ -153,8 +154,8 @@ def bar_chord(mono, rate, start, length, templates):
         frame = mono[i:i + 4096]
         if len(frame) < 4096:
             break
-        full = chroma_of(frame, rate, 55, 2000)
-        low = chroma_of(frame, rate, 55, 260)
+        full = chroma_of(frame, rate, 130, 2000)
+        low = chroma_of(frame, rate, 65, 260)
         c += full / (full.sum() + 1e-12) + low / (low.sum() + 1e-12)
     best = max(templates, key=lambda t: cosine(c, t[1]))
     return best[0]
@@ -187,7 +188,7 @@ def main():
         sections.append((name, first, min(last, end_bar)))
 
     # Short-term loudness.
-    times, st = short_term(mp3)
+    times, st = loudness_series(mp3, "S")
     print("\nshort-term loudness, mean from a section's third bar to its end (LUFS)")
     means = {}
     for name, a, b in sections:
@@ -264,11 +265,17 @@ def main():
     last = int(end * RATE)
     levels = [(first + i * win, db(np.mean(stereo[first + i * win:first + (i + 1) * win] ** 2)))
               for i in range((last - first) // win)]
-    top = max(levels, key=lambda x: x[1])
+    mt, mv = loudness_series(mp3, "M")
+    keep = (mt > t(end_bar - 8) + 0.4) & (mt <= end)
+    top = int(np.argmax(np.where(keep, mv, -200)))
+    hit_m = float(mv[keep & (mt > hit)].max())
+    before_m = float(mv[keep & (mt <= hit)].max())
+    at_hit = max(l for s, l in levels if s >= int(hit * RATE))
     before = max(l for s, l in levels if s < int(hit * RATE))
-    print(f"\nlast eight bars ({t(end_bar - 8):.2f}-{end:.2f} s): loudest 50 ms at "
-          f"{top[0] / RATE:.2f} s ({top[1]:.1f} dBFS RMS); loudest before the last hit "
-          f"{before:.1f} dBFS")
+    print(f"\nlast eight bars ({t(end_bar - 8):.2f}-{end:.2f} s): loudest moment (momentary "
+          f"loudness, 400 ms) ending at {mt[top]:.2f} s, {mv[top]:.1f} LUFS; the last hit "
+          f"{hit_m:.1f}, the loudest before it {before_m:.1f} LUFS")
+    print(f"  50 ms RMS: the last hit {at_hit:.1f}, the loudest before it {before:.1f} dBFS")
     ring = [(s, l) for s, l in levels if s >= int(hit * RATE)]
     below = next((s for s, l in ring if l < -30), None)
     tail = stereo[int((end - 0.1) * RATE):last]
