@@ -140,6 +140,7 @@ Band createBand(Song& song) {
     p.vibrato = 12;
     p.vibratoDelay = 0.22f;
     b.lead = &makeTrack(song, "lead", Supersaw, p, -5.5f, 0.0f, 0.28f, 0.2f, 0.2f);
+    b.lead->drive = 1.0f;  // rounds the supersaw's peaks, which the limiter would take
     p.pulse = 0.0f;
     p.voices = 5;
     p.highpass = 500;

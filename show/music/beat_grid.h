@@ -53,14 +53,14 @@ constexpr int finaleBar = 88;     // a whole tone up: a new tune over new chords
 constexpr int fillBar = 103;      // one bar of drum fill
 constexpr int lastHitBar = 104;   // the last hit; it rings out over this bar
 constexpr int showEndBar = 105;   // the show ends, and the music with it
-constexpr int barCount = 106;     // one bar of silence after the show's end
+constexpr int barCount = 107;     // two bars of silence after the show's end
 
 constexpr int32_t showEnd = bar(showEndBar);
 static_assert(showEnd == 18519, "the show ends at 185.19 s");
 
-// Total length of the track: the show's end and a silent bar, so that the
-// show's clock, which stops at the track's end, always reaches the end of
-// the show and the last crash ends inside the track.
+// Total length of the track: the show's end and two silent bars, so that
+// the show's clock, which stops at the track's end, always reaches the end
+// of the show, and the last chord's hits end inside the track.
 constexpr int32_t lengthHundredths = bar(barCount);
 constexpr int64_t lengthSamples = int64_t(sampleRate) * lengthHundredths / 100;
 

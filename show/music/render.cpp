@@ -12,9 +12,10 @@
 
 const DelaySettings songDelay = {3 * BeatGrid::sixteenthSamples, 0.42f, 3800.0f, 280.0f};
 const ReverbSettings songReverb = {2.6f, 0.018f, 5200.0f, 220.0f};
-// -2.5 dBFS: room for the inter-sample peaks of the MP3, which sit up to
-// about a dB above the sample peaks, so the true peak stays below -1 dBTP.
-const LimiterSettings songLimiter = {0.7499f, 0.005f, 0.12f};
+// -3 dBFS: room for the inter-sample peaks of the MP3, which sit up to
+// about 1.5 dB above the sample peaks (most on the bright, saturated last
+// chord), so the true peak stays below -1 dBTP.
+const LimiterSettings songLimiter = {0.7079f, 0.005f, 0.12f};
 
 namespace {
 

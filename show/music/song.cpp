@@ -115,11 +115,12 @@ void intro(Band& b) {
     // The hook, first heard softly on the keys.
     melody(*b.keys, 4, hook, 0, 0.55f);
 
-    fourOnTheFloor(b, 8, 16, 0.9f);
+    // The kick and the bass leave for the last bar, under the roll.
+    fourOnTheFloor(b, 8, 15, 0.9f);
     sixteenthHats(*b.shaker, 10, 16, 0.7f);
     offbeatHats(*b.closedHat, 12, 16, 0.85f);
     claps(b, 12, 16);
-    rollingBass(b, 12, 16);
+    rollingBass(b, 12, 15);
     addRamp(b.bass->cutoff, 12, 0.3f, 16, 1.0f);
     riserInto(b, 12, 16);
     snareRoll(b, 14, 16);
@@ -237,7 +238,7 @@ void finale(Band& b) {
     // stabs around it, the keys doubling it an octave down.
     crashAt(b, finaleBar);
     impactAt(b, finaleBar);
-    fourOnTheFloor(b, 88, fillBar, 0.92f);
+    fourOnTheFloor(b, 88, fillBar, 0.85f);
     claps(b, 88, fillBar);
     offbeatHats(*b.openHat, 88, fillBar, 0.9f);
     sixteenthHats(*b.closedHat, 88, fillBar, 0.6f);
@@ -320,16 +321,16 @@ Song composeSong() {
     const double step = 1.0 / 64.0;
     const double gap = drop2Bar - 0.25;  // the silent beat
     const Level levels[] = {
-        {0, -7.0},                       {8 - step, -7.0},
-        {8, -4.5},                       {dropBar - step, -4.5},
-        {dropBar, -3.5},
-        {breakdownBar - step, -3.5},     {breakdownBar, -4.5},
-        {buildBar, -4.5},                {gap - step, -3.0},
+        {0, -6.5},                       {8 - step, -6.5},
+        {8, -4.0},                       {dropBar - step, -4.0},
+        {dropBar, -4.0},
+        {breakdownBar - step, -4.0},     {breakdownBar, -5.5},
+        {buildBar, -5.0},                {gap - step, -3.0},
         {gap - step / 4, -200.0},        {drop2Bar - step / 4, -200.0},
-        {drop2Bar, -2.5},
-        {bridgeBar - step, -2.5},         {bridgeBar, -5.0},
-        {bridgeBar + 4, -5.0},           {finaleBar - 0.25, -2.0},
-        {finaleBar - step, -2.0},        {finaleBar, 1.5},
+        {drop2Bar, -3.0},
+        {bridgeBar - step, -3.0},        {bridgeBar, -5.0},
+        {bridgeBar + 4, -5.0},           {finaleBar - 0.25, -3.5},
+        {finaleBar - step, -3.5},        {finaleBar, 1.5},
         {lastHitBar + 0.3, 1.5},         {lastHitBar + 0.5, -1.0},
         {showEndBar - 0.12, -10.0},      {showEndBar - 0.06, -24.0},
         {showEndBar, -200.0},
