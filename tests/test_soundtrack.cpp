@@ -1,7 +1,7 @@
 // The soundtrack: deterministic rendering, the MP3 encoder wrapper, the
 // embedded image, the harmony of the score, and a clean mix (no full-scale
-// samples, no clicks, dynamics between the sections, an open top end, an
-// ending that has rung out when the show ends).
+// samples, no clicks, dynamics between the sections, an open top end, a
+// mono bass, a last chord that rings until the show ends and nothing after).
 #include "data/embedded.h"
 #include "music/beat_grid.h"
 #include "music/dsp.h"
@@ -316,8 +316,8 @@ TEST(SoundtrackMix, TheLastChordRingsThroughTheEndCardAndEndsWithTheShow) {
     const int64_t hit = barStart(lastHitBar), end = int64_t(showEnd) * sampleRate / 100;
     const int64_t fade = int64_t(at(lastHitBar, 2)) * sampleRate / 100;  // the picture's fade
     EXPECT_GE(end - hit, int64_t(1.5 * sampleRate));
-    // The chord is the loudest moment of the last eight bars: 400 ms windows
-    // every 100 ms, above 200 Hz, where the kick's body would not count.
+    // The chord is the loudest moment of the last eight bars, by 2 dB: 400 ms
+    // windows every 100 ms, above 200 Hz, where the kick's body would not count.
     StereoBuffer high;
     high.left.assign(m.left.begin() + barStart(lastHitBar - 8), m.left.begin() + end);
     high.right.assign(m.right.begin() + barStart(lastHitBar - 8), m.right.begin() + end);

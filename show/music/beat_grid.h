@@ -51,7 +51,7 @@ constexpr int drop2Bar = 64;      // second drop: hook with arpeggio and octave 
 constexpr int bridgeBar = 80;     // short break, build and key change
 constexpr int finaleBar = 88;     // a whole tone up: a new tune over new chords
 constexpr int fillBar = 103;      // one bar of drum fill
-constexpr int lastHitBar = 104;   // the last hit; it rings out over this bar
+constexpr int lastHitBar = 104;   // the last chord; it rings through this bar
 constexpr int showEndBar = 105;   // the show ends, and the music with it
 constexpr int barCount = 107;     // two bars of silence after the show's end
 
