@@ -100,9 +100,9 @@ def offbeat_ratio(stereo, a, b, beat):
     """The 5-10 kHz band's RMS in the 60 ms after each off-beat against its
     quietest 60 ms of the beat (the floor), averaged over [a, b)."""
     seg = stereo[int(a * RATE):int(b * RATE)].mean(axis=1)
-    spec = np.fft.rfft(seg)
+    spectrum = np.fft.rfft(seg)
     f = np.fft.rfftfreq(len(seg), 1 / RATE)
-    air = np.fft.irfft(spec * np.sqrt(butter_gain(f, 5000, 10000)), len(seg))
+    air = np.fft.irfft(spectrum * np.sqrt(butter_gain(f, 5000, 10000)), len(seg))
     per = int(round(beat * RATE))
     win = int(0.06 * RATE)
     steps = per // win
@@ -119,12 +119,12 @@ NAMES = ["C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"]
 
 
 def chroma_of(frame, rate, lo, hi, n=4096):
-    spec = np.abs(np.fft.rfft(frame * np.hanning(len(frame)), n))
+    spectrum = np.abs(np.fft.rfft(frame * np.hanning(len(frame)), n))
     f = np.fft.rfftfreq(n, 1 / rate)
     c = np.zeros(12)
     keep = (f >= lo) & (f <= hi)
     pcs = np.round(12 * np.log2(f[keep] / 440.0) + 69).astype(int) % 12
-    np.add.at(c, pcs, spec[keep])
+    np.add.at(c, pcs, spectrum[keep])
     return c
 
 
