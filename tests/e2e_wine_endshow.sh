@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows player under Wine plays the whole main show on the wall clock
-# (windowed, Music unticked) and its end-of-show event ends it with 0, well
-# before the soundtrack would end. Usage: e2e_wine_endshow.sh PLAYER TOOL;
-# the Windows build is found in $BRIM_WINDOWS_BUILD.
+# (windowed, Music unticked) and its end-of-show event ends it with 0, before
+# the soundtrack (two silent bars longer than the show) would end. Usage:
+# e2e_wine_endshow.sh PLAYER TOOL; the Windows build is found in
+# $BRIM_WINDOWS_BUILD.
 set -u
 tool=$2
 exe=${BRIM_WINDOWS_BUILD:-}/brimlight.exe

@@ -320,7 +320,7 @@ TEST(ShowBuilderErrors, BuildRefusesWhatCanNeverBeSeen) {
         {[&](ShowBuilder& s) { s.endShow(bar(105)); line = __LINE__; s.flash(bar(200)); },
          "flash at bar 200 (352.39 s) is after the show's end (bar 105 (185.19 s), the endShow at "},
         {[&](ShowBuilder& s) { s.soundtrack(BeatGrid::lengthHundredths); line = __LINE__; s.flash(bar(120)); },
-         "flash at bar 120 (211.59 s) is after the soundtrack's end (bar 117 beat 2 sixteenth 1 + 10/100 s (207.40 s))"},
+         "flash at bar 120 (211.59 s) is after the soundtrack's end (bar 107 (188.71 s))"},
         {[&](ShowBuilder& s) { line = __LINE__; s.flash(bar(400)); },
          "flash at bar 400 (704.39 s): its event would run from bar 400 (704.39 s) to bar 400 beat 0 sixteenth 3 + 2/100 s (704.74 s); events run from 0 to 655.35 s"},
         {[&](ShowBuilder& s) { line = __LINE__; s.worldBuilder(0).scene("ball").in("mian"); },

@@ -1,7 +1,7 @@
 // The soundtrack: deterministic rendering, the MP3 encoder wrapper, the
 // embedded image, the harmony of the score, and a clean mix (no full-scale
-// samples, no clicks, dynamics between the sections, an open top end, an
-// ending that has rung out when the show ends).
+// samples, no clicks, dynamics between the sections, an open top end, a
+// mono bass, a last chord that rings until the show ends and nothing after).
 #include "data/embedded.h"
 #include "music/beat_grid.h"
 #include "music/dsp.h"
@@ -252,13 +252,22 @@ TEST(SoundtrackScore, SectionsHaveTheirOwnProgressions) {
     for (int first = 0; first < finaleBar && heardBefore < 0; first += 4)
         if (cellAt(first) == finale) heardBefore = first;
     EXPECT_EQ(heardBefore, -1) << "the finale's chords already at bar " << heardBefore;
+    // From the first drop on, each eight-bar phrase changes at least three of
+    // the roots of the one before.
+    for (int first = dropBar + 8; first + 8 <= lastHitBar; first += 8) {
+        int changed = 0;
+        for (int k = 0; k < 8; ++k) changed += chordAt(first + k).bass != chordAt(first - 8 + k).bass;
+        EXPECT_GE(changed, 3) << "bars " << first << " to " << first + 7 << " repeat the phrase before";
+    }
 }
 
 TEST(SoundtrackMix, CalmSectionsSitBelowTheDropsAndEachDropHits) {
     const StereoBuffer& m = master();
     auto rms = [&](int first, int last) { return rmsDb(m, barStart(first), barStart(last)); };
-    const double drops = 10.0 * std::log10(
-        (std::pow(10.0, rms(dropBar, grooveBar) / 10) + std::pow(10.0, rms(drop2Bar, bridgeBar) / 10)) / 2);
+    // The three drops (the first, the second, the finale) on average.
+    const double drops = 10.0 * std::log10((std::pow(10.0, rms(dropBar, grooveBar) / 10) +
+                                            std::pow(10.0, rms(drop2Bar, bridgeBar) / 10) +
+                                            std::pow(10.0, rms(finaleBar, fillBar) / 10)) / 3);
     struct Calm {
         const char* name;
         int first, last;
@@ -269,8 +278,13 @@ TEST(SoundtrackMix, CalmSectionsSitBelowTheDropsAndEachDropHits) {
     }
     for (int bar : {dropBar, drop2Bar, finaleBar})
         EXPECT_GE(rms(bar, bar + 1), rms(bar - 1, bar) + 3.0) << "drop at bar " << bar;
-    // The finale is at least as loud as the drops.
-    EXPECT_GE(rms(finaleBar, fillBar), drops - 0.2);
+    // Each drop is louder than the one before.
+    EXPECT_GE(rms(drop2Bar, bridgeBar), rms(dropBar, grooveBar) + 1.0);
+    EXPECT_GE(rms(finaleBar, fillBar), rms(drop2Bar, bridgeBar) + 1.0);
+    // The beat before the second drop is silent (its middle 300 ms).
+    const int64_t gap = barStart(drop2Bar) - beatSamples;
+    EXPECT_LT(rmsDb(m, gap + sampleRate * 7 / 100, barStart(drop2Bar) - sampleRate * 7 / 100), -40.0);
+    EXPECT_GT(rmsDb(m, gap - beatSamples, gap), -25.0);  // and the beat before it is not
 }
 
 TEST(SoundtrackMix, TheTopEndIsOpenInTheFullSections) {
@@ -297,20 +311,58 @@ TEST(SoundtrackMix, TheTopEndIsOpenInTheFullSections) {
         EXPECT_GE(airShareDb(first, first + 16 > fillBar ? fillBar : first + 16), -26.0) << first;
 }
 
-TEST(SoundtrackMix, TheLastHitRingsOutBeforeTheShowEnds) {
+TEST(SoundtrackMix, TheLastChordRingsThroughTheEndCardAndEndsWithTheShow) {
     const StereoBuffer& m = master();
     const int64_t hit = barStart(lastHitBar), end = int64_t(showEnd) * sampleRate / 100;
+    const int64_t fade = int64_t(at(lastHitBar, 2)) * sampleRate / 100;  // the picture's fade
     EXPECT_GE(end - hit, int64_t(1.5 * sampleRate));
-    // The hit is loud, nothing after it comes close, and the show ends on
-    // near silence.
-    EXPECT_GT(peakOf(m, hit, hit + sampleRate / 10), 0.5);
-    EXPECT_LT(peakOf(m, hit + sampleRate / 4, end), 0.5);
-    EXPECT_LT(peakOf(m, hit + sampleRate, end), 0.1);
+    // The chord is the loudest moment of the last eight bars, by 2 dB: 400 ms
+    // windows every 100 ms, above 200 Hz, where the kick's body would not count.
+    StereoBuffer high;
+    high.left.assign(m.left.begin() + barStart(lastHitBar - 8), m.left.begin() + end);
+    high.right.assign(m.right.begin() + barStart(lastHitBar - 8), m.right.begin() + end);
+    highpassInPlace(high, 200.0f);
+    highpassInPlace(high, 200.0f);
+    double before = -200, chord = -200;
+    const int64_t window = sampleRate * 4 / 10;
+    for (int64_t a = 0; a + window <= high.frames(); a += sampleRate / 10) {
+        double level = rmsDb(high, a, a + window);
+        if (barStart(lastHitBar - 8) + a + window <= hit) before = std::max(before, level);
+        if (barStart(lastHitBar - 8) + a >= hit) chord = std::max(chord, level);
+    }
+    EXPECT_GT(chord, before + 2.0);
+    // It rings above -30 dBFS until the fade, falls under it in the show's
+    // last 100 ms, and nothing sounds after the show.
+    for (int64_t a = hit; a + sampleRate / 20 <= fade; a += sampleRate / 20)
+        ASSERT_GT(rmsDb(m, a, a + sampleRate / 20), -30.0) << double(a) / sampleRate << " s";
     EXPECT_LT(rmsDb(m, end - sampleRate / 10, end), -30.0);
-    // The coda is quiet but there, and the file's last second is silent.
-    EXPECT_LT(rmsDb(m, barStart(showEndBar), barStart(showEndBar + 8)), -30.0);
-    EXPECT_GT(rmsDb(m, barStart(showEndBar), barStart(showEndBar + 8)), -60.0);
-    EXPECT_LT(rmsDb(m, m.frames() - sampleRate, m.frames()), -80);
+    EXPECT_LT(peakOf(m, end, m.frames()), 1e-4);
+    EXPECT_GE(m.frames() - end, int64_t(sampleRate));  // the clock reaches the show's end
+}
+
+TEST(SoundtrackEffects, TheBassIsMonoAndTheRestWidened) {
+    // Left and right in opposite phase: all side. 60 Hz goes, 2 kHz stays,
+    // raised by the side gain; a mid signal passes untouched.
+    StereoBuffer side, mid;
+    side.resize(sampleRate);
+    mid.resize(sampleRate);
+    for (int64_t i = 0; i < sampleRate; ++i) {
+        double t = double(i) / sampleRate;
+        float low = float(0.3 * std::sin(twoPi * 60 * t)), top = float(0.1 * std::sin(twoPi * 2000 * t));
+        side.left[size_t(i)] = low + top;
+        side.right[size_t(i)] = -low - top;
+        mid.left[size_t(i)] = mid.right[size_t(i)] = low;
+    }
+    const StereoBuffer midBefore = mid;
+    shapeStereo(side, 120.0f, 1.26f);
+    shapeStereo(mid, 120.0f, 1.26f);
+    EXPECT_EQ(mid.left, midBefore.left);
+    EXPECT_EQ(mid.right, midBefore.right);
+    // The second half, after the filter has settled: 2 kHz side at 0.126 is
+    // an RMS of -21 dBFS; what is left of 60 Hz is far below.
+    const int64_t a = sampleRate / 2, b = sampleRate;
+    EXPECT_NEAR(rmsDb(side, a, b), 20 * std::log10(0.126 / std::sqrt(2.0)), 0.3);
+    for (int64_t i = a; i < b; ++i) ASSERT_NEAR(side.left[size_t(i)], -side.right[size_t(i)], 1e-6);
 }
 
 TEST(ClickDetector, FindsASmallStepInASineAndInTheMix) {

@@ -35,7 +35,7 @@ Band createBand(Song& song) {
     p = Patch{};
     p.decay = 0.15f;
     p.drive = 1.6f;
-    b.kick = &makeTrack(song, "kick", Kick, p, -3.5f, 0.0f, 0.0f, 0.0f, 0.0f);
+    b.kick = &makeTrack(song, "kick", Kick, p, -5.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 
     p = Patch{};
     p.decay = 0.11f;
@@ -47,19 +47,19 @@ Band createBand(Song& song) {
 
     p = Patch{};
     p.tone = 0.022f;
-    b.closedHat = &makeTrack(song, "closed hat", Hat, p, -4.0f, 0.25f, 0.04f, 0.0f, 0.0f);
+    b.closedHat = &makeTrack(song, "closed hat", Hat, p, 1.5f, 0.5f, 0.06f, 0.0f, 0.0f);
 
     p = Patch{};
     p.tone = 0.085f;
-    b.openHat = &makeTrack(song, "open hat", Hat, p, -8.5f, -0.2f, 0.08f, 0.0f, 0.1f);
+    b.openHat = &makeTrack(song, "open hat", Hat, p, -6.0f, -0.45f, 0.1f, 0.0f, 0.1f);
 
     p = Patch{};
     p.tone = 0.011f;
-    b.shaker = &makeTrack(song, "shaker", Hat, p, -8.5f, -0.45f, 0.05f, 0.0f, 0.0f);
+    b.shaker = &makeTrack(song, "shaker", Hat, p, -5.5f, -0.6f, 0.05f, 0.0f, 0.0f);
 
     p = Patch{};
     p.decay = 0.85f;
-    b.crash = &makeTrack(song, "crash", Crash, p, -12.0f, 0.1f, 0.2f, 0.0f, 0.0f);
+    b.crash = &makeTrack(song, "crash", Crash, p, -10.0f, 0.1f, 0.25f, 0.0f, 0.0f);
 
     p = Patch{};
     p.attack = 0.002f;
@@ -73,7 +73,7 @@ Band createBand(Song& song) {
     p.detune = 9;
     p.sub = 0.6f;
     p.drive = 1.2f;
-    b.bass = &makeTrack(song, "bass", Bass, p, -8.0f, 0.0f, 0.0f, 0.0f, 0.45f);
+    b.bass = &makeTrack(song, "bass", Bass, p, -9.0f, 0.0f, 0.0f, 0.0f, 0.45f);
 
     p = Patch{};
     p.attack = 0.3f;
@@ -99,12 +99,15 @@ Band createBand(Song& song) {
     p.highpass = 190;
     b.pad = &makeTrack(song, "pad", Supersaw, p, -13.0f, 0.0f, 0.35f, 0.0f, 0.55f);
     // The last chord: a quick start and a long ring-out.
-    p.attack = 0.01f;
-    p.decay = 3.0f;
-    p.sustain = 0.6f;
-    p.release = 9.0f;
-    p.cutoff = 3200;
-    b.tailPad = &makeTrack(song, "tail pad", Supersaw, p, -14.0f, 0.0f, 0.45f, 0.1f, 0.0f);
+    p.attack = 0.005f;
+    p.decay = 1.2f;
+    p.sustain = 0.7f;
+    p.release = 0.6f;
+    p.cutoff = 6500;
+    p.envAmount = 4000;
+    p.envDecay = 0.4f;
+    b.tailPad = &makeTrack(song, "tail pad", Supersaw, p, -2.0f, 0.0f, 0.4f, 0.1f, 0.0f);
+    b.tailPad->drive = 1.5f;
 
     p = Patch{};
     p.voices = 7;
@@ -123,12 +126,12 @@ Band createBand(Song& song) {
     p = Patch{};
     p.voices = 7;
     p.detune = 26;
-    p.spread = 0.75f;
+    p.spread = 1.0f;
     p.attack = 0.004f;
     p.decay = 0.35f;
     p.sustain = 0.7f;
     p.release = 0.18f;
-    p.cutoff = 3800;
+    p.cutoff = 5000;
     p.envAmount = 4200;
     p.envDecay = 0.16f;
     p.keyTrack = 0.5f;
@@ -137,15 +140,17 @@ Band createBand(Song& song) {
     p.vibrato = 12;
     p.vibratoDelay = 0.22f;
     b.lead = &makeTrack(song, "lead", Supersaw, p, -5.5f, 0.0f, 0.28f, 0.2f, 0.2f);
+    b.lead->drive = 1.0f;  // rounds the supersaw's peaks, which the limiter would take
     p.pulse = 0.0f;
     p.voices = 5;
     p.highpass = 500;
+    p.cutoff = 6000;
     b.leadOctave = &makeTrack(song, "lead octave", Supersaw, p, -16.0f, 0.0f, 0.3f, 0.25f, 0.2f);
 
     p = Patch{};
     p.voices = 2;
     p.detune = 8;
-    p.spread = 0.6f;
+    p.spread = 1.0f;
     p.attack = 0.001f;
     p.decay = 0.18f;
     p.sustain = 0.0f;
@@ -170,7 +175,7 @@ Band createBand(Song& song) {
     p.release = 0.25f;
     p.detune = 10;
     p.tone = 3.2f;
-    b.bell = &makeTrack(song, "bell", Keys, p, -17.0f, 0.3f, 0.35f, 0.3f, 0.25f);
+    b.bell = &makeTrack(song, "bell", Keys, p, -15.0f, 0.45f, 0.35f, 0.3f, 0.25f);
 
     p = Patch{};
     p.resonance = 1.6f;
@@ -184,6 +189,23 @@ Band createBand(Song& song) {
 
     p = Patch{};
     b.swell = &makeTrack(song, "swell", Swell, p, -16.0f, 0.0f, 0.3f, 0.0f, 0.0f);
+
+    // The second drop's new layer: a bright, wide pluck, spread across the
+    // image and answered by the delay.
+    p = Patch{};
+    p.voices = 6;
+    p.detune = 22;
+    p.spread = 1.0f;
+    p.attack = 0.001f;
+    p.decay = 0.16f;
+    p.sustain = 0.0f;
+    p.release = 0.08f;
+    p.cutoff = 2500;
+    p.envAmount = 7000;
+    p.envDecay = 0.05f;
+    p.keyTrack = 0.4f;
+    p.highpass = 600;
+    b.pluck = &makeTrack(song, "pluck", Supersaw, p, -14.0f, -0.2f, 0.2f, 0.35f, 0.35f);
     if (song.tracks.size() != bandSize) std::abort();  // a track added without room
     return b;
 }

@@ -1,9 +1,9 @@
 // The soundtrack's beat grid, shared by the score and the show sources so that
 // events land on beats. Tempo 1500/11 bpm: a sixteenth is exactly 0.11 s
 // (4851 samples at 44.1 kHz), a beat 0.44 s, a bar of four beats 1.76 s.
-// Bar 0 starts 0.39 s into the track, after a short swell. The last hit
+// Bar 0 starts 0.39 s into the track, after a short swell. The last chord
 // lands on bar 104, one bar before the end of the show (bar 105, 185.19 s),
-// so that it has rung out when the show ends.
+// and rings through that bar; the music ends with the show.
 #pragma once
 
 #include <cstdint>
@@ -51,15 +51,17 @@ constexpr int drop2Bar = 64;      // second drop: hook with arpeggio and octave 
 constexpr int bridgeBar = 80;     // short break, build and key change
 constexpr int finaleBar = 88;     // a whole tone up: a new tune over new chords
 constexpr int fillBar = 103;      // one bar of drum fill
-constexpr int lastHitBar = 104;   // the last hit; it rings out over this bar
-constexpr int showEndBar = 105;   // the show ends; a quiet coda follows
-constexpr int barCount = 118;     // the coda fades out before bar 118
+constexpr int lastHitBar = 104;   // the last chord; it rings through this bar
+constexpr int showEndBar = 105;   // the show ends, and the music with it
+constexpr int barCount = 107;     // two bars of silence after the show's end
 
 constexpr int32_t showEnd = bar(showEndBar);
 static_assert(showEnd == 18519, "the show ends at 185.19 s");
 
-// Total length of the track.
-constexpr int32_t lengthHundredths = 20740;
+// Total length of the track: the show's end and two silent bars, so that
+// the show's clock, which stops at the track's end, always reaches the end
+// of the show, and the last chord's hits end inside the track.
+constexpr int32_t lengthHundredths = bar(barCount);
 constexpr int64_t lengthSamples = int64_t(sampleRate) * lengthHundredths / 100;
 
 }  // namespace BeatGrid

@@ -118,6 +118,20 @@ void highpassInPlace(StereoBuffer& audio, float hz) {
     }
 }
 
+void shapeStereo(StereoBuffer& audio, float hz, float sideGain) {
+    // Only the side signal is filtered, so the mid keeps its phase.
+    Svf first, second;
+    first.set(hz, 0.7071);
+    second.set(hz, 0.7071);
+    for (size_t i = 0; i < audio.left.size(); ++i) {
+        double mid = 0.5 * (double(audio.left[i]) + audio.right[i]);
+        first.process(0.5 * (double(audio.left[i]) - audio.right[i]));
+        second.process(first.high);
+        audio.left[i] = float(mid + sideGain * second.high);
+        audio.right[i] = float(mid - sideGain * second.high);
+    }
+}
+
 void limitPeaks(StereoBuffer& audio, const LimiterSettings& s) {
     const int64_t n = audio.frames();
     const int64_t window = std::max<int64_t>(1, int64_t(s.lookaheadSeconds * sampleRateHz));

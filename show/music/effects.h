@@ -49,5 +49,10 @@ struct LimiterSettings {
 // jumps. In place; the output stays aligned with the input.
 void limitPeaks(StereoBuffer& audio, const LimiterSettings& settings);
 
+// Makes the mix mono below hz and scales what is left of the side signal by
+// sideGain (over 1 widens): the side goes through a fourth-order high-pass
+// (two second-order sections), in place.
+void shapeStereo(StereoBuffer& audio, float hz, float sideGain);
+
 // Removes DC and sub-sonic rumble below hz (second order), in place.
 void highpassInPlace(StereoBuffer& audio, float hz);

@@ -37,22 +37,29 @@ float humanise(const Track& track, double bar, double step, float amount) {
 
 Chord chordAt(int bar) {
     static const Chord verse[4] = {Am, F, C, G};       // i - VI - III - VII
+    static const Chord turnaround[8] = {F, Dm, Am, Em, F, Dm, C, G};  // the hook reharmonised
     static const Chord groove[4] = {Am, Dm, C, G};     // i - iv - III - VII
-    static const Chord breakdown[4] = {F, G, Em, Am};  // VI - VII - v - i
+    static const Chord fifths[4] = {Dm, G, C, F};      // iv - VII - III - VI
+    static const Chord grooveTurn[4] = {Dm, Am, F, G};  // iv - i - VI - VII
+    static const Chord breakdown[8] = {F, G, Em, Am, Dm, Em, G, C};  // VI - VII - v - i, rising
+    static const Chord lift[4] = {F, G, Em, Am};       // the second drop: VI - VII - v - i
     static const Chord rise[4] = {Dm, Em, F, G};       // iv - v - VI - VII
     static const Chord turn[4] = {F, G, Asus, A};      // into the key change
     static const Chord anthem[4] = {Am, C, G, D};      // i - III - VII - IV
-    static const Chord cadence[4] = {F, G, F, G};      // VI - VII, to the last hit
-    const int i = bar % 4;
+    static const Chord cadence[4] = {F, G, F, G};      // VI - VII, to the last chord
+    const int i = bar % 4, j = bar % 8;
     if (bar >= lastHitBar) return transposed(Am, 2);
     if (bar >= finaleBar + 12) return transposed(cadence[i], 2);
     if (bar >= finaleBar) return transposed(anthem[i], 2);
     if (bar >= bridgeBar + 4) return turn[i];
     if (bar >= bridgeBar) return rise[i];
     if (bar >= drop2Bar + 8) return groove[i];  // the hook's return, reharmonised
+    if (bar >= drop2Bar) return lift[i];
     if (bar >= buildBar) return verse[i];
-    if (bar >= breakdownBar) return breakdown[i];
-    if (bar >= grooveBar) return groove[i];
+    if (bar >= breakdownBar) return breakdown[j];
+    if (bar >= grooveBar + 8) return grooveTurn[i];
+    if (bar >= grooveBar) return fifths[i];
+    if (bar >= dropBar + 8) return turnaround[j];
     return verse[i];
 }
 
@@ -164,6 +171,19 @@ void arpeggio(Track& arp, int first, int last, float velocity, int lastBarSteps)
         int steps = bar == last - 1 ? lastBarSteps : 16;
         for (int s = 0; s < steps; ++s)
             addNote(arp, bar, s, 0.8, float(tones[order[s]]), velocity * accent[s % 4]);
+    }
+}
+
+void counterPlucks(Track& pluck, int first, int last, float velocity) {
+    // A syncopated figure over the top chord tones, an octave up: it runs
+    // against the hook's 3-3-2.
+    static const int steps[8] = {0, 2, 3, 6, 8, 10, 11, 14};
+    static const int order[8] = {3, 1, 2, 3, 1, 2, 3, 2};
+    for (int bar = first; bar < last; ++bar) {
+        Chord c = chordAt(bar);
+        for (int k = 0; k < 8; ++k)
+            addNote(pluck, bar, steps[k], 0.9, float(c.tones[order[k]] + 12),
+                    velocity * (steps[k] % 4 == 0 ? 1.0f : 0.8f));
     }
 }
 

@@ -26,7 +26,7 @@ struct MelodyNote {
 struct Band {
     Track *kick, *clap, *snare, *closedHat, *openHat, *shaker, *crash;
     Track *bass, *subPad, *pad, *tailPad, *stab, *lead, *leadOctave, *arp, *keys, *bell;
-    Track *riser, *impact, *swell;
+    Track *riser, *impact, *swell, *pluck;
 };
 Band createBand(Song& song);
 
@@ -55,6 +55,8 @@ void subNotes(Track& sub, int first, int last, float velocity);
 void offbeatStabs(Band& band, int first, int last, float velocity);
 // Sixteenths over the chord; the last bar may stop early.
 void arpeggio(Track& arp, int first, int last, float velocity, int lastBarSteps = 16);
+// A syncopated pluck figure over the chords (the second drop and the finale).
+void counterPlucks(Track& pluck, int first, int last, float velocity);
 // A bell counter-line over the chords (the second drop and the finale).
 void bellLine(Track& bell, int first, int last, float velocity);
 void keysChords(Track& keys, int first, int last, float velocity);

@@ -7,13 +7,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 const DelaySettings songDelay = {3 * BeatGrid::sixteenthSamples, 0.42f, 3800.0f, 280.0f};
 const ReverbSettings songReverb = {2.6f, 0.018f, 5200.0f, 220.0f};
-// -2.5 dBFS: room for the inter-sample peaks of the MP3, which sit up to
-// about a dB above the sample peaks, so the true peak stays below -1 dBTP.
-const LimiterSettings songLimiter = {0.7499f, 0.005f, 0.12f};
+// -3 dBFS: room for the inter-sample peaks of the MP3, which sit up to
+// about 1.5 dB above the sample peaks (most on the bright, saturated last
+// chord), so the true peak stays below -1 dBTP.
+const LimiterSettings songLimiter = {0.7079f, 0.005f, 0.12f};
 
 namespace {
 
@@ -80,6 +82,15 @@ void mixVoices(const Song& song, int64_t from, int64_t to, int soloTrack, Buses&
             any = true;
         }
         if (!any) continue;
+        if (track.drive > 0) {
+            // tanh(d x) / d: unity gain for quiet sounds, peaks held under 1 / d,
+            // so a dense chord reads louder under the limiter.
+            const float d = track.drive;
+            for (int i = 0; i < n; ++i) {
+                trackL[size_t(i)] = std::tanh(d * trackL[size_t(i)]) / d;
+                trackR[size_t(i)] = std::tanh(d * trackR[size_t(i)]) / d;
+            }
+        }
 
         track.level.fill(from, n, level.data());
         const float panL = track.pan > 0 ? 1.0f - track.pan : 1.0f;
@@ -147,6 +158,8 @@ StereoBuffer renderSong(const Song& song, const RenderOptions& options) {
     if (options.stage == RenderStage::Sends) return out;
 
     highpassInPlace(out, 25.0f);
+    // The bass mono, the rest of the image a little wider (+2 dB of side).
+    shapeStereo(out, 120.0f, 1.26f);
     std::vector<float> master(static_cast<size_t>(length));
     song.masterLevel.fill(0, int(length), master.data());
     for (int64_t i = 0; i < length; ++i) {

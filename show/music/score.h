@@ -60,6 +60,7 @@ struct Track {
     float pan = 0.0f;   // -1 left .. 1 right
     float reverbSend = 0.0f, delaySend = 0.0f;
     float duck = 0.0f;  // side-chain depth from the kick, 0..1
+    float drive = 0.0f;  // saturation of the track's summed voices, 0 = clean
     Lane level;         // volume automation
     Lane cutoff;        // multiplier on the patch's filter cutoff
     std::vector<Note> notes;  // sorted by start after composing

@@ -37,6 +37,18 @@ const MelodyNote groove[] = {
     {26, 1.6f, 72}, {28, 3.6f, 69}, {32, 1.6f, 67}, {34, 1.6f, 72}, {36, 1.4f, 76}, {38, 1.8f, 79},
     {40, 1.6f, 76}, {42, 1.6f, 74}, {44, 3.6f, 72}, {48, 1.6f, 71}, {50, 1.6f, 74}, {52, 1.4f, 79},
     {54, 1.8f, 74}, {56, 3.6f, 76}, {60, 3.6f, 74}};
+// The second drop's hook: the same 3-3-2 rhythm over VI - VII - v - i, higher
+// and wider in its leaps, and its answer climbing to the top.
+const MelodyNote lift[] = {
+    {0, 2.7f, 77},  {3, 2.7f, 81},  {6, 1.8f, 84},  {8, 2.7f, 88},  {11, 2.7f, 84}, {14, 1.8f, 81},
+    {16, 2.7f, 79}, {19, 2.7f, 83}, {22, 1.8f, 86}, {24, 2.7f, 88}, {27, 2.7f, 86}, {30, 1.8f, 83},
+    {32, 2.7f, 83}, {35, 2.7f, 79}, {38, 1.8f, 83}, {40, 2.7f, 88}, {43, 2.7f, 91}, {46, 1.8f, 88},
+    {48, 5.7f, 84}, {54, 1.8f, 83}, {56, 7.5f, 81}};
+const MelodyNote liftAnswer[] = {
+    {0, 2.7f, 77},  {3, 2.7f, 81},  {6, 1.8f, 84},  {8, 2.7f, 88},  {11, 2.7f, 84}, {14, 1.8f, 81},
+    {16, 2.7f, 79}, {19, 2.7f, 83}, {22, 1.8f, 86}, {24, 2.7f, 88}, {27, 2.7f, 86}, {30, 1.8f, 83},
+    {32, 2.7f, 83}, {35, 2.7f, 86}, {38, 1.8f, 88}, {40, 2.7f, 91}, {43, 2.7f, 88}, {46, 1.8f, 86},
+    {48, 2.7f, 88}, {51, 2.7f, 84}, {54, 1.8f, 86}, {56, 7.5f, 88}};
 // The breakdown's keys tune over VI - VII - v - i, then its rising variant.
 const MelodyNote calm[] = {
     {0, 5.5f, 81},  {6, 1.8f, 79},  {8, 7.5f, 77},  {16, 5.5f, 79}, {22, 1.8f, 81}, {24, 7.5f, 83},
@@ -103,11 +115,12 @@ void intro(Band& b) {
     // The hook, first heard softly on the keys.
     melody(*b.keys, 4, hook, 0, 0.55f);
 
-    fourOnTheFloor(b, 8, 16, 0.9f);
+    // The kick and the bass leave for the last bar, under the roll.
+    fourOnTheFloor(b, 8, 15, 0.9f);
     sixteenthHats(*b.shaker, 10, 16, 0.7f);
     offbeatHats(*b.closedHat, 12, 16, 0.85f);
     claps(b, 12, 16);
-    rollingBass(b, 12, 16);
+    rollingBass(b, 12, 15);
     addRamp(b.bass->cutoff, 12, 0.3f, 16, 1.0f);
     riserInto(b, 12, 16);
     snareRoll(b, 14, 16);
@@ -122,7 +135,9 @@ void firstDrop(Band& b) {
     offbeatHats(*b.closedHat, 16, 32, 1.0f);
     sixteenthHats(*b.shaker, 16, 32, 0.95f);
     rollingBass(b, 16, 32);
-    padChords(*b.pad, 16, 32, 0.6f);
+    // Held back for the drops to come: no pad in the first phrase, no octave
+    // layer, no counter-lines.
+    padChords(*b.pad, 24, 32, 0.5f);
     leadPhrases(b, 16, 32, 0, false);
     fill(b, 23);
     fill(b, 31);
@@ -178,9 +193,15 @@ void secondDrop(Band& b) {
     rollingBass(b, 64, 72);
     gallopBass(b, 72, 80);
     padChords(*b.pad, 64, 80, 0.6f);
-    // The hook with its octave layer, then again over i - iv - III - VII with
-    // its rhythm pushed and the bells' counter-line.
-    leadPhrases(b, 64, 72, 0, true);
+    // New from the first bar: the lifted hook over VI - VII - v - i with its
+    // octave, the pluck figure and the bells; then the hook itself over
+    // i - iv - III - VII with its rhythm pushed.
+    melody(*b.lead, 64, lift, 0, 1.0f);
+    melody(*b.lead, 68, liftAnswer, 0, 1.0f);
+    melody(*b.leadOctave, 64, lift, 12, 1.0f);
+    melody(*b.leadOctave, 68, liftAnswer, 12, 1.0f);
+    counterPlucks(*b.pluck, 64, 80, 0.9f);
+    bellLine(*b.bell, 64, 72, 0.7f);
     const std::vector<MelodyNote> hookPushed = pushed(hook), answerPushed = pushed(answer);
     melody(*b.lead, 72, hookPushed, 0, 1.0f);
     melody(*b.lead, 76, answerPushed, 0, 1.0f);
@@ -217,13 +238,13 @@ void finale(Band& b) {
     // stabs around it, the keys doubling it an octave down.
     crashAt(b, finaleBar);
     impactAt(b, finaleBar);
-    fourOnTheFloor(b, 88, fillBar);
+    fourOnTheFloor(b, 88, fillBar, 0.85f);
     claps(b, 88, fillBar);
     offbeatHats(*b.openHat, 88, fillBar, 0.9f);
     sixteenthHats(*b.closedHat, 88, fillBar, 0.6f);
     rollingBass(b, 88, 96);
     gallopBass(b, 96, lastHitBar);
-    padChords(*b.pad, 88, lastHitBar, 0.6f);
+    padChords(*b.pad, 88, lastHitBar, 0.85f);
     for (int bar = 88; bar < 100; bar += 8) {
         melody(*b.lead, bar, anthem, 2, 1.0f);
         melody(*b.leadOctave, bar, anthem, 14, 1.0f);
@@ -238,7 +259,9 @@ void finale(Band& b) {
     melody(*b.leadOctave, 100, cadenceLine, 14, 1.0f);
     bellLine(*b.bell, 88, fillBar, 0.85f);
     arpeggio(*b.arp, 88, lastHitBar, 0.5f);
-    offbeatStabs(b, 96, fillBar, 0.6f);
+    counterPlucks(*b.pluck, 88, fillBar, 0.9f);
+    offbeatStabs(b, 88, fillBar, 0.6f);
+    sixteenthHats(*b.shaker, 88, fillBar, 0.8f);
     fill(b, 95);
     fill(b, 99);
 
@@ -251,24 +274,23 @@ void finale(Band& b) {
 }
 
 void ending(Band& b) {
-    // The last hit on B minor, a bar before the show ends: short sounds and a
-    // chord that dies away within the bar, so the show ends on its echo.
+    // The last chord on B minor, a bar before the show ends: crash, impact
+    // and kick under a wide chord over three octaves that rings through the
+    // bar while the master fades it out with the picture.
     const int bar = lastHitBar;
     crashAt(b, bar);
-    impactAt(b, bar, 0.7f);
+    // The low hits are kept short of the chord: they would take the
+    // limiter's room without sounding louder.
+    impactAt(b, bar, 0.45f);
     addHit(*b.kick, bar, 0, 1.0f, 33);
     Chord c = chordAt(bar);
     for (int t : c.tones) {
-        addNote(*b.tailPad, bar, 0, 2, float(t), 0.9f);
-        addNote(*b.stab, bar, 0, 1.2, float(t + 12), 0.6f);
+        addNote(*b.tailPad, bar, 0, 12, float(t), 1.0f);
+        addNote(*b.tailPad, bar, 0, 12, float(t + 12), 0.8f);
+        addNote(*b.stab, bar, 0, 1.2, float(t + 12), 0.8f);
     }
-    addNote(*b.lead, bar, 0, 3, 83, 0.8f);
-    addNote(*b.leadOctave, bar, 0, 3, 95, 0.8f);
-    // The coda, after the show: keys fall slowly through the chord, echoing
-    // away.
-    const int fall[10] = {78, 74, 71, 66, 74, 71, 66, 62, 66, 59};
-    for (int i = 0; i < 10; ++i)
-        addNote(*b.keys, showEndBar + i, 0, 12, float(fall[i]), 0.75f - 0.05f * i);
+    addNote(*b.lead, bar, 0, 12, 83, 0.9f);
+    addNote(*b.leadOctave, bar, 0, 12, 95, 0.9f);
 }
 
 }  // namespace
@@ -287,32 +309,33 @@ Song composeSong() {
     ending(band);
 
     // The master: the calm sections sit well below the drops, each drop
-    // comes in with a jump, and after the last hit the level falls with its
-    // ring-out, so the show ends on near silence; the coda fades to nothing.
-    // Levels are dB against the drops; a change at a downbeat takes a
-    // quarter of a sixteenth.
+    // comes in with a jump and is louder than the one before, the beat before
+    // the second drop is silent, and the last chord rings at full level until
+    // the picture starts to fade, then fades with it to silence at the show's
+    // end. Levels are dB against the second drop; a change at a downbeat takes
+    // a quarter of a sixteenth.
     struct Level {
         double bar;
         double db;
     };
     const double step = 1.0 / 64.0;
+    const double gap = drop2Bar - 0.25;  // the silent beat
     const Level levels[] = {
         {0, -6.5},                       {8 - step, -6.5},
-        {8, -3.5},                       {dropBar - step, -3.5},
-        {dropBar, 0.0},
-        {breakdownBar - step, 0.0},      {breakdownBar, -3.5},
-        {buildBar, -3.5},                {drop2Bar - 0.25, -1.5},
-        {drop2Bar - step, -1.5},         {drop2Bar, 0.0},
-        {bridgeBar - step, 0.0},         {bridgeBar, -5.0},
-        {bridgeBar + 4, -5.0},           {finaleBar - 0.25, -2.0},
-        {finaleBar - step, -2.0},        {finaleBar, 1.0},
-        {lastHitBar + 0.08, 1.0},        {lastHitBar + 0.3, -6.0},
-        {lastHitBar + 0.6, -12.0},
-        {showEndBar - 0.05, -22.0},      {showEndBar + 0.02, -12.0},
-        {showEndBar + 4, -14.0},
-        {barCount - 2, -60.0},           {barCount - 1.5, -200.0},
+        {8, -4.0},                       {dropBar - step, -4.0},
+        {dropBar, -4.0},
+        {breakdownBar - step, -4.0},     {breakdownBar, -5.5},
+        {buildBar, -5.0},                {gap - step, -3.0},
+        {gap - step / 4, -200.0},        {drop2Bar - step / 4, -200.0},
+        {drop2Bar, -3.0},
+        {bridgeBar - step, -3.0},        {bridgeBar, -5.0},
+        {bridgeBar + 4, -5.0},           {finaleBar - 0.25, -3.5},
+        {finaleBar - step, -3.5},        {finaleBar, 1.5},
+        {lastHitBar + 0.3, 1.5},         {lastHitBar + 0.5, -1.0},
+        {showEndBar - 0.12, -10.0},      {showEndBar - 0.06, -24.0},
+        {showEndBar, -200.0},
     };
-    const double trim = -1.5;  // the whole mix, so the limiter only touches the biggest hits
+    const double trim = -1.0;  // the whole mix, so the limiter only touches the biggest hits
     for (const Level& l : levels)
         song.masterLevel.add(gridSample(l.bar), l.db <= -200 ? 0.0f : float(dbGain(l.db + trim)));
     finishSong(song);
