@@ -364,7 +364,7 @@ TEST(ButterflyWeights, TableRows) {
     EXPECT_EQ((std::vector<float>(w[6], w[6] + 6)),
               (std::vector<float>{0.5f, 0.0625f, -0.0625f, 0, -0.0625f, 0.0625f}));
     EXPECT_EQ(w[5][2], float((0.25 + std::cos(double(6.283f) * 2 / 5) +
-                              0.5 * std::cos(double(12.566f) * 2 / 5)) / 5));
+                              0.5 * std::cos(12.566 * 2 / 5)) / 5));
     for (int n : {3, 4, 5, 7, 12, 100, 256}) {
         double sum = 0;
         for (int i = 0; i < n; ++i) sum += w[n][i];
