@@ -182,7 +182,7 @@ TEST(Isosurface, RingRotationAndEmptySlabs) {
 }
 
 // The texture coordinates a solid slab emits: (x * 0.075, (isoTime + z) *
-// 0.075) with the float 0.075, vertex for vertex as the cells hold them.
+// 0.075) with the double 0.075, vertex for vertex as the cells hold them.
 TEST(Isosurface, SlabTextureCoordinates) {
     useOffscreenContext(64, 48);
     isoInit(5, 1, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f);
@@ -199,7 +199,7 @@ TEST(Isosurface, SlabTextureCoordinates) {
     glCallList(isoLists[isoSlabCount - 1]);
     const int used = glRenderMode(GL_RENDER);
     ASSERT_GT(used, 0);
-    const double k = double(0.075f);
+    const double k = 0.075;
     size_t at = 0;
     int triangles = 0, wrong = 0;
     for (int i = 1; i <= 37; ++i)
@@ -235,9 +235,9 @@ static void drawEveryTriangleEdge() {
                 for (int v = 0; v < 3; ++v) {
                     const float* p = cell.triangles[t] + 3 * v;
                     const float* n = cell.triangles[t] + 9 + 3 * v;
-                    q[v][0] = double(p[0]) - 20 + double(0.05f) * n[0];
-                    q[v][1] = double(p[1]) - 15 + double(0.05f) * n[1];
-                    q[v][2] = 1 - double(p[2]) - 99 + double(0.05f) * n[2];
+                    q[v][0] = double(p[0]) - 20 + 0.05 * n[0];
+                    q[v][1] = double(p[1]) - 15 + 0.05 * n[1];
+                    q[v][2] = 1 - double(p[2]) - 99 + 0.05 * n[2];
                 }
                 const int lines[3][2] = {{0, 1}, {0, 2}, {1, 2}};
                 for (const auto& l : lines) {
@@ -515,7 +515,7 @@ TEST(Isosurface, WireframeLinesAreLiftedOffTheSurface) {
                 for (int v = 0; v < 3; ++v) {
                     const float* p = cell.triangles[t] + 3 * v;
                     const float* n = cell.triangles[t] + 9 + 3 * v;
-                    const double lift = double(0.05f);
+                    const double lift = 0.05;
                     GLdouble x, y, z;
                     gluProject(double(p[0]) - 20 + lift * n[0], double(p[1]) - 15 + lift * n[1],
                                1 - double(p[2]) - 99 + lift * n[2], model, projection, viewport, &x,

@@ -16,6 +16,7 @@
 #include "tool/png_write.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <algorithm>
 #include <array>
@@ -363,8 +364,13 @@ TEST(ButterflyWeights, TableRows) {
     EXPECT_EQ((std::vector<float>(w[4], w[4] + 4)), (std::vector<float>{0.375f, 0, -0.125f, 0}));
     EXPECT_EQ((std::vector<float>(w[6], w[6] + 6)),
               (std::vector<float>{0.5f, 0.0625f, -0.0625f, 0, -0.0625f, 0.0625f}));
-    EXPECT_EQ(w[5][2], float((0.25 + std::cos(double(6.283f) * 2 / 5) +
-                              0.5 * std::cos(double(12.566f) * 2 / 5)) / 5));
+    // The formula rows with the float 6.283 and the double 12.566; at (5, 4)
+    // and (12, 8) the float 12.566 would land one step away.
+    const std::pair<int, int> formulaCells[] = {{5, 2}, {5, 4}, {12, 8}};
+    for (const auto& [n, i] : formulaCells)
+        EXPECT_EQ(w[n][i], float((0.25 + std::cos(double(6.283f) * i / n) +
+                                  0.5 * std::cos(12.566 * i / n)) / n))
+            << n << " " << i;
     for (int n : {3, 4, 5, 7, 12, 100, 256}) {
         double sum = 0;
         for (int i = 0; i < n; ++i) sum += w[n][i];

@@ -83,6 +83,33 @@ TEST(SceneSection, EmptyFormsConsumeOneByte) {
     EXPECT_EQ(s.pos, 1u);
 }
 
+// After Scene k of n the loader reports 0.95 + 0.05 · k / n, worked in double
+// and rounded once: with float constants the third of four would read
+// 0.97499996 instead of the float nearest 0.975.
+std::vector<float> reportedProgress;
+bool recordProgress(float p) {
+    reportedProgress.push_back(p);
+    return true;
+}
+
+TEST(SceneSection, ProgressAfterEachScene) {
+    ByteWriter w;
+    w.u8(4);  // sceneCount
+    for (int k = 0; k < 4; ++k) {
+        w.u8(uint8_t(k));  // id
+        w.u8(0);           // colourFromWorld
+        w.u16(0);          // no objects
+    }
+    useOffscreenContext();
+    ProjectStream s = makeStream(w.bytes.data(), w.bytes.size());
+    s.progress = recordProgress;
+    reportedProgress.clear();
+    Scene* scenes = nullptr;
+    ASSERT_EQ(readSceneSection(s, &scenes, nullptr, nullptr, 0), 4);
+    EXPECT_EQ(reportedProgress,
+              (std::vector<float>{float(0.95), float(0.9625), float(0.975), float(0.9875)}));
+}
+
 TEST(SceneSection, SelectionListsRoundTrip) {
     const std::vector<std::vector<SelectionStep>> lists = {
         {{1, 0, 5, 2, 0}, {2, 2, 300, 0xBEEF, 12}},

@@ -917,7 +917,7 @@ std::vector<uint8_t> shakeParams(float eyeScale, float targetScale, float from, 
 std::vector<double> keys(uint32_t seed, double amplitude) {
     seedRandom(seed);
     std::vector<double> k;
-    for (int i = 0; i < 6; ++i) k.push_back((nextRandom() / 32767.0 - 0.5) * amplitude * 2);
+    for (int i = 0; i < 6; ++i) k.push_back((nextRandom() * double(1.0f / 32767) - 0.5) * amplitude * 2);
     return k;
 }
 

@@ -28,7 +28,7 @@ static const int8_t cubeFaces[24][7] = {
 };
 
 PrimitiveStatus generateCube(SceneObject& object) {
-    const D tenth = 0.1f;
+    const D tenth = 0.1;
     for (const auto& v : cubeVertices)
         addVertex(object, float(v[0] * tenth), float(v[1] * tenth), float(v[2] * tenth),
                   float(v[3] * tenth), float(v[4] * tenth));

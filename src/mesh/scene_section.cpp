@@ -423,7 +423,7 @@ int readSceneSection(ProjectStream& stream, Scene** scenes, TextureNode* texture
         // A Scene that is not compiled keeps its two list names empty, and
         // calling them draws nothing.
         if (reader.checkScene()) compileSceneLists(scene);
-        streamReportProgress(stream, float(0.95f + 0.05f * double(i) / sceneCount));
+        streamReportProgress(stream, float(0.95 + 0.05 * double(i) / sceneCount));
     }
     *scenes = result;
     streamEndSection(stream, sceneCount);

@@ -23,13 +23,13 @@ void initButterflyWeights() {
     for (int n = 5; n <= maxButterflyValence; ++n)
         for (int i = 0; i < n; ++i)
             w[n][i] = float(
-                (0.25 + std::cos(D(6.283f) * i / n) + 0.5 * std::cos(D(12.566f) * i / n)) / n);
+                (0.25 + std::cos(D(6.283f) * i / n) + 0.5 * std::cos(12.566 * i / n)) / n);
     const float regular[6] = {0.5f, 0.0625f, -0.0625f, 0, -0.0625f, 0.0625f};
     std::copy(regular, regular + 6, w[6]);
 }
 
 // 180 / 3.1415: radians to degrees as the angular sort converts them.
-constexpr float radiansToDegrees = 57.29747f;
+constexpr double radiansToDegrees = 57.29747;
 
 void sortVertexEdges(SceneObject& object) {
     std::vector<Vector3> q;

@@ -19,8 +19,8 @@ namespace {
 // 1/25500, the zoom and blur step per unit of amount.
 constexpr float stepPerAmount = 3.9215687e-05f;
 // 1024/800 and 1024/600: the steps are tuned for an 800 x 600 window.
-constexpr float widthTuning = 1.28f;
-constexpr float heightTuning = 1.7066667f;
+constexpr double widthTuning = 1.28;
+constexpr double heightTuning = 1.7066667;
 
 // Copies the frame buffer's lower-left captureWidth x captureHeight pixels
 // into the slot's texture, bound on the active unit. The first capture at a
@@ -44,7 +44,7 @@ void captureFrameBuffer(CaptureSlot& slot) {
 void setCaptureArea(CaptureArea& area, const EffectFrame& frame) {
     const double cw = captures.width - 1, ch = captures.height - 1;
     area.s0 = float(frame.left / cw);
-    area.s1 = float((frame.right + double(0.2f)) / cw);
+    area.s1 = float((frame.right + 0.2) / cw);
     area.t0 = float((frame.bottom + 1.5) / ch);
     area.t1 = float((frame.top + 1) / ch);
 }
@@ -116,8 +116,8 @@ void zoomEchoEffect(const EffectFrame& f, uint8_t* block) {
 
     const double cw = captures.width, ch = captures.height;
     const double step = p.amount * cw * stepPerAmount / ch;
-    const double kx = timeline.windowWidth * double(widthTuning) / cw;
-    const double ky = timeline.windowHeight * double(heightTuning) / cw;
+    const double kx = timeline.windowWidth * widthTuning / cw;
+    const double ky = timeline.windowHeight * heightTuning / cw;
     const double ra = (double(f.right) - f.left) / (double(f.bottom) - f.top) * ch / cw;
     for (int i = 0; i < p.count; ++i) {
         const double du = i * ra * kx * step, dv = i * ky * step;
@@ -156,8 +156,8 @@ void blurPassesEffect(const EffectFrame& f, uint8_t* block) {
 
     const double a = p.amount * double(stepPerAmount);
     const double cw = captures.width;
-    const double kx = timeline.windowWidth * double(widthTuning) / cw;
-    const double ky = timeline.windowHeight * double(heightTuning) / cw;
+    const double kx = timeline.windowWidth * widthTuning / cw;
+    const double ky = timeline.windowHeight * heightTuning / cw;
     for (int i = 0; i < p.count; ++i) {
         captureFrameBuffer(*slot);
         glPushMatrix();

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr float randomScale = 1.0f / 32767;
-constexpr float offsetScale = 0.1f;
+constexpr double offsetScale = 0.1;
 
 // Six values in [-amplitude, amplitude] from the generator seeded with seed.
 void shakeKey(int64_t seed, double amplitude, float key[6]) {
@@ -54,8 +54,8 @@ void cameraShakeEffect(const EffectFrame& frame, uint8_t* params) {
     const float f = float(double(now - base) / period);
     for (int i = 0; i < 3; ++i) {
         worldRender.cameraEyeOffset[i] =
-            float(double(offsetScale) * p.eyeScale * lerp(from[i], to[i], f));
+            float(offsetScale * p.eyeScale * lerp(from[i], to[i], f));
         worldRender.cameraTargetOffset[i] =
-            float(double(offsetScale) * p.targetScale * lerp(from[3 + i], to[3 + i], f));
+            float(offsetScale * p.targetScale * lerp(from[3 + i], to[3 + i], f));
     }
 }

@@ -14,10 +14,10 @@ uint32_t isoLists[isoListPoolSize] = {};
 namespace {
 
 const double degree = double(0.017452778f);
-const double inverse32767 = double(0.0000305185094f);
+const double inverse32767 = 1.0 / 32767;
 // Texture coordinates per grid unit, and the wireframe's lift along the normal.
-const double textureScale = double(0.075f);
-const double wireLift = double(0.05f);
+const double textureScale = 0.075;
+const double wireLift = 0.05;
 // Enough draws for any range that can reach 0.1 (at the least such range
 // only the extreme draws, two in 32768, succeed); smaller ranges never end.
 constexpr int maxRejectionDraws = 1 << 20;
@@ -129,9 +129,9 @@ bool isoInit(int seed, float a, float b, float c, float d, float e, float f, flo
         m.Sf = centred(f);
         m.Ag = float(centred(g) * 0.5);
         m.Ah = float(centred(h) * 0.5);
-        blob.base = float(nextRandom() * double(l) * double(0.0016276538f) + 5);
-        blob.frequency = float(nextRandom() * double(0.00021362957f) - 3.5);
-        blob.amplitude = float(double(l) * nextRandom() * double(0.0008138269f));
+        blob.base = float(nextRandom() * double(l) * 0.0016276538 + 5);
+        blob.frequency = float(nextRandom() * 0.00021362957 - 3.5);
+        blob.amplitude = float(double(l) * nextRandom() * 0.0008138269);
     }
     iso.blobs[0].base = 70;
     return complete;

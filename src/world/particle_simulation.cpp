@@ -16,14 +16,14 @@ using D = double;
 
 namespace {
 
-constexpr float interpolationPerMs = 0.04f;  // 1 / step length
-constexpr float sizeRandomScale = 0.00006103702f;  // 2 / 32767
-constexpr float colourRandomScale = 0.007843138f;  // 2 / 255
-constexpr float spreadToRadians = 0.008726389f;    // 3.1415 / 360
+constexpr double interpolationPerMs = 0.04;  // 1 / step length
+constexpr double sizeRandomScale = 0.00006103702;  // 2 / 32767
+constexpr double colourRandomScale = 0.007843138;  // 2 / 255
+constexpr double spreadToRadians = 0.008726389;    // 3.1415 / 360
 
 // f = elapsed · 0.04, at most 1 (no lower bound).
 float stepFraction(int64_t elapsedMs) {
-    const float f = float(D(elapsedMs) * D(interpolationPerMs));
+    const float f = float(D(elapsedMs) * interpolationPerMs);
     return f < 1.0f ? f : 1.0f;
 }
 
@@ -110,14 +110,14 @@ void spawnParticle(const WorldObject& o, const EmitterBlock& b, WorldPlayback& p
     if (b.randomRotation) p.angle = float((D(randomSigned()) + 0.5) * 360.0);
     p.spinRate = float((D(randomSigned()) + 0.5) * D(b.spinVariation));
     const int r = nextRandom();
-    p.size = float(((D(r) * D(sizeRandomScale) - 1.0) * D(b.sizeVariation) * D(1.0f / 255) + 1.0) *
+    p.size = float(((D(r) * sizeRandomScale - 1.0) * D(b.sizeVariation) * (1.0 / 255) + 1.0) *
                    D(b.size));
     for (int c = 0; c < 4; ++c) {
         if (c == 3 && b.startColour[3] == 0.0f) p.startColour[c] = 0;
         else
             p.startColour[c] = colourChannel(D(b.startColour[c]) + D(randomSigned()) *
                                                                        D(b.colourVariation) *
-                                                                       D(colourRandomScale));
+                                                                       colourRandomScale);
         p.endColour[c] = (c == 3 && b.endColour[3] == 0.0f) ? 0 : colourChannel(b.endColour[c]);
     }
     Vector3 point;
@@ -131,7 +131,7 @@ void spawnParticle(const WorldObject& o, const EmitterBlock& b, WorldPlayback& p
     a.y = randomSigned();
     a.z = randomSigned();
     const Vector3 axis = vectorCross(vectorNormalize(a), direction);
-    const float angle = float(D(randomSigned()) * D(b.spread) * D(spreadToRadians));
+    const float angle = float(D(randomSigned()) * D(b.spread) * spreadToRadians);
     direction = transformDirection(matrixFromAxisAngle(axis, angle), direction);
     p.velocity = vectorScale(direction, float(D(b.speed) + D(randomSigned()) * D(b.speedVariation)));
     p.trailHead = 0;

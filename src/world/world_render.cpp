@@ -48,7 +48,7 @@ bool evaluateWorldCamera(const World& world, int cameraId, float time, CameraSta
 void setupCamera(CameraState& camera, float aspect) {
     const Vector3 d = vectorNormalize(vectorSub(camera.target, camera.eye));
     // One roll unit is 1/255 of a turn (3.1415 / 127.5 radians).
-    const Matrix4 r = matrixFromAxisAngle(d, float(double(camera.roll) * double(0.024639215f)));
+    const Matrix4 r = matrixFromAxisAngle(d, float(double(camera.roll) * 0.024639215));
     const Vector3 u = transformPoint(r, camera.up);
     camera.right = vectorNormalize(vectorCross(d, u));
     camera.down = vectorNormalize(vectorCross(d, camera.right));
