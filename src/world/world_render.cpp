@@ -106,8 +106,11 @@ static WorldWalk startWalk() {
     GLint attribDepth = 0, matrixDepth = 0;
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribDepth);
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &matrixDepth);
-    return {maxWorldDraws, glAttribStackDepth - sceneListAttribDepth - int(attribDepth),
-            glModelviewStackDepth - int(matrixDepth)};
+    WorldWalk walk;
+    walk.drawsLeft = maxWorldDraws;
+    walk.matrixRoom = glModelviewStackDepth - int(matrixDepth);
+    walk.attribRoom = glAttribStackDepth - sceneListAttribDepth - int(attribDepth);
+    return walk;
 }
 
 static void drawWorldWithin(World& world, WorldPlayback& playback, bool nested, bool opaquePass,
