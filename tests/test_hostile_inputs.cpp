@@ -157,6 +157,26 @@ const std::vector<Hostile>& hostileImages() {
              writeWorldSection(image.worlds, worlds);
          },
          "objects a frame"},
+        // Deeper than GL's attribute or matrix stack: every push past it was
+        // ignored and its pop left the wrong state for everything after.
+        {"deep-world-nesting",
+         [](ProjectImage& image) {
+             std::vector<WorldRecord> worlds(14);
+             for (int w = 0; w < 14; ++w) {
+                 worlds[size_t(w)].id = w;
+                 if (w + 1 < 14) worlds[size_t(w)].objects.push_back(worldObject(0, -1, WorldInstance, w + 1));
+             }
+             writeWorldSection(image.worlds, worlds);
+         },
+         "World 0 nests Worlds 14 levels deep"},
+        {"deep-object-chain",
+         [](ProjectImage& image) {
+             WorldRecord world;
+             world.id = 3;
+             for (int k = 0; k < 32; ++k) world.objects.push_back(worldObject(k, k - 1, Group, -1));
+             writeWorldSection(image.worlds, {world});
+         },
+         "World 3 draws objects 32 levels deep"},
         // Frames that validate used to pass and that then ran for minutes.
         {"glow-events",
          [](ProjectImage& image) { writeEventSection(image.events, manyEvents(100, ContrastGlow)); },

@@ -432,26 +432,141 @@ TEST_F(WorldRendering, DuplicateIdsInAParentLoopStillFinish) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-// 40 Worlds each showing the next twice would be 2^40 draws: the frame stops
-// at the draw bound instead (the checked load refuses the section).
-TEST_F(WorldRendering, NestedWorldExpansionIsBoundedPerFrame) {
-    std::vector<WorldRecord> worlds(40);
-    for (int k = 0; k < 40; ++k) {
-        worlds[size_t(k)].id = k;
-        worlds[size_t(k)].objects.push_back(sceneObject(100, CubeScene, {0, 0, 0}, 0));
-        for (int i = 0; i < 2 && k + 1 < 40; ++i) {
-            WorldObjectRecord o = sceneObject(i, 0, {0, 0, 0}, 0);
-            o.type = WorldInstance;
-            o.refId = k + 1;
-            worlds[size_t(k)].objects.push_back(o);
+// --- nesting and GL's stacks -----------------------------------------------------
+
+namespace {
+
+// worlds Worlds (ids 0 up), each a chain of levels objects whose last level
+// holds fanOut objects: instances of the next World, or of leafScene in the
+// last one. World 0 has camera 0, looking at the origin where all of them
+// stand.
+std::vector<WorldRecord> stackedWorlds(int worlds, int levels, int fanOut, int leafScene) {
+    std::vector<WorldRecord> records(static_cast<size_t>(worlds));
+    for (int k = 0; k < worlds; ++k) {
+        WorldRecord& w = records[size_t(k)];
+        w.id = k;
+        for (int j = 0; j + 1 < levels; ++j) {
+            WorldObjectRecord group = sceneObject(j, 0, {0, 0, 0}, 0);
+            group.type = Group;
+            group.parentId = j - 1;
+            w.objects.push_back(group);
+        }
+        for (int i = 0; i < fanOut; ++i) {
+            WorldObjectRecord o = sceneObject(1000 + i, leafScene, {0, 0, 0}, 0);
+            o.parentId = levels - 2;
+            if (k + 1 < worlds) {
+                o.type = WorldInstance;
+                o.refId = k + 1;
+            }
+            w.objects.push_back(o);
         }
     }
-    worlds[0].cameras = {lookingCamera(0, {0, 0, 5}, {0, 0, 0})};
-    Loaded l = load(worlds, scenes, false);
-    renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false));
-    // Nesting this deep overflows GL's matrix and attribute stacks, which GL
-    // reports and ignores; what matters is that the frame ends.
-    while (glGetError() != GL_NO_ERROR) {}
+    records[0].cameras = {lookingCamera(0, {0, 0, 5}, {0, 0, 0})};
+    return records;
+}
+
+// The shared state a frame must leave as it found it.
+struct GlStateSnapshot {
+    GLboolean lighting, blend, fog, depthTest, depthMask;
+    GLint attribDepth, modelviewDepth;
+    bool operator==(const GlStateSnapshot&) const = default;
+};
+
+GlStateSnapshot glStateSnapshot() {
+    GlStateSnapshot g{};
+    g.lighting = glIsEnabled(GL_LIGHTING);
+    g.blend = glIsEnabled(GL_BLEND);
+    g.fog = glIsEnabled(GL_FOG);
+    g.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &g.depthMask);
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &g.attribDepth);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &g.modelviewDepth);
+    return g;
+}
+
+}  // namespace
+
+// Hierarchies the checked load refuses, read unchecked: each frame ends
+// within the draw bound and never pushes past GL's attribute or matrix
+// stack, so the state after it is the state before. 40 Worlds each showing
+// the next twice would be 2^40 draws, 40 World levels and 40 matrix levels.
+TEST_F(WorldRendering, NestedWorldExpansionIsBoundedPerFrame) {
+    const struct {
+        const char* what;
+        int worlds, levels, fanOut;
+    } cases[] = {
+        {"40 Worlds, each shown twice", 40, 1, 2},
+        {"one World, a chain of 40 objects", 1, 40, 1},
+        {"12 Worlds, each a chain of 3 objects", 12, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l = load(stackedWorlds(c.worlds, c.levels, c.fanOut, CubeScene), scenes, false);
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        while (glGetError() != GL_NO_ERROR) {}
+        const GlStateSnapshot before = glStateSnapshot();
+        renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_TRUE(glStateSnapshot() == before);
+        glPopAttrib();
+    }
+}
+
+// The deepest hierarchies the checked load takes draw to their last level
+// through the dispatcher, with a Scene whose list pushes attributes itself
+// (a wireframe); one level more is refused, naming the World.
+TEST_F(WorldRendering, NestingFillsGlStacksExactlyToTheLoadLimits) {
+    const struct {
+        int worlds, levels;
+        const char* refusal;  // null: loads and draws
+    } cases[] = {
+        {maxWorldLevels, 1, nullptr},
+        {maxWorldLevels + 1, 1, "World 0 nests Worlds"},
+        {1, maxObjectLevels, nullptr},
+        {1, maxObjectLevels + 1, "World 0 draws objects"},
+        {2, 16, "World 0 draws objects"},
+        {2, 15, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.worlds << " Worlds of " << c.levels << " levels");
+        ProjectImage image;
+        SceneRecord scene;
+        scene.id = 1;
+        ObjectRecord wire = primitiveObject(ObjectType::Cube, 1);
+        wire.wireframe = true;
+        scene.objects = {wire, primitiveObject(ObjectType::Cube, 2)};
+        writeSceneSection(image.scenes, {scene});
+        writeWorldSection(image.worlds, stackedWorlds(c.worlds, c.levels, 1, 1));
+        EventRecord render;
+        render.end = 100;
+        render.type = WorldRender;
+        render.params = worldRenderParams(0, 0, 0, 0, 1, 0, 1, false);
+        writeEventSection(image.events, {render});
+
+        const std::vector<uint8_t> bytes = assembleProject(image);
+        StreamDiagnostics diag;
+        ProjectStream s = makeStream(bytes.data(), bytes.size(), &diag);
+        ProjectLists lists;
+        loadProject(s, lists);
+        if (c.refusal) {
+            EXPECT_TRUE(diag.failed);
+            EXPECT_NE(diag.error.find(c.refusal), std::string::npos) << diag.error;
+            continue;
+        }
+        ASSERT_FALSE(diag.failed) << diag.error;
+        clearScreen();
+        while (glGetError() != GL_NO_ERROR) {}
+        const GlStateSnapshot before = glStateSnapshot();
+        dispatchShowEvents(0, lists);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_TRUE(glStateSnapshot() == before);
+        const Image frame = readFramebuffer(W, H);
+        const uint8_t* centre = pixel(frame, W / 2, H / 2);
+        EXPECT_GT(centre[0] + centre[1] + centre[2], 0);
+    }
 }
 
 // --- GL state ----------------------------------------------------------------------

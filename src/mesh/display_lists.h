@@ -11,6 +11,9 @@ constexpr int64_t maxRenderItems = 1 << 16;
 constexpr int64_t maxSceneFaces = 1 << 21;
 // Deepest nesting of groups that is expanded.
 constexpr int maxGroupDepth = 64;
+// Attribute stack entries a compiled list pushes at most (a wireframe saves
+// its lighting and its texture state).
+constexpr int sceneListAttribDepth = 2;
 
 struct RenderItemCheck {
     int64_t itemCount = 0;  // saturates above maxRenderItems

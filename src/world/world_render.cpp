@@ -89,21 +89,41 @@ void applyFog(const World& world) {
     glFogf(GL_FOG_END, world.fogEnd);
 }
 
-// depth counts the levels walked: with unique ids a tree is never deeper than
-// its object count, so only ids reused inside a parent loop reach the limit.
-// drawsLeft bounds the objects one frame draws, nested Worlds included, so a
-// hierarchy that expands without end still ends (the checked load refuses
-// such Worlds; the bound keeps any other from hanging the frame).
+// What one walk may still spend: drawsLeft bounds the objects one frame
+// draws, nested Worlds included, so a hierarchy that expands without end
+// still ends; matrixRoom and attribRoom are the modelview and attribute
+// stack entries left, so nesting never overflows a GL stack (an overflowed
+// push is ignored and its pop then restores the wrong state). The checked
+// load refuses Worlds that reach any of these; the walk stops there for any
+// other, which also ends ids reused inside a parent loop.
+struct WorldWalk {
+    int drawsLeft;
+    int matrixRoom;
+    int attribRoom;
+};
+
+static WorldWalk startWalk() {
+    GLint attribDepth = 0, matrixDepth = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribDepth);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &matrixDepth);
+    WorldWalk walk;
+    walk.drawsLeft = maxWorldDraws;
+    walk.matrixRoom = glModelviewStackDepth - int(matrixDepth);
+    walk.attribRoom = glAttribStackDepth - sceneListAttribDepth - int(attribDepth);
+    return walk;
+}
+
 static void drawWorldWithin(World& world, WorldPlayback& playback, bool nested, bool opaquePass,
-                            int& drawsLeft);
+                            WorldWalk& walk);
 
 static void drawObjects(World& world, WorldPlayback& playback, int parentId, bool opaquePass,
-                        int depth, int& drawsLeft) {
-    if (depth > world.objectCount) return;
-    for (int i = 0; i < world.objectCount && drawsLeft > 0; ++i) {
+                        WorldWalk& walk) {
+    if (walk.matrixRoom <= 0) return;
+    --walk.matrixRoom;
+    for (int i = 0; i < world.objectCount && walk.drawsLeft > 0; ++i) {
         const WorldObject& o = world.objects[i];
         if (o.parentId != parentId) continue;
-        --drawsLeft;
+        --walk.drawsLeft;
         const ObjectMotion& m = objectMotion(playback, o);
         glPushMatrix();
         multRowMajorMatrix(m.localMatrix);
@@ -116,39 +136,44 @@ static void drawObjects(World& world, WorldPlayback& playback, int parentId, boo
             glDisable(GL_TEXTURE_GEN_T);
         } else if (o.type == WorldInstance && o.ref.world) {
             animateNestedWorld(*o.ref.world, playback, m.nestedClip, m.nestedTime);
-            drawWorldWithin(*o.ref.world, playback, true, opaquePass, drawsLeft);
+            drawWorldWithin(*o.ref.world, playback, true, opaquePass, walk);
         }
-        drawObjects(world, playback, o.id, opaquePass, depth + 1, drawsLeft);
+        drawObjects(world, playback, o.id, opaquePass, walk);
         glPopMatrix();
     }
+    ++walk.matrixRoom;
 }
 
 void drawObjectTree(World& world, WorldPlayback& playback, int parentId, bool opaquePass) {
-    int drawsLeft = maxWorldDraws;
-    drawObjects(world, playback, parentId, opaquePass, 0, drawsLeft);
+    WorldWalk walk = startWalk();
+    drawObjects(world, playback, parentId, opaquePass, walk);
 }
 
 static void drawWorldWithin(World& world, WorldPlayback& playback, bool nested, bool opaquePass,
-                            int& drawsLeft) {
+                            WorldWalk& walk) {
+    if (walk.attribRoom <= 0) return;
+    --walk.attribRoom;
     glPushAttrib(allAttributeGroups);
     if (!nested) {
         if (world.lightsEnabled) applyLights(world);
         else glDisable(GL_LIGHTING);
         if (world.fogEnabled) applyFog(world);
-        drawObjects(world, playback, -1, true, 0, drawsLeft);
+        drawObjects(world, playback, -1, true, walk);
         glDepthMask(GL_FALSE);
-        int blendDrawsLeft = maxWorldDraws;
-        drawObjects(world, playback, -1, false, 0, blendDrawsLeft);
+        WorldWalk blendWalk = walk;
+        blendWalk.drawsLeft = maxWorldDraws;
+        drawObjects(world, playback, -1, false, blendWalk);
     } else {
-        drawObjects(world, playback, -1, opaquePass, 0, drawsLeft);
+        drawObjects(world, playback, -1, opaquePass, walk);
     }
     glPopAttrib();
     resyncColourMaterial();
+    ++walk.attribRoom;
 }
 
 void drawWorld(World& world, WorldPlayback& playback, bool nested, bool opaquePass) {
-    int drawsLeft = maxWorldDraws;
-    drawWorldWithin(world, playback, nested, opaquePass, drawsLeft);
+    WorldWalk walk = startWalk();
+    drawWorldWithin(world, playback, nested, opaquePass, walk);
 }
 
 void animateNestedWorld(World& world, WorldPlayback& playback, int clip, float time) {

@@ -3,6 +3,19 @@
 #pragma once
 
 #include "anim/math.h"
+#include "mesh/display_lists.h"
+
+// GL guarantees 16 attribute and 32 modelview stack entries (Mesa has just
+// these). A frame of a World takes one attribute entry per World level and
+// one modelview entry per object level, nested Worlds included. Around it
+// the dispatcher's save of each effect holds one attribute entry, the camera
+// the modelview stack's bottom one, and a Scene's list may push
+// sceneListAttribDepth more. The world section refuses a World that needs
+// more than is left; the renderer stops descending where the stacks end.
+constexpr int glAttribStackDepth = 16, glModelviewStackDepth = 32;
+constexpr int effectAttribDepth = 1;
+constexpr int maxWorldLevels = glAttribStackDepth - effectAttribDepth - sceneListAttribDepth;
+constexpr int maxObjectLevels = glModelviewStackDepth - 1;
 
 struct World;
 struct WorldPlayback;

@@ -10,6 +10,7 @@
 #include "world/particles.h"
 #include "world/world.h"
 #include "world/world_playback.h"
+#include "world/world_render.h"
 
 #include <algorithm>
 #include <functional>
@@ -334,6 +335,67 @@ void cutNestingLoops(ProjectStream& s, World* worlds, int count, int w, std::vec
     state[size_t(w)] = 2;
 }
 
+// The GL stack entries one frame of World w takes: one attribute entry per
+// World level and one modelview entry per object level, nested Worlds
+// included. Parent chains that never end are refused before this is asked.
+struct StackUse {
+    int worldLevels = 0;
+    int objectLevels = 0;
+};
+
+StackUse worldStackUse(const World* worlds, int w, std::vector<StackUse>& memo,
+                       std::vector<uint8_t>& known) {
+    if (known[size_t(w)]) return memo[size_t(w)];
+    const World& world = worlds[w];
+    std::unordered_map<int, std::vector<int>> children;
+    for (int i = 0; i < world.objectCount; ++i) children[world.objects[i].parentId].push_back(i);
+    // An id's height: the object levels its children and theirs take; -1
+    // while it is being walked.
+    std::unordered_map<int, int> height;
+    struct Frame {
+        int id;
+        size_t next;
+        int best;
+        int pendingNested;  // the nested levels of the object whose children are walked
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](int id) {
+        height[id] = -1;
+        stack.push_back({id, 0, 0, 0});
+    };
+    StackUse use{1, 0};
+    enter(-1);
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const auto run = children.find(f.id);
+        if (run == children.end() || f.next == run->second.size()) {
+            const int h = f.best;
+            height[f.id] = h;
+            stack.pop_back();
+            if (stack.empty()) use.objectLevels = h;
+            else stack.back().best = std::max(stack.back().best, 1 + std::max(stack.back().pendingNested, h));
+            continue;
+        }
+        const WorldObject& o = world.objects[run->second[f.next++]];
+        int nested = 0;
+        if (o.type == WorldInstance && o.ref.world) {
+            const StackUse inner = worldStackUse(worlds, int(o.ref.world - worlds), memo, known);
+            use.worldLevels = std::max(use.worldLevels, 1 + inner.worldLevels);
+            nested = inner.objectLevels;
+        }
+        const auto walked = height.find(o.id);
+        if (walked == height.end()) {
+            f.pendingNested = nested;
+            enter(o.id);  // f is not used after this
+        } else {
+            f.best = std::max(f.best, 1 + std::max(nested, std::max(0, walked->second)));
+        }
+    }
+    memo[size_t(w)] = use;
+    known[size_t(w)] = 1;
+    return use;
+}
+
 }  // namespace
 
 int64_t weighWorldDraws(const World* worlds, int w, const std::function<int64_t(const WorldObject&)>& weight,
@@ -447,6 +509,22 @@ int readWorldSection(ProjectStream& s, World** worlds, Scene* scenes, int sceneC
         else if (n > maxWorldDraws)
             streamError(s, "World " + str(array[w].id) + " would draw more than " +
                                str(maxWorldDraws) + " objects a frame, nested Worlds included");
+    }
+    // Deeper nesting would overflow GL's attribute or matrix stack, which
+    // leaves wrong state behind for everything drawn after.
+    std::vector<StackUse> uses(static_cast<size_t>(count));
+    std::vector<uint8_t> known(size_t(count), 0);
+    for (int w = 0; w < count && s.diag && !streamFailed(s); ++w) {
+        const StackUse use = worldStackUse(array, w, uses, known);
+        streamBeginRecord(s, "world", w);
+        if (use.worldLevels > maxWorldLevels)
+            streamError(s, "World " + str(array[w].id) + " nests Worlds " + str(use.worldLevels) +
+                               " levels deep, itself included; at most " + str(maxWorldLevels) +
+                               " fit GL's attribute stack");
+        else if (use.objectLevels > maxObjectLevels)
+            streamError(s, "World " + str(array[w].id) + " draws objects " + str(use.objectLevels) +
+                               " levels deep, nested Worlds included; at most " +
+                               str(maxObjectLevels) + " fit GL's matrix stack");
     }
     *worlds = array;
     streamEndSection(s, count);
