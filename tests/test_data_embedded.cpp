@@ -135,14 +135,14 @@ Checksums renderedFrames(const std::string& arguments, const fs::path& dir) {
 
 // The whole main show at two frames a second: every effect type and every
 // World is on screen in some of these frames.
-TEST(EmbeddedShows, MainShowFrames) {
+TEST(EmbeddedPlayback, MainShowFrames) {
     const fs::path dir = tempPath("main-frames");
     expectChecksums("embedded_main_frames", renderedFrames("@main --from 0 --to 185.19 --fps 2", dir), dir);
 }
 
 // The loading show as a Project of its own, and the loading display over
 // the main load at a few points of its progress.
-TEST(EmbeddedShows, LoadingShowFrames) {
+TEST(EmbeddedPlayback, LoadingShowFrames) {
     const fs::path dir = tempPath("loading-frames");
     Checksums sums = renderedFrames("@loading --from 0 --to 10 --fps 4", dir);
     for (const char* progress : {"0", "0.3", "0.75", "1"}) {
@@ -158,7 +158,7 @@ TEST(EmbeddedShows, LoadingShowFrames) {
 
 // What the tools answer about the loaded content: every texture and mesh
 // and the event list.
-TEST(EmbeddedShows, ContentAnswers) {
+TEST(EmbeddedPlayback, ContentAnswers) {
     Checksums sums;
     for (const char* image : {"@main", "@loading"}) {
         const std::string name = image + 1;
@@ -173,7 +173,7 @@ TEST(EmbeddedShows, ContentAnswers) {
 }
 
 // Each World's evaluated camera and objects, and the particles at three times.
-TEST(EmbeddedShows, WorldAnswers) {
+TEST(EmbeddedPlayback, WorldAnswers) {
     Checksums sums;
     // Worlds 5 and 6 of the main show have no camera 0; their answer is the refusal.
     for (int world = 0; world < 10; ++world)

@@ -484,7 +484,7 @@ TEST(Isosurface, TunnelRender) {
     for (int32_t clock = 0; clock <= 200; clock += 4) drawShowFrame(clock, lists);
     // 2 s at 25 slabs per second, 2 blob-time units each.
     EXPECT_EQ(iso.time - before, 2 * 50);
-    expectFramebufferMatches("isosurface_tunnel", W, H, 1, {2.0, 60, 0.01});
+    expectFramebufferMatches("isosurface_tunnel", W, H);
 }
 
 // The wireframe's lines join the cells' triangle corners, each lifted 0.05

@@ -1054,5 +1054,5 @@ TEST_F(ParticleRendering, ParticleWorldMatchesItsReference) {
         dispatchEvents(clock, events, timeline.eventActive.data(), 2, timeline, playback);
     }
     EXPECT_GT(aliveCount(block(l[0], 0)), 150);
-    expectFramebufferMatches("particles_fountain", W, H, 1, {1.0, 40, 1.0 / 200});
+    expectFramebufferMatches("particles_fountain", W, H);
 }

@@ -183,8 +183,8 @@ Image slotTexture(int slot) {
 }
 
 // References are stored at half size.
-void expectMatchesReference(const std::string& name, double tolerance = 1.5) {
-    expectFramebufferMatches("effect_" + name, W, H, 2, {tolerance});
+void expectMatchesReference(const std::string& name) {
+    expectFramebufferMatches("effect_" + name, W, H, 2);
 }
 
 class ScreenEffects : public testing::Test {

@@ -225,7 +225,7 @@ Matrix4 glMatrix(GLenum which) {
 }
 
 void expectMatchesReference(const std::string& name) {
-    expectFramebufferMatches("world_" + name, W, H, 1, {1.0, 40, 1.0 / 500});
+    expectFramebufferMatches("world_" + name, W, H);
 }
 
 class WorldRendering : public testing::Test {
