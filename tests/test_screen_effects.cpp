@@ -700,3 +700,11 @@ TEST_F(ScreenEffects, GridWarpPicture) {
 }
 
 }  // namespace
+
+TEST(Capture, SizesArePowersOfTwoCoveringTheWindow) {
+    struct Case {
+        int window, capture;
+    } cases[] = {{1280, 2048}, {720, 1024}, {640, 1024}, {480, 512}, {256, 256}, {200, 256},
+                 {800, 1024}, {600, 1024}};
+    for (const Case& c : cases) EXPECT_EQ(captureSizeFor(c.window), c.capture) << c.window;
+}
