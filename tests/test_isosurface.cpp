@@ -223,6 +223,31 @@ TEST(Isosurface, SlabTextureCoordinates) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The slab marches every cell inside the border, the last column and row
+// included: a field whose surface lies only near the far side gives
+// triangles in the cells of column 37 and, turned, in row 27.
+TEST(Isosurface, SlabMarchesTheCellsNextToTheBorder) {
+    useOffscreenContext(64, 48);
+    for (bool alongX : {true, false}) {
+        isoInit(5, 1, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f);
+        // Every blob standing still at (37.6, 15) or (20, 27.6), strength 5.
+        for (int k = 0; k < isoBlobCount; ++k) {
+            iso.motion[k] = IsoMotion{};
+            iso.motion[k].Ag = alongX ? 0.44f : 0;
+            iso.motion[k].Ad = alongX ? 0 : 0.42f;
+            iso.blobs[k].amplitude = 0;
+            iso.blobs[k].base = 5;
+        }
+        for (int k = 0; k < 3; ++k) isoBuildSlab(true, false, 1);
+        std::memset(static_cast<void*>(iso.cells), 0, sizeof iso.cells);
+        isoBuildSlab(true, false, 1);
+        int last = 0;
+        for (int n = 1; n <= (alongX ? 27 : 37); ++n)
+            last += iso.cells[alongX ? 37 * isoGridY + n : n * isoGridY + 27].triangleCount;
+        EXPECT_GT(last, 0) << (alongX ? "column 37" : "row 27");
+    }
+}
+
 // The wireframe's lines of a slab as they were defined: three per triangle,
 // cell by cell, lifted along the normals.
 static void drawEveryTriangleEdge() {

@@ -284,6 +284,7 @@ TEST(ParallelLoad, MainProjectMatchesOneThread) {
 TEST(ParallelLoad, EscapeCancelsTheLoad) {
     useOffscreenContext(64, 64);
     const std::vector<uint8_t> image = largeTextureProject();
+    const size_t allTextures = loadWith(1, image).textures.size();
     for (int threads : {1, 0}) {
         setTextureThreads(threads);
         loadState.loadingDisplayOn = true;
@@ -294,6 +295,15 @@ TEST(ParallelLoad, EscapeCancelsTheLoad) {
         EXPECT_TRUE(s.cancelled) << threads;
         EXPECT_LT(s.pos, s.size) << threads;
         EXPECT_EQ(lists.worldCount, 0) << threads;
+        // No recipe runs after the cancel: the textures uploaded are those before it.
+        size_t made = 0;
+        for (TextureNode* n = lists.textures; n; n = n->next) {
+            GLint width = 0;
+            glBindTexture(GL_TEXTURE_2D, n->glName);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            made += width > 0;
+        }
+        EXPECT_LT(made, allTextures / 2) << threads;
         releaseProject(lists);
         shell.input = InputState{};
         loadState.loadingDisplayOn = false;

@@ -426,7 +426,9 @@ TEST(ColourOperators, ColourMapPalette) {
 
 TEST(ColourOperators, ChannelOperators) {
     Pixels in = patternImage(8, 4);
+    // A range that is empty or one value wide leaves the picture as it was.
     EXPECT_EQ(runOperator(8, TextureOp::ClampChannel, {1, 200, 100}, in), in);
+    EXPECT_EQ(runOperator(8, TextureOp::ClampChannel, {1, 100, 100}, in), in);
     Pixels clamped = runOperator(8, TextureOp::ClampChannel, {1, 50, 150}, in);
     Pixels sine = runOperator(8, TextureOp::SineChannel, {3, 1}, in);
     for (size_t i = 0; i < in.size(); ++i) {
