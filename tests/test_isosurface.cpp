@@ -1,5 +1,6 @@
 // The isosurface tunnel: tables, field, slab ring and slab catch-up.
 #include "author/effect_writer.h"
+#include "author/project_writer.h"
 #include "platform/gl.h"
 #include "project/project.h"
 #include "shell/app.h"
@@ -498,13 +499,12 @@ TEST(Isosurface, TunnelRender) {
     p.slabRate = 25;
     p.slabStep = 2;
     EventRecord e = effectEvent(Isosurface, 0, 1000, 0, isosurfaceParams(p));
-    ByteWriter w;
-    writeEventSection(w, {e});
-    ProjectStream s = makeStream(w.bytes.data(), w.bytes.size());
+    ProjectImage image;
+    writeEventSection(image.events, {e});
+    const std::vector<uint8_t> bytes = assembleProject(image);
+    ProjectStream s = makeStream(bytes.data(), bytes.size());
     ProjectLists lists;
-    lists.eventCount = readEventSection(s, &lists.events, nullptr, nullptr, nullptr, 0);
-    ASSERT_EQ(lists.eventCount, 1);
-    lists.playback.timeline.eventActive.assign(1, 0);
+    ASSERT_EQ(loadProject(s, lists), 1);
     const int32_t before = iso.time;
     for (int32_t clock = 0; clock <= 200; clock += 4) drawShowFrame(clock, lists);
     // 2 s at 25 slabs per second, 2 blob-time units each.
