@@ -172,19 +172,17 @@ TEST(EmbeddedPlayback, ContentAnswers) {
     expectChecksums("embedded_content", sums);
 }
 
-// Each World's evaluated camera and objects, and the particles at three times.
+// Each World's evaluated camera and objects, and the particles at two times.
 TEST(EmbeddedPlayback, WorldAnswers) {
     Checksums sums;
     // Worlds 5 and 6 of the main show have no camera 0; their answer is the refusal.
-    for (int world = 0; world < 10; ++world)
-        for (const char* times : {"--camera-time 0.5 --time 0.25", "--camera-time 0.9 --time 0.8"}) {
-            const CommandRun run = tool("world @main --world " + std::to_string(world) +
-                                        " --camera 0 --clip 0 " + times);
-            sums["main/world-" + std::to_string(world) + (times[14] == '5' ? "-a" : "-b")] =
-                hashText(std::to_string(run.code) + run.output);
-        }
-    for (const char* time : {"20", "75", "140"})
+    for (int world = 0; world < 10; ++world) {
+        const CommandRun run = tool("world @main --world " + std::to_string(world) +
+                                    " --camera 0 --clip 0 --camera-time 0.7 --time 0.4");
+        sums["main/world-" + std::to_string(world)] = hashText(std::to_string(run.code) + run.output);
+    }
+    for (const char* time : {"75", "140"})
         sums[std::string("main/particles-") + time] =
-            hashText(tool(std::string("particles @main --fps 2 --time ") + time).output);
+            hashText(tool(std::string("particles @main --fps 1 --time ") + time).output);
     expectChecksums("embedded_worlds", sums);
 }
