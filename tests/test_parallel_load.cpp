@@ -2,6 +2,7 @@
 // texture of a load (as uploaded and as kept), the diagnostics, where the
 // stream ends and the generator state left for the later sections.
 #include "anim/random.h"
+#include "author/project_writer.h"
 #include "platform/gl.h"
 #include "project/project.h"
 #include "shell/shell.h"
@@ -293,7 +294,10 @@ TEST(ParallelLoad, EscapeCancelsTheLoad) {
         ProjectLists lists;
         EXPECT_EQ(loadProjectWithDisplay(s, lists), 0) << threads;
         EXPECT_TRUE(s.cancelled) << threads;
-        EXPECT_LT(s.pos, s.size) << threads;
+        // The stream stops at the end of the texture section: what follows
+        // is the empty selection-list, scene, world and event sections.
+        const ProjectImage empty;
+        EXPECT_EQ(s.size - s.pos, assembleProject(empty).size() - 1) << threads;
         EXPECT_EQ(lists.worldCount, 0) << threads;
         // On one thread no recipe runs after the cancel: the textures uploaded
         // are those before it. (Side by side, the lanes may have finished

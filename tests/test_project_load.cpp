@@ -10,7 +10,11 @@
 
 static uint32_t fakeNow = 0;
 static int loadingFrames = 0;
-static void countFrame(const EffectFrame&, uint8_t*) { ++loadingFrames; }
+static int32_t loadingFrameMs = -1;
+static void countFrame(const EffectFrame& f, uint8_t*) {
+    ++loadingFrames;
+    loadingFrameMs = f.timeMs;
+}
 
 // A loading show of one event that counts its frames, shown by the loading
 // display on the fake clock; the load's state is reset when it goes.
@@ -47,8 +51,10 @@ TEST(LoadSequence, ProgressGateAndFirstRepaint) {
     reportLoadProgress(0.2f);
     EXPECT_EQ(loadingFrames, 1);  // 100 ms after the repaint: gated
     fakeNow += 1;
-    reportLoadProgress(0.3f);
+    reportLoadProgress(0.2996f);
     EXPECT_EQ(loadingFrames, 2);  // 101 ms: repaints
+    // The loading show's ten seconds follow the progress, to the nearest hundredth.
+    EXPECT_EQ(loadingFrameMs, 3000);
 
     loadState.loadingDisplayOn = false;
     fakeNow += 1000;
