@@ -426,6 +426,7 @@ TEST(ColourOperators, ColourMapPalette) {
 
 TEST(ColourOperators, ChannelOperators) {
     Pixels in = patternImage(8, 4);
+    in[1] = 255, in[5] = 0;  // both ends of the channel's values
     // A range that is empty or one value wide leaves the picture as it was.
     EXPECT_EQ(runOperator(8, TextureOp::ClampChannel, {1, 200, 100}, in), in);
     EXPECT_EQ(runOperator(8, TextureOp::ClampChannel, {1, 100, 100}, in), in);
