@@ -202,3 +202,29 @@ TEST(EventSection, UnknownTypeStopsTheReadWithAnError) {
     EXPECT_TRUE(diag.failed);
     EXPECT_NE(diag.error.find("effect type 17"), std::string::npos);
 }
+
+// An event that ends before it starts is never drawn and is warned about;
+// one that starts and ends at the same time is drawn once and is not.
+TEST(EventSection, BackwardSpansAreWarnedAbout) {
+    struct Case {
+        int start, end;
+        bool warned;
+    } cases[] = {{10, 9, true}, {10, 10, false}, {10, 11, false}};
+    for (const Case& c : cases) {
+        EventRecord r;
+        r.type = ClearBuffers;
+        r.start = c.start;
+        r.end = c.end;
+        r.params = clearBuffersParams(1, 2, 3, 4, true, true);
+        ByteWriter w;
+        writeEventSection(w, {r});
+        StreamDiagnostics diag;
+        ProjectStream s = streamOf(w.bytes, &diag);
+        Event* events = nullptr;
+        EXPECT_EQ(readEventSection(s, &events, nullptr, nullptr, nullptr, 0), 1);
+        bool warned = false;
+        for (const std::string& text : diag.warnings) warned |= text.find("ends before it starts") != std::string::npos;
+        EXPECT_EQ(warned, c.warned) << c.start << ".." << c.end;
+        releaseEventSection(events, 1);
+    }
+}
