@@ -668,6 +668,18 @@ TEST(TextureSection, ParameterBytesConsumed) {
     }
 }
 
+// The recipe and command counts are bytes: the writer refuses what they cannot hold.
+TEST(TextureSection, WriterRefusesCountsOverAByte) {
+    ByteWriter w;
+    EXPECT_NO_THROW(writeTextureSection(w, std::vector<TextureRecipe>(255)));
+    EXPECT_THROW(writeTextureSection(w, std::vector<TextureRecipe>(256)), std::invalid_argument);
+    TextureRecipe r;
+    r.commands.assign(255, command(TextureOp::Invert, 0, {}));
+    EXPECT_NO_THROW(writeTextureSection(w, {r}));
+    r.commands.push_back(command(TextureOp::Invert, 0, {}));
+    EXPECT_THROW(writeTextureSection(w, {r}), std::invalid_argument);
+}
+
 TEST(TextureSection, LoadingShowShapedSection) {
     // One 256 record of 13 commands making 3 textures.
     TextureRecipe r{3, 0, {}};
