@@ -156,8 +156,8 @@ TEST(EmbeddedPlayback, LoadingShowFrames) {
     expectChecksums("embedded_loading_frames", sums, dir);
 }
 
-// What the tools answer about the loaded content: every texture and mesh
-// and the event list.
+// What the tools answer about the loaded content: every texture and mesh,
+// the event list and what validate reports.
 TEST(EmbeddedPlayback, ContentAnswers) {
     Checksums sums;
     for (const char* image : {"@main", "@loading"}) {
@@ -168,6 +168,7 @@ TEST(EmbeddedPlayback, ContentAnswers) {
         addFolder(sums, name + "/", textures);
         addFolder(sums, name + "/", meshes);
         sums[name + "/events"] = hashText(tool(std::string("events ") + image).output);
+        sums[name + "/validate"] = hashText(tool(std::string("validate ") + image).output);
     }
     expectChecksums("embedded_content", sums);
 }
