@@ -2,7 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run show test check bench video measure-soundtrack clean windows release release-check
+# make references: runs the unit suites with BRIMLIGHT_UPDATE_REFERENCES set,
+# so that every reference picture and checksum of tests/reference is written
+# again from what the build draws now, and lists those that moved (after a
+# change meant to move them; say so in its commit).
+.PHONY: all deps configure build run show test check references bench video measure-soundtrack clean windows release release-check
 
 all: build
 
@@ -40,6 +44,10 @@ test: build windows
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
 	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_' -E '^e2e_(soak|wine_.*)$$'
+
+references: build
+	cd $(BUILD) && BRIMLIGHT_UPDATE_REFERENCES=1 ctest -j $(JOBS) -E '^e2e_' | tail -n 8 || true
+	@git status --short tests/reference
 
 # Several minutes: BM_MainShowFrames alone plays the whole show at three
 # window sizes (over three minutes); bench/README.md says what it measures.

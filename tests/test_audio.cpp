@@ -10,6 +10,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -275,6 +276,49 @@ TEST(Mp3Info, TruncatedImagesReadInsideTheirBytes) {
     const uint8_t none[] = {0, 1, 2, 3, 0xFF, 0xE0, 0, 0};
     Mp3Info info;
     EXPECT_FALSE(readMp3Info(none, sizeof none, &info));
+}
+
+std::atomic<int64_t> fakeNanoseconds{0};
+int64_t fakeClock() { return fakeNanoseconds.load(); }
+
+// On a clock of the test's own: every buffer the device takes while the
+// clock stands at 1 s is stamped 1 s. One device buffer later (1024
+// frames, the period asked for) the newest of them is heard, and the
+// position runs on with the clock from its start until its end; when the
+// clock then steps back before the stamps, the position stays where it was.
+TEST(Audio, PositionReadsTheStreamsClockAndNeverRunsBackwards) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Bytes mp3 = encodeMp3(44100 * 4, 44100, 2);
+    std::string error;
+    AudioStream* stream = audioOpen(mp3.data(), mp3.size(), &error);
+    ASSERT_NE(stream, nullptr) << error;
+    const int64_t second = 1000000000, delay = int64_t(1024.0 / 44100 * 1e9);
+    fakeNanoseconds = second;
+    audioSetClock(stream, fakeClock);
+    audioPlay(stream);
+    // Until two buffers stamped 1 s have been handed: at 1 s plus one device
+    // buffer the newest of them is heard from its start, beyond frame 0.
+    for (int i = 0; i < 500; ++i) {
+        fakeNanoseconds = second;
+        sleepMs(10);
+        fakeNanoseconds = second + delay;
+        if (audioPositionSeconds(stream) > 0) break;
+    }
+    // Buffers handed from here on are stamped at least 1 ms after the heard
+    // moment, so no read below (each under a device buffer later) sees them.
+    fakeNanoseconds = second + delay + 1000000;
+    const double early = audioPositionSeconds(stream);
+    fakeNanoseconds = second + delay + 11000000;
+    const double later = audioPositionSeconds(stream);
+    EXPECT_GT(early, 0.0);
+    EXPECT_NEAR(later - early, 0.010, 1.5 / 44100);
+    fakeNanoseconds = second + delay + 23700000;  // past the buffer's 1024 frames
+    const double end = audioPositionSeconds(stream);
+    EXPECT_NEAR(end - early, (1024 - 44.1) / 44100, 1.5 / 44100);
+    fakeNanoseconds = 0;
+    EXPECT_EQ(audioPositionSeconds(stream), end);
+    audioStop(stream);
+    audioFree(stream);
 }
 
 // In real time: the clock follows the frames the device consumes, never runs

@@ -1,5 +1,6 @@
 // The isosurface tunnel: tables, field, slab ring and slab catch-up.
 #include "author/effect_writer.h"
+#include "author/project_writer.h"
 #include "platform/gl.h"
 #include "project/project.h"
 #include "shell/app.h"
@@ -221,6 +222,31 @@ TEST(Isosurface, SlabTextureCoordinates) {
     EXPECT_GT(triangles, 50);
     EXPECT_EQ(at, size_t(used));
     EXPECT_EQ(wrong, 0);
+}
+
+// The slab marches every cell inside the border, the last column and row
+// included: a field whose surface lies only near the far side gives
+// triangles in the cells of column 37 and, turned, in row 27.
+TEST(Isosurface, SlabMarchesTheCellsNextToTheBorder) {
+    useOffscreenContext(64, 48);
+    for (bool alongX : {true, false}) {
+        isoInit(5, 1, 1, 0.5f, 0.5f, 1, 1, 0.5f, 0.5f, 0.5f);
+        // Every blob standing still at (37.6, 15) or (20, 27.6), strength 5.
+        for (int k = 0; k < isoBlobCount; ++k) {
+            iso.motion[k] = IsoMotion{};
+            iso.motion[k].Ag = alongX ? 0.44f : 0;
+            iso.motion[k].Ad = alongX ? 0 : 0.42f;
+            iso.blobs[k].amplitude = 0;
+            iso.blobs[k].base = 5;
+        }
+        for (int k = 0; k < 3; ++k) isoBuildSlab(true, false, 1);
+        std::memset(static_cast<void*>(iso.cells), 0, sizeof iso.cells);
+        isoBuildSlab(true, false, 1);
+        int last = 0;
+        for (int n = 1; n <= (alongX ? 27 : 37); ++n)
+            last += iso.cells[alongX ? 37 * isoGridY + n : n * isoGridY + 27].triangleCount;
+        EXPECT_GT(last, 0) << (alongX ? "column 37" : "row 27");
+    }
 }
 
 // The wireframe's lines of a slab as they were defined: three per triangle,
@@ -473,18 +499,17 @@ TEST(Isosurface, TunnelRender) {
     p.slabRate = 25;
     p.slabStep = 2;
     EventRecord e = effectEvent(Isosurface, 0, 1000, 0, isosurfaceParams(p));
-    ByteWriter w;
-    writeEventSection(w, {e});
-    ProjectStream s = makeStream(w.bytes.data(), w.bytes.size());
+    ProjectImage image;
+    writeEventSection(image.events, {e});
+    const std::vector<uint8_t> bytes = assembleProject(image);
+    ProjectStream s = makeStream(bytes.data(), bytes.size());
     ProjectLists lists;
-    lists.eventCount = readEventSection(s, &lists.events, nullptr, nullptr, nullptr, 0);
-    ASSERT_EQ(lists.eventCount, 1);
-    lists.playback.timeline.eventActive.assign(1, 0);
+    ASSERT_EQ(loadProject(s, lists), 1);
     const int32_t before = iso.time;
     for (int32_t clock = 0; clock <= 200; clock += 4) drawShowFrame(clock, lists);
     // 2 s at 25 slabs per second, 2 blob-time units each.
     EXPECT_EQ(iso.time - before, 2 * 50);
-    expectFramebufferMatches("isosurface_tunnel", W, H, 1, {2.0, 60, 0.01});
+    expectFramebufferMatches("isosurface_tunnel", W, H);
 }
 
 // The wireframe's lines join the cells' triangle corners, each lifted 0.05

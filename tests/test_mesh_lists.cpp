@@ -273,6 +273,29 @@ TEST(DisplayLists, SortAndTextureState) {
     EXPECT_EQ(calls[calls.size() - 4], "n");
 }
 
+// The primitives a Scene's groups expand to, against which its limit is
+// checked: faces per pass (an environment pass twice), edges when wireframe,
+// times each group's instances.
+TEST(DisplayLists, CheckCountsThePrimitivesOfEveryPass) {
+    TextureNode env{13, nullptr, 9, 0, 32, nullptr};
+    TestScene t;
+    SceneObject& plain = t.add(ObjectType::Sphere, 1, 3, 3);
+    SceneObject& shiny = t.add(ObjectType::Sphere, 2, 3, 3);
+    shiny.envTextured = true, shiny.envTexture = &env;
+    SceneObject& wire = t.add(ObjectType::Grid, 3, 2, 2);
+    wire.wireframe = true;
+    t.group(4, {2, 3}, matrixIdentity());
+    t.group(5, {4, 4}, matrixIdentity());
+    t.scene.objects = t.objects.data();
+    t.scene.objectCount = int(t.objects.size());
+    const RenderItemCheck check = checkRenderItems(t.scene);
+    const int64_t once = plain.faceCount + 2 * shiny.faceCount + wire.edgeCount;
+    // The objects themselves, group 4 once, group 5 twice over group 4.
+    EXPECT_EQ(check.faceCount, once + 3 * (2 * shiny.faceCount + wire.edgeCount));
+    EXPECT_EQ(check.itemCount, 4 + 3 * 3);
+    EXPECT_TRUE(check.usable());
+}
+
 TEST(DisplayLists, NormalsFollowTheTransformedShape) {
     TestScene t;
     SceneObject& o = t.add(ObjectType::RawMesh, 1);

@@ -462,6 +462,27 @@ TEST(SceneSection, WriterIsTheReadersInverse) {
     EXPECT_THROW(writeSceneSection(again, {SceneRecord{0, false, {bad}}}), std::invalid_argument);
 }
 
+// Each flag of an object reaches the reader as itself: one flag set at a
+// time, through the writer.
+TEST(SceneSection, EachFlagRoundTripsAlone) {
+    using Flag = bool ObjectRecord::*;
+    using Read = bool SceneObject::*;
+    const std::pair<Flag, Read> flags[] = {
+        {&ObjectRecord::wireframe, &SceneObject::wireframe},
+        {&ObjectRecord::flipNormals, &SceneObject::flipNormals},
+        {&ObjectRecord::mirrorU, &SceneObject::mirrorU},
+        {&ObjectRecord::mirrorV, &SceneObject::mirrorV},
+        {&ObjectRecord::swapUV, &SceneObject::swapUV}};
+    for (size_t k = 0; k < std::size(flags); ++k) {
+        ObjectRecord o = primitiveObject(ObjectType::Cube, 1);
+        o.*flags[k].first = true;
+        ReadResult r = readRecords({SceneRecord{1, false, {o}}});
+        ASSERT_FALSE(r.diag.failed) << r.diag.error;
+        const SceneObject& got = r.scenes[0].objects[0];
+        for (size_t j = 0; j < std::size(flags); ++j) EXPECT_EQ(got.*flags[j].second, j == k) << k << " " << j;
+    }
+}
+
 TEST(SceneSection, DamagedInputIsReported) {
     auto cube = [](int id) {
         ByteWriter w;

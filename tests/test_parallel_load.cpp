@@ -2,6 +2,7 @@
 // texture of a load (as uploaded and as kept), the diagnostics, where the
 // stream ends and the generator state left for the later sections.
 #include "anim/random.h"
+#include "author/project_writer.h"
 #include "platform/gl.h"
 #include "project/project.h"
 #include "shell/shell.h"
@@ -284,6 +285,7 @@ TEST(ParallelLoad, MainProjectMatchesOneThread) {
 TEST(ParallelLoad, EscapeCancelsTheLoad) {
     useOffscreenContext(64, 64);
     const std::vector<uint8_t> image = largeTextureProject();
+    const size_t allTextures = loadWith(1, image).textures.size();
     for (int threads : {1, 0}) {
         setTextureThreads(threads);
         loadState.loadingDisplayOn = true;
@@ -292,8 +294,22 @@ TEST(ParallelLoad, EscapeCancelsTheLoad) {
         ProjectLists lists;
         EXPECT_EQ(loadProjectWithDisplay(s, lists), 0) << threads;
         EXPECT_TRUE(s.cancelled) << threads;
-        EXPECT_LT(s.pos, s.size) << threads;
+        // The stream stops at the end of the texture section: what follows
+        // is the empty selection-list, scene, world and event sections.
+        const ProjectImage empty;
+        EXPECT_EQ(s.size - s.pos, assembleProject(empty).size() - 1) << threads;
         EXPECT_EQ(lists.worldCount, 0) << threads;
+        // On one thread no recipe runs after the cancel: the textures uploaded
+        // are those before it. (Side by side, the lanes may have finished
+        // more by the first report, however busy the machine is.)
+        size_t made = 0;
+        for (TextureNode* n = lists.textures; n; n = n->next) {
+            GLint width = 0;
+            glBindTexture(GL_TEXTURE_2D, n->glName);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            made += width > 0;
+        }
+        if (threads == 1) EXPECT_LT(made, allTextures / 2);
         releaseProject(lists);
         shell.input = InputState{};
         loadState.loadingDisplayOn = false;

@@ -1054,5 +1054,17 @@ TEST_F(ParticleRendering, ParticleWorldMatchesItsReference) {
         dispatchEvents(clock, events, timeline.eventActive.data(), 2, timeline, playback);
     }
     EXPECT_GT(aliveCount(block(l[0], 0)), 150);
-    expectFramebufferMatches("particles_fountain", W, H, 1, {1.0, 40, 1.0 / 200});
+    expectFramebufferMatches("particles_fountain", W, H);
+}
+
+TEST(ParticleBuffers, QuadCornersAndIndices) {
+    particleBuffers.maxParticleCount = 2;
+    setupParticleBuffers();
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(particleBuffers.indices[k], uint32_t(k));
+    const float corners[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+    for (int v = 0; v < 8; ++v) {
+        EXPECT_EQ(particleBuffers.vertices[v].s, corners[v % 4][0]);
+        EXPECT_EQ(particleBuffers.vertices[v].t, corners[v % 4][1]);
+        EXPECT_EQ(particleBuffers.vertices[v].x, 0.0f);
+    }
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 static int runTool(const std::string& args, std::string* output, const std::string& env = "") {
@@ -56,6 +57,14 @@ TEST(RenderTool, SameClockSameFrameAtAnyFrameRate) {
     const std::string c = tempPath("c.png");
     ASSERT_EQ(runTool("render " + project + " --time 1.0 --fps 60 --size 64x48 -o " + c, &out), 0);
     EXPECT_NE(slurp(a), slurp(c));
+    // --time picks the nearest frame at --fps: at 10 fps, 1.06 s is the frame
+    // of 1.1 s and 1.04 s that of 1.0 s.
+    for (const auto& [time, frame] : {std::pair{"1.06", "1.1"}, {"1.04", "1.0"}}) {
+        const std::string given = tempPath("given.png"), nearest = tempPath("nearest.png");
+        ASSERT_EQ(runTool("render " + project + " --time " + time + " --fps 10 --size 32x32 -o " + given, &out), 0);
+        ASSERT_EQ(runTool("render " + project + " --time " + frame + " --fps 10 --size 32x32 -o " + nearest, &out), 0);
+        EXPECT_EQ(slurp(given), slurp(nearest)) << time;
+    }
 }
 
 TEST(RenderTool, RangeWritesEveryFrame) {

@@ -183,8 +183,8 @@ Image slotTexture(int slot) {
 }
 
 // References are stored at half size.
-void expectMatchesReference(const std::string& name, double tolerance = 1.5) {
-    expectFramebufferMatches("effect_" + name, W, H, 2, {tolerance});
+void expectMatchesReference(const std::string& name) {
+    expectFramebufferMatches("effect_" + name, W, H, 2);
 }
 
 class ScreenEffects : public testing::Test {
@@ -621,8 +621,19 @@ TEST_F(ScreenEffects, ZoomEchoStepsFollowTheWindowsWidthAndHeight) {
     EXPECT_NEAR(dv3 / dv, 1.0, 1e-5);
 }
 
+// What a World drawn before leaves: the depth test on and the depth buffer
+// nearer than anything the capture effects draw, which they must ignore.
+void leaveNearDepthTestOn() {
+    glClearDepth(0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+}
+
 TEST_F(ScreenEffects, ZoomEchoPicture) {
     drawImage(knownPicture());
+    leaveNearDepthTestOn();
     BlendLook look = blendLook({255, 255, 255, 90}, {255, 255, 255, 90}, blendSrcAlpha,
                                blendOneMinusSrcAlpha);
     play(captureThen(0, event(ZoomEcho, feedbackParams(look, 0, 10, 60))));
@@ -631,6 +642,7 @@ TEST_F(ScreenEffects, ZoomEchoPicture) {
 
 TEST_F(ScreenEffects, BlurPassesPicture) {
     drawImage(knownPicture());
+    leaveNearDepthTestOn();
     BlendLook look = blendLook(white, white, blendSrcAlpha, blendOneMinusSrcAlpha);
     // Centred vertically, and away from the window's right edge: the taps of
     // a blur over the band would read the capture beyond the window.
@@ -640,12 +652,14 @@ TEST_F(ScreenEffects, BlurPassesPicture) {
 
 TEST_F(ScreenEffects, ContrastGlowPicture) {
     drawImage(knownPicture());
+    leaveNearDepthTestOn();
     play({event(ContrastGlow, feedbackParams(replaceWhite, 2, 1, 1))});
     expectMatchesReference("contrast_glow");
 }
 
 TEST_F(ScreenEffects, ZoomBlurPicture) {
     drawImage(knownPicture());
+    leaveNearDepthTestOn();
     BlendLook look = blendLook({255, 255, 255, 60}, {255, 255, 255, 60}, blendSrcAlpha,
                                blendOneMinusSrcAlpha);
     play(captureThen(3, event(ZoomBlur, feedbackParams(look, 3, 16, 80))));
@@ -700,3 +714,11 @@ TEST_F(ScreenEffects, GridWarpPicture) {
 }
 
 }  // namespace
+
+TEST(Capture, SizesArePowersOfTwoCoveringTheWindow) {
+    struct Case {
+        int window, capture;
+    } cases[] = {{1280, 2048}, {720, 1024}, {640, 1024}, {480, 512}, {256, 256}, {200, 256},
+                 {800, 1024}, {600, 1024}};
+    for (const Case& c : cases) EXPECT_EQ(captureSizeFor(c.window), c.capture) << c.window;
+}

@@ -426,7 +426,10 @@ TEST(ColourOperators, ColourMapPalette) {
 
 TEST(ColourOperators, ChannelOperators) {
     Pixels in = patternImage(8, 4);
+    in[1] = 255, in[5] = 0;  // both ends of the channel's values
+    // A range that is empty or one value wide leaves the picture as it was.
     EXPECT_EQ(runOperator(8, TextureOp::ClampChannel, {1, 200, 100}, in), in);
+    EXPECT_EQ(runOperator(8, TextureOp::ClampChannel, {1, 100, 100}, in), in);
     Pixels clamped = runOperator(8, TextureOp::ClampChannel, {1, 50, 150}, in);
     Pixels sine = runOperator(8, TextureOp::SineChannel, {3, 1}, in);
     for (size_t i = 0; i < in.size(); ++i) {
@@ -663,6 +666,18 @@ TEST(TextureSection, ParameterBytesConsumed) {
         EXPECT_EQ(t.diag.sections[0].end, t.sectionBytes) << c.name;
         EXPECT_EQ(t.diag.sections[1].begin, t.sectionBytes) << c.name;
     }
+}
+
+// The recipe and command counts are bytes: the writer refuses what they cannot hold.
+TEST(TextureSection, WriterRefusesCountsOverAByte) {
+    ByteWriter w;
+    EXPECT_NO_THROW(writeTextureSection(w, std::vector<TextureRecipe>(255)));
+    EXPECT_THROW(writeTextureSection(w, std::vector<TextureRecipe>(256)), std::invalid_argument);
+    TextureRecipe r;
+    r.commands.assign(255, command(TextureOp::Invert, 0, {}));
+    EXPECT_NO_THROW(writeTextureSection(w, {r}));
+    r.commands.push_back(command(TextureOp::Invert, 0, {}));
+    EXPECT_THROW(writeTextureSection(w, {r}), std::invalid_argument);
 }
 
 TEST(TextureSection, LoadingShowShapedSection) {

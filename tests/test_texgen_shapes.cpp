@@ -62,6 +62,12 @@ TEST(ShapeOperators, ScatterShapesEqualsLiteralModel) {
             EXPECT_EQ(diff.count, 0) << "size " << c.size << " count " << count << " kind "
                                      << int(params[4]) << " at " << diff.x << "," << diff.y;
         }
+    // Seed 67 draws 257 first: a size of 257 * 255 / 32767 = 2 (not 1, as a
+    // division by 32768 would give).
+    setTextureSize(256);
+    const std::vector<uint8_t> params = {1, 0, 255, 255, 0, 0, 255, 67};
+    EXPECT_EQ(compareImages(runOperator(scatterShapesOp, 0, params),
+                            runLiteral(literal::scatterShapes, 0, params)).count, 0);
 }
 
 // FillRect whitens exactly its (wrapped) rectangle and keeps the incoming

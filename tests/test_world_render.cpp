@@ -1,6 +1,7 @@
 // World rendering (effect type 7) and world animation (effect type 2):
 // cameras, clips, lights, fog, the two passes and nested Worlds, on the
 // offscreen context with Scenes whose display lists are compiled here.
+#define GL_GLEXT_PROTOTYPES  // glBeginQuery and friends, which Mesa exports
 #include "author/event_writer.h"
 #include "author/project_writer.h"
 #include "author/scene_writer.h"
@@ -22,6 +23,7 @@
 #include "world/world_section.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -225,7 +227,7 @@ Matrix4 glMatrix(GLenum which) {
 }
 
 void expectMatchesReference(const std::string& name) {
-    expectFramebufferMatches("world_" + name, W, H, 1, {1.0, 40, 1.0 / 500});
+    expectFramebufferMatches("world_" + name, W, H);
 }
 
 class WorldRendering : public testing::Test {
@@ -513,6 +515,38 @@ TEST_F(WorldRendering, NestedWorldExpansionIsBoundedPerFrame) {
         EXPECT_TRUE(glStateSnapshot() == before);
         glPopAttrib();
     }
+}
+
+// The primitives GL assembles while draw runs.
+template <class Draw>
+uint64_t primitivesDrawnBy(Draw draw) {
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    draw();
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint64 count = 0;
+    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &count);
+    glDeleteQueries(1, &query);
+    return count;
+}
+
+// A frame draws at most 65,536 objects, nested Worlds and their objects
+// alike: World 0 shows World 1 (n cubes) twice, so the frame draws the first
+// instance, its n cubes, the second instance and then cubes up to the bound.
+TEST_F(WorldRendering, AFrameDrawsAtMost65536Objects) {
+    auto drawn = [&](int cubes) {
+        std::vector<WorldRecord> worlds = stackedWorlds(2, 1, 2, CubeScene);
+        worlds[1] = stackedWorlds(1, 1, cubes, CubeScene)[0];
+        worlds[1].id = 1;
+        worlds[1].cameras.clear();
+        Loaded l = load(worlds, scenes, false);
+        return primitivesDrawnBy([&] { renderOnce(renderParams(&l.worlds[0], 0, 0, 0, 1, 0, 1, false)); });
+    };
+    const uint64_t perCube = drawn(1) / 2;
+    ASSERT_GT(perCube, 0u);
+    for (int cubes : {32767, 40000})
+        EXPECT_EQ(drawn(cubes), std::min<uint64_t>(2 * uint64_t(cubes), 65536 - 2) * perCube) << cubes;
 }
 
 // The deepest hierarchies the checked load takes draw to their last level

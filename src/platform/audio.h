@@ -20,3 +20,7 @@ double audioPositionSeconds(AudioStream* stream);
 void audioSeek(AudioStream* stream, double seconds);
 void audioStop(AudioStream* stream);
 void audioFree(AudioStream* stream);
+// The monotonic clock, in nanoseconds, that the stream stamps its handed
+// buffers with and reads the position by; null (the default) is the steady
+// clock. Tests feed the stream a history through it.
+void audioSetClock(AudioStream* stream, int64_t (*nanoseconds)());

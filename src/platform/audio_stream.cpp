@@ -85,6 +85,7 @@ struct AudioStream {
     int handedNext = 0;
     int handedCount = 0;
     Clock::duration deviceDelay{};  // what the device holds before a handed buffer plays
+    int64_t (*clock)() = nullptr;   // nanoseconds; the steady clock when null
     bool paused = true;
     double heldFrames = 0;  // the position while paused or stopped
     double lastSeconds = 0;  // keeps the reported position monotonic
@@ -97,8 +98,12 @@ struct AudioStream {
 
 namespace {
 
+Clock::time_point now(const AudioStream& s) {
+    return s.clock ? Clock::time_point(std::chrono::nanoseconds(s.clock())) : Clock::now();
+}
+
 void recordHanded(AudioStream& s, uint64_t start, uint32_t frames) {
-    s.handed[s.handedNext] = {start, frames, Clock::now()};
+    s.handed[s.handedNext] = {start, frames, now(s)};
     s.handedNext = (s.handedNext + 1) % handedHistory;
     s.handedCount = std::min(s.handedCount + 1, handedHistory);
 }
@@ -159,7 +164,7 @@ void audioCallback(void* user, Uint8* out, int bytes) {
 // The audible position in frames; device lock held.
 double audibleFrames(const AudioStream& s) {
     if (s.paused || s.handedCount == 0) return s.heldFrames;
-    const Clock::time_point heard = Clock::now() - s.deviceDelay;
+    const Clock::time_point heard = now(s) - s.deviceDelay;
     // The newest buffer handed by then is the one playing; before the oldest
     // remembered one, its start.
     const AudioStream::HandedBuffer* b = nullptr;
@@ -297,6 +302,12 @@ void audioSeek(AudioStream* stream, double seconds) {
     SDL_UnlockAudioDevice(s.device);
     lock.unlock();
     s.wake.notify_one();
+}
+
+void audioSetClock(AudioStream* stream, int64_t (*nanoseconds)()) {
+    SDL_LockAudioDevice(stream->device);
+    stream->clock = nanoseconds;
+    SDL_UnlockAudioDevice(stream->device);
 }
 
 void audioStop(AudioStream* stream) {

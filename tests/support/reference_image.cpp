@@ -64,25 +64,42 @@ void expectFramebufferMatches(const std::string& name, int width, int height, in
     }
     Image reference;
     // How to take a picture that is meant as the new reference.
-    const std::string update = "; if the new picture is meant, run the test again with "
-                               "BRIMLIGHT_UPDATE_REFERENCES=1 to write it to " + path + " and commit that";
+    const std::string update = "; if the new picture is meant, run make references (or this test "
+                               "with BRIMLIGHT_UPDATE_REFERENCES=1) to write it to " + path +
+                               " and commit that";
     ASSERT_TRUE(readRgb(path, w, h, reference)) << "missing or mis-sized reference " << path << update;
-    double sum = 0;
-    int farOff = 0;
-    for (size_t i = 0; i < frame.size(); i += 3) {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int d = std::abs(frame[i + c] - reference[i + c]);
-            sum += d;
-            worst = std::max(worst, d);
+    constexpr int tile = 16;
+    double worstMean = 0;
+    int worstX = 0, worstY = 0, farOff = 0;
+    for (int ty = 0; ty < h; ty += tile)
+        for (int tx = 0; tx < w; tx += tile) {
+            long sum = 0;
+            int count = 0;
+            for (int y = ty; y < std::min(h, ty + tile); ++y)
+                for (int x = tx; x < std::min(w, tx + tile); ++x) {
+                    const size_t i = (size_t(y) * w + x) * 3;
+                    int worst = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        const int d = std::abs(frame[i + c] - reference[i + c]);
+                        sum += d;
+                        worst = std::max(worst, d);
+                    }
+                    farOff += worst > tolerance.farOffThreshold;
+                    count += 3;
+                }
+            const double mean = double(sum) / count;
+            if (mean > worstMean) {
+                worstMean = mean;
+                worstX = tx;
+                worstY = ty;
+            }
         }
-        if (worst > tolerance.farOffThreshold) ++farOff;
-    }
-    const double mean = sum / double(frame.size());
-    if (mean > tolerance.meanDifference || farOff > tolerance.farOffFraction * w * h) {
+    if (worstMean > tolerance.tileMean || farOff > tolerance.farOffPixels) {
         const std::string actual = testing::TempDir() + "/" + name + ".png";
         writeRgb(actual, w, h, frame);
-        ADD_FAILURE() << name << ": mean difference " << mean << ", " << farOff
-                      << " pixels far off (picture in " << actual << ")" << update;
+        ADD_FAILURE() << name << ": worst tile at (" << worstX << ", " << worstY
+                      << ") differs by a mean of " << worstMean << ", " << farOff
+                      << " pixels differ by more than " << tolerance.farOffThreshold
+                      << " (picture in " << actual << ")" << update;
     }
 }

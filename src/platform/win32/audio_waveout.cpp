@@ -234,3 +234,6 @@ void audioFree(AudioStream* stream) {
     }
     delete stream;
 }
+
+// The position is the device's own count of played frames: no clock to set.
+void audioSetClock(AudioStream*, int64_t (*)()) {}
