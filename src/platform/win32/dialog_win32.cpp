@@ -11,6 +11,7 @@
 #include "platform/win32/win32_local.h"
 
 #include <GL/gl.h>
+#include <commctrl.h>
 
 #include <cstring>
 #include <string>
@@ -221,6 +222,10 @@ Control* nextControl(ControlKind kind, const DialogRect& rect, const char* text)
 bool dialogOpen(const char* title, int width, int height, const char* faceName, int pointSize,
                 std::string* error) {
     (void)error;  // the dialog is made at the end of the first frame
+    // The manifest asks for the current common controls: their classes
+    // registered before the template names them.
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     dialog = DialogState{};
     dialog.title = title;
     dialog.width = width;
