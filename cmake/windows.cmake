@@ -17,7 +17,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # The platform layer's Win32 side and what both sides share.
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 add_library(brim_platform STATIC ${PLATFORM_SOURCES} src/platform/picture_scale.cpp
-            src/platform/mp3_info.cpp)
+            src/platform/mp3_info.cpp src/platform/startup_trace.cpp)
 target_include_directories(brim_platform PUBLIC src)
 target_include_directories(brim_platform SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(brim_platform PUBLIC opengl32 glu32 gdi32 user32 comctl32 winmm msacm32 synchronization)

@@ -121,7 +121,8 @@ PY
 "$tool" export "$work/export" >/dev/null || { echo "brimlight-tool export failed"; exit 1; }
 mp3_length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/export/soundtrack.mp3")
 tr -d '\r' < "$work/audio.txt" | awk -v mp3="$mp3_length" 'BEGIN { n = 0 }
-    /^opened/ { printf "audio: the soundtrack opened (ACM decoding) in %s ms\n", $3 }
+    /^opened/ { printf "audio: the soundtrack opened in %s ms", $3 }
+    /^playing/ { printf ", decoded (ACM, on its own thread) and playing %s ms after\n", $2 }
     /^wall/ { wall[n] = $2; position[n] = $4; n++ }
     /^length/ { length_ = $2 }
     END {

@@ -4,9 +4,10 @@
 # windowed mode without music, unticked once with Tab and Space and once
 # with clicks and the most antialiasing the dialog offers (the loading show
 # and the main show drawn on the wall clock; Escape and closing the window
-# end it with 0), full screen with music on a silent
-# sound device (a PulseAudio null sink), and music with no sound device at
-# all (the message, exit 1).
+# end it with 0), full screen with music on a silent sound device (a
+# PulseAudio null sink): the 1280 x 1024 desktop switches to the dialog's
+# 800 x 600 and comes back after; and music with no sound device at all
+# (the message, exit 1).
 # Usage: e2e_wine_player.sh PLAYER TOOL; the Windows build is found in
 # $BRIM_WINDOWS_BUILD. Screenshots are left in $SCREENSHOT_DIR (default: the
 # test's own directory, which is kept on failure).
@@ -23,10 +24,11 @@ wine_prefix "$(dirname "$tool")" "$work" || exit 1
 wine_sound_start "$work/sound" || exit 1
 trap wine_sound_stop EXIT
 
-with_xvfb bash -c '
+XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
     exe=$1; support=$2; shots=$3; work=$4
     . "$support/setup_dialog.sh"
     . "$support/wine.sh"
+    . "$support/xvfb.sh"
     failures=0
     err=$work/stderr
 
@@ -38,7 +40,7 @@ with_xvfb bash -c '
     start_player() {
         local overrides=$WINEDLLOVERRIDES
         [ "${1:-}" = nosound ] && overrides="$overrides;winealsa.drv,winepulse.drv,wineoss.drv=d"
-        WINEDLLOVERRIDES=$overrides wine "$exe" >"$err" 2>&1 &
+        WINEDLLOVERRIDES=$overrides BRIMLIGHT_STARTUP_TRACE=1 wine "$exe" >"$err" 2>&1 &
         pid=$!
     }
     now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -65,7 +67,7 @@ with_xvfb bash -c '
         kill $pid 2>/dev/null; wine_stop
     }
 
-    # The dialog: centred on the 1024 x 768 screen, a sensible size, drawn;
+    # The dialog: centred on the 1280 x 1024 screen, a sensible size, drawn;
     # Escape quits without a show.
     start_player
     started=$(now_ms)
@@ -73,8 +75,8 @@ with_xvfb bash -c '
     if [ -z "$dialog" ]; then fail_case look "no setup dialog"; else
         echo "dialog shown after $(since $started) s"
         eval "$(xdotool getwindowgeometry --shell "$dialog")"
-        [ $((2 * X + WIDTH - 1024)) -le 2 ] && [ $((1024 - 2 * X - WIDTH)) -le 2 ] &&
-            [ $((2 * Y + HEIGHT - 768)) -le 2 ] && [ $((768 - 2 * Y - HEIGHT)) -le 2 ] ||
+        [ $((2 * X + WIDTH - 1280)) -le 2 ] && [ $((1280 - 2 * X - WIDTH)) -le 2 ] &&
+            [ $((2 * Y + HEIGHT - 1024)) -le 2 ] && [ $((1024 - 2 * Y - HEIGHT)) -le 2 ] ||
             { echo "look: not centred: ${WIDTH}x${HEIGHT} at $X,$Y"; failures=$((failures + 1)); }
         [ "$WIDTH" -ge 200 ] && [ "$WIDTH" -le 500 ] && [ "$HEIGHT" -ge 180 ] &&
             [ "$HEIGHT" -le 500 ] || { echo "look: odd size ${WIDTH}x${HEIGHT}"; failures=$((failures + 1)); }
@@ -136,6 +138,10 @@ with_xvfb bash -c '
         [ -n "$first" ] || { fail_case windowed-$how "nothing drawn within 10 s"; continue; }
         if [ $how = escape ]; then
             echo "first loading-show frame $(since $go) s after GO!"
+            # The player'"'"'s own timeline of the start-up (milliseconds from
+            # main). Without a window manager, Wine'"'"'s X11 driver waits up to
+            # 2 s for one to withdraw the closed dialog: GO! to "dialog closed".
+            grep "^startup:" "$err" | tr -d "\r" | sed "s/^/  /"
             cp "$work/frame.png" "$shots/brimlight-wine-loading.png"
             sleep 6
             import -window "$show" "$shots/brimlight-wine-show-a.png"
@@ -167,6 +173,9 @@ with_xvfb bash -c '
         show=$(show_window 100)
         if [ -z "$show" ]; then fail_case music "no show window after GO!"; else
             sleep 8
+            [ "$(xvfb_current_size)" = 800x600 ] ||
+                { echo "music: the display is $(xvfb_current_size) during the show, not 800x600"
+                  failures=$((failures + 1)); }
             import -window root "$shots/brimlight-wine-fullscreen-a.png"
             sleep 2
             import -window root "$shots/brimlight-wine-fullscreen-b.png"
@@ -176,6 +185,9 @@ with_xvfb bash -c '
                 { echo "music: the show does not play"; failures=$((failures + 1)); }
             press_escape "$show" $pid
             finish music 0
+            [ "$(xvfb_current_size)" = 1280x1024 ] ||
+                { echo "music: the desktop mode 1280x1024 did not come back: $(xvfb_current_size)"
+                  failures=$((failures + 1)); }
         fi
     fi
 

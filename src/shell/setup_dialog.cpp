@@ -72,6 +72,7 @@ SetupChoice showSetupDialog(Settings& settings, std::string* error) {
         else if (events.enter) action = setupActionForKey(SetupKey::enter, listOpen);
         else if (events.escape) action = setupActionForKey(SetupKey::escape, listOpen);
     }
+    platformStartupMark("GO!");
     dialogClose();
     return finishSetup(model, action, settings) ? SetupChoice::start : SetupChoice::quit;
 }

@@ -169,7 +169,8 @@ int playAudio() {
         return 1;
     }
     std::printf("opened in %u ms\n", unsigned(platformMilliseconds() - opening));
-    audioPlay(stream);
+    audioPlay(stream);  // waits for the decode
+    std::printf("playing %u ms after the open\n", unsigned(platformMilliseconds() - opening));
     const uint32_t start = platformMilliseconds();
     for (int i = 0; i <= 4; ++i) {
         while (platformMilliseconds() - start < uint32_t(i) * 500) {
