@@ -83,6 +83,7 @@ run_case() {
             [ "${WIDTH}x$HEIGHT" = $mode ] ||
                 fail "the show window is ${WIDTH}x${HEIGHT}, not the mode $mode"
             if [ $how = go-fullscreen ]; then
+                [ "$X,$Y" = 0,0 ] || fail "the full-screen window lies at $X,$Y, not on the screen"
                 sleep 1
                 [ "$(xvfb_current_size)" = 800x600 ] ||
                     fail "the display is $(xvfb_current_size) during the show, not 800x600"

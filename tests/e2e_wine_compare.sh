@@ -34,8 +34,8 @@ frames="14 30"
 maths_linux=$(dirname "$tool")/tests/maths-table
 maths_windows=${BRIM_WINDOWS_BUILD}/maths-table.exe
 wine_prefix "$(dirname "$tool")" "$work" || exit 1
-wine_sound_start "$work/sound" || exit 1
-trap wine_sound_stop EXIT
+sound_start "$work/sound" || exit 1
+trap sound_stop EXIT
 
 with_xvfb bash -c '
     . "$1/wine.sh"
@@ -154,6 +154,6 @@ print(f"audio: the Windows decode is {len(windows)} frames, the trimmed one {len
 sys.exit(0 if len(windows) == len(host) and lags == [0, 0, 0] else "audio: out of step with the MP3")
 PY
 
-wine_sound_stop
+sound_stop
 if [ $failures -eq 0 ]; then rm -rf "$work"; else echo "kept: $work"; fi
 [ $failures -eq 0 ]

@@ -21,8 +21,8 @@ support=$(cd "$(dirname "$0")/support" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/brim-wine-player.XXXXXX")
 shots=${SCREENSHOT_DIR:-$work}
 wine_prefix "$(dirname "$tool")" "$work" || exit 1
-wine_sound_start "$work/sound" || exit 1
-trap wine_sound_stop EXIT
+sound_start "$work/sound" || exit 1
+trap sound_stop EXIT
 
 XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
     exe=$1; support=$2; shots=$3; work=$4
@@ -217,7 +217,7 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
     exit $((failures > 0))
 ' _ "$exe" "$support" "$shots" "$work"
 rc=$?
-wine_sound_stop
+sound_stop
 [ $rc -eq 0 ] && [ -z "${SCREENSHOT_DIR:-}" ] && rm -rf "$work"
 [ $rc -eq 0 ] || echo "kept: $work"
 exit $rc

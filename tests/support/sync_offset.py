@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""How far the picture lies behind the music, from a recording of both.
+
+Usage: sync_offset.py DIR TOOL LIMIT_MS
+DIR holds what sync_record (sync.sh) recorded: video.raw (grey frames of
+W x H, W and H in video.size) with video.log (ffmpeg's showinfo: each frame's
+time), audio.raw (mono 16-bit, 44.1 kHz) with audio.log (ashowinfo: each
+packet's time and samples); both times on the one wall clock of the
+recording. TOOL is brimlight-tool.
+
+The music's time: where the soundtrack's first sound lies in the recording
+(refined by matching the samples around it) gives the recording time at
+which the music is at 0 s. The show's time: the show's cuts (where most
+of the picture changes from one 10 ms to the next, in brimlight-tool's
+render of the show) that the recording covers; the recording time of each
+is when its frames turn from the picture before the cut to the one after
+it. The offset is that time less the time the music is at the
+cut: positive when the picture is behind. Each must lie within
+-LIMIT_MS/4 .. LIMIT_MS; prints them and their median.
+"""
+import array
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+RATE = 44100
+
+
+def fail(message):
+    print(f"sync: {message}")
+    sys.exit(1)
+
+
+def packet_times(log, pattern):
+    times = []
+    for line in open(log, errors="replace"):
+        m = re.search(pattern, line)
+        if m:
+            times.append(tuple(float(g) for g in m.groups()))
+    return times
+
+
+def soundtrack(tool, work):
+    subprocess.run([tool, "export", work], check=True, stdout=subprocess.DEVNULL)
+    pcm = os.path.join(work, "soundtrack.pcm")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", os.path.join(work, "soundtrack.mp3"),
+                    "-ac", "1", "-ar", str(RATE), "-t", "40", "-f", "s16le", pcm], check=True)
+    a = array.array("h")
+    a.frombytes(open(pcm, "rb").read())
+    return a
+
+
+def first_sound(samples, threshold=300):
+    for i, x in enumerate(samples):
+        if abs(x) > threshold:
+            return i
+    return None
+
+
+def best_lag(recorded, at, music, music_at, reach, n=2048):
+    """The lag k (samples) for which recorded[at + k:] best matches music[music_at:]."""
+    ref = music[music_at:music_at + n]
+    best = None
+    for k in range(-reach, reach + 1):
+        start = at + k
+        if start < 0 or start + n > len(recorded):
+            continue
+        d = sum(abs(x - y) for x, y in zip(ref[::4], recorded[start:start + n:4]))
+        if best is None or d < best[0]:
+            best = (d, k)
+    return best[1]
+
+
+def references(tool, end, size, work):
+    """Frames of the show from 0 s to end, every 10 ms, grey, of the given size."""
+    video = os.path.join(work, "refs.mp4")
+    subprocess.run([tool, "render", "@main", "--from", "0", "--to", f"{end:.2f}", "--fps", "100",
+                    "--size", f"{size[0]}x{size[1]}", "-o", video],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                         check=True, capture_output=True).stdout
+    n = size[0] * size[1]
+    return [raw[i:i + n] for i in range(0, len(raw) - n + 1, n)]
+
+
+def distance(a, b):
+    return sum(abs(x - y) for x, y in zip(a[::7], b[::7])) / len(a[::7])
+
+
+def main():
+    folder, tool, limit = sys.argv[1], sys.argv[2], float(sys.argv[3]) / 1000
+    w, h = (int(v) for v in open(os.path.join(folder, "video.size")).read().split("x"))
+    frame_bytes = w * h
+    video = open(os.path.join(folder, "video.raw"), "rb").read()
+    # ffmpeg prints the times with six digits: the exact ones are pts in
+    # the filters' time base (x11grab's microseconds; the audio's samples).
+    video_base = packet_times(os.path.join(folder, "video.log"), r"config in time_base: (\d+)/(\d+)")
+    video_base = video_base[0][0] / video_base[0][1] if video_base else 1e-6
+    frame_times = [p * video_base for (p,) in packet_times(os.path.join(folder, "video.log"),
+                                                           r"n:\s*\d+ pts:\s*(\d+)")]
+    count = min(len(frame_times), len(video) // frame_bytes)
+    if count < 60:
+        fail(f"only {count} frames recorded")
+    audio = array.array("h")
+    audio.frombytes(open(os.path.join(folder, "audio.raw"), "rb").read())
+    packets = [(p / RATE, n) for p, n in packet_times(os.path.join(folder, "audio.log"),
+                                                      r" pts:(\d+) .*nb_samples:(\d+)")]
+    if not packets:
+        fail("no audio recorded")
+
+    def time_of_sample(i):
+        seen = 0
+        for t, n in packets:
+            if i < seen + n:
+                return t + (i - seen) / RATE
+            seen += int(n)
+        return packets[-1][0] + (i - seen + packets[-1][1]) / RATE
+
+    with tempfile.TemporaryDirectory() as work:
+        music = soundtrack(tool, work)
+        music_start = first_sound(music)
+        heard = first_sound(audio)
+        if heard is None:
+            fail("the recording holds no sound: the music did not reach the sink")
+        heard += best_lag(audio, heard, music, music_start, reach=int(0.02 * RATE))
+        music_zero = time_of_sample(heard) - music_start / RATE
+        # Drop-outs in the sound server would shift the music later on:
+        # the match again near the end of the recording says by how much.
+        late = len(audio) - 3 * RATE
+        drift = None
+        if late > heard + RATE:
+            music_at = int(round((time_of_sample(late) - music_zero) * RATE))
+            if 0 < music_at < len(music) - 4096:
+                drift = best_lag(audio, late, music, music_at, reach=int(0.2 * RATE)) / RATE
+
+        # The show as brimlight-tool renders it, every 10 ms of the music
+        # the recording covers, at the recording's size.
+        end = frame_times[count - 1] - music_zero
+        refs = references(tool, end, (w, h), work)
+        offsets = []
+        steps = [distance(refs[i], refs[i + 1]) for i in range(len(refs) - 1)]
+        for i, step in enumerate(steps):
+            # A cut: most of the picture changes from one 10 ms to the next,
+            # far more than it moves around it.
+            around = steps[max(0, i - 5):i] + steps[i + 1:i + 6]
+            if step < 8 or step < 4 * max(around, default=0):
+                continue
+            cut = (i + 1) / 100 - 0.005  # the clock rounds the music's time to 1/100 s
+            if not (frame_times[0] - music_zero + 0.5 < cut < end - 0.5):
+                continue
+            before, after = refs[max(0, i - 1)], refs[min(len(refs) - 1, i + 2)]
+            seen = None
+            for k in range(count):
+                t = frame_times[k]
+                if abs(t - music_zero - cut) > 0.4:
+                    continue
+                frame = video[k * frame_bytes:(k + 1) * frame_bytes]
+                if distance(frame, after) < distance(frame, before):
+                    seen = (frame_times[k - 1] + t) / 2 if k > 0 else t
+                    break
+            if seen is None:
+                fail(f"the cut at {cut:.3f} s of the music never shows within 0.4 s of it")
+            offsets.append((cut, seen - music_zero - cut))
+    if not offsets:
+        fail("the recording covers no cut of the show")
+    intervals = [b - a for a, b in zip(frame_times[:count - 1], frame_times[1:count])]
+    print("sync: recorded %d frames (every %.1f ms), the music from %.3f s into the recording%s"
+          % (count, 1000 * statistics.median(intervals), music_zero - frame_times[0],
+             "" if drift is None else f"; {1000 * drift:+.0f} ms later {len(audio) / RATE - 3:.0f} s on"))
+    for cut, offset in offsets:
+        print(f"sync: the cut at {cut:.3f} s shows {1000 * offset:+.0f} ms after the music reaches it")
+    median = statistics.median(o for _, o in offsets)
+    print(f"sync: the picture is {1000 * median:+.0f} ms behind the music (median of {len(offsets)})")
+    bad = [o for _, o in offsets if not -limit / 4 <= o <= limit]
+    if bad:
+        fail(f"offsets outside {-limit / 4 * 1000:.0f} .. {limit * 1000:.0f} ms")
+
+
+main()
