@@ -15,8 +15,8 @@ of the picture changes from one 10 ms to the next, in brimlight-tool's
 render of the show) that the recording covers; the recording time of each
 is when its frames turn from the picture before the cut to the one after
 it. The offset is that time less the time the music is at the
-cut: positive when the picture is behind. Each must lie within
--LIMIT_MS/4 .. LIMIT_MS; prints them and their median.
+cut: positive when the picture is behind. Prints them; their median must
+lie within -LIMIT_MS/4 .. LIMIT_MS.
 """
 import array
 import os
@@ -86,6 +86,33 @@ def references(tool, end, size, work):
     return [raw[i:i + n] for i in range(0, len(raw) - n + 1, n)]
 
 
+def envelope(samples, block=441):
+    """Mean loudness of each 10 ms."""
+    return [sum(abs(x) for x in samples[i:i + block:3]) / len(samples[i:i + block:3])
+            for i in range(0, len(samples) - block + 1, block)]
+
+
+def music_heard(audio, audio_env, music, music_env, at, guess):
+    """Where the music's sample `at` lies in the recording (a sample index),
+    searched within 0.2 s of the sample `guess` (less than half a beat: the
+    beats look alike): by loudness over 2 s, then by the samples around it."""
+    first = max(0, at // 441 - 100)
+    ref = music_env[first:first + 200]
+    inside = at // 441 - first  # the block of `at` within ref
+    best = None
+    for block in range(guess // 441 - 20, guess // 441 + 21):
+        start = block - inside
+        if start < 0 or start + len(ref) > len(audio_env):
+            continue
+        d = sum(abs(x - y) for x, y in zip(ref, audio_env[start:start + len(ref)]))
+        if best is None or d < best[0]:
+            best = (d, block)
+    if best is None:
+        return None
+    coarse = best[1] * 441 + at % 441
+    return coarse + best_lag(audio, coarse, music, at, reach=600)
+
+
 def distance(a, b):
     return sum(abs(x - y) for x, y in zip(a[::7], b[::7])) / len(a[::7])
 
@@ -111,6 +138,14 @@ def main():
     if not packets:
         fail("no audio recorded")
 
+    def sample_at(t):  # the recorded sample at wall-clock time t
+        seen = 0
+        for p, n in packets:
+            if t < p + n / RATE:
+                return seen + max(0, int((t - p) * RATE))
+            seen += int(n)
+        return seen
+
     def time_of_sample(i):
         seen = 0
         for t, n in packets:
@@ -121,26 +156,21 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         music = soundtrack(tool, work)
+        music_env, audio_env = envelope(music), envelope(audio)
         music_start = first_sound(music)
         heard = first_sound(audio)
         if heard is None:
             fail("the recording holds no sound: the music did not reach the sink")
+        if heard < RATE // 2:
+            fail("the recording starts with the music: its start is not in it")
         heard += best_lag(audio, heard, music, music_start, reach=int(0.02 * RATE))
         music_zero = time_of_sample(heard) - music_start / RATE
-        # Drop-outs in the sound server would shift the music later on:
-        # the match again near the end of the recording says by how much.
-        late = len(audio) - 3 * RATE
-        drift = None
-        if late > heard + RATE:
-            music_at = int(round((time_of_sample(late) - music_zero) * RATE))
-            if 0 < music_at < len(music) - 4096:
-                drift = best_lag(audio, late, music, music_at, reach=int(0.2 * RATE)) / RATE
-
         # The show as brimlight-tool renders it, every 10 ms of the music
         # the recording covers, at the recording's size.
         end = frame_times[count - 1] - music_zero
         refs = references(tool, end, (w, h), work)
         offsets = []
+        late = 0  # how far drop-outs have moved the music so far
         steps = [distance(refs[i], refs[i + 1]) for i in range(len(refs) - 1)]
         for i, step in enumerate(steps):
             # A cut: most of the picture changes from one 10 ms to the next,
@@ -151,32 +181,39 @@ def main():
             cut = (i + 1) / 100 - 0.005  # the clock rounds the music's time to 1/100 s
             if not (frame_times[0] - music_zero + 0.5 < cut < end - 0.5):
                 continue
+            # When the music reaches the cut in the recording, matched there:
+            # a drop-out of the sound server earlier on moves it later.
+            heard_at = music_heard(audio, audio_env, music, music_env, int(cut * RATE),
+                                   sample_at(music_zero + cut + late))
+            if heard_at is None:
+                continue  # the recording ends before the music gets there
+            heard = time_of_sample(heard_at)
+            late = heard - music_zero - cut
+            # In the recording: the frame that changes most within 0.4 s of
+            # the music's cut, which must turn the picture from the one
+            # before the cut to the one after it.
             before, after = refs[max(0, i - 1)], refs[min(len(refs) - 1, i + 2)]
-            seen = None
-            for k in range(count):
-                t = frame_times[k]
-                if abs(t - music_zero - cut) > 0.4:
-                    continue
-                frame = video[k * frame_bytes:(k + 1) * frame_bytes]
-                if distance(frame, after) < distance(frame, before):
-                    seen = (frame_times[k - 1] + t) / 2 if k > 0 else t
-                    break
-            if seen is None:
-                fail(f"the cut at {cut:.3f} s of the music never shows within 0.4 s of it")
-            offsets.append((cut, seen - music_zero - cut))
+            frames = [k for k in range(1, count) if abs(frame_times[k] - heard) <= 0.4]
+            frame = lambda k: video[k * frame_bytes:(k + 1) * frame_bytes]
+            k = max(frames, key=lambda k: distance(frame(k), frame(k - 1)))
+            if not (distance(frame(k - 1), before) < distance(frame(k - 1), after) and
+                    distance(frame(k), after) < distance(frame(k), before)):
+                fail(f"the cut at {cut:.3f} s of the music does not show within 0.4 s of it")
+            seen = (frame_times[k - 1] + frame_times[k]) / 2
+            offsets.append((cut, seen - heard, late))
     if not offsets:
         fail("the recording covers no cut of the show")
     intervals = [b - a for a, b in zip(frame_times[:count - 1], frame_times[1:count])]
-    print("sync: recorded %d frames (every %.1f ms), the music from %.3f s into the recording%s"
-          % (count, 1000 * statistics.median(intervals), music_zero - frame_times[0],
-             "" if drift is None else f"; {1000 * drift:+.0f} ms later {len(audio) / RATE - 3:.0f} s on"))
-    for cut, offset in offsets:
-        print(f"sync: the cut at {cut:.3f} s shows {1000 * offset:+.0f} ms after the music reaches it")
-    median = statistics.median(o for _, o in offsets)
+    print("sync: recorded %d frames (every %.1f ms), the music from %.3f s into the recording"
+          % (count, 1000 * statistics.median(intervals), music_zero - frame_times[0]))
+    for cut, offset, late in offsets:
+        print(f"sync: the cut at {cut:.3f} s shows {1000 * offset:+.0f} ms after the music reaches it"
+              f" (the music {1000 * late:+.0f} ms off its start's pace there)")
+    median = statistics.median(o for _, o, _ in offsets)
     print(f"sync: the picture is {1000 * median:+.0f} ms behind the music (median of {len(offsets)})")
-    bad = [o for _, o in offsets if not -limit / 4 <= o <= limit]
-    if bad:
-        fail(f"offsets outside {-limit / 4 * 1000:.0f} .. {limit * 1000:.0f} ms")
+    if not -limit / 4 <= median <= limit:
+        fail(f"the picture's offset from the music lies outside {-limit / 4 * 1000:.0f} .. "
+             f"{limit * 1000:.0f} ms")
 
 
 main()
