@@ -6,27 +6,22 @@
 # and the main show drawn on the wall clock; Escape and closing the window
 # end it with 0), full screen with music on a silent sound device (a
 # PulseAudio null sink): the 1280 x 1024 desktop switches to the dialog's
-# 800 x 600 and comes back after; and music with no sound device at all
-# (the message, exit 1).
+# 800 x 600 and comes back after, and the picture follows the music (the
+# screen and the sink recorded together, within -40 .. +160 ms); and music
+# with no sound device at all (the message, exit 1).
 # Usage: e2e_wine_player.sh PLAYER TOOL; the Windows build is found in
 # $BRIM_WINDOWS_BUILD. Screenshots are left in $SCREENSHOT_DIR (default: the
 # test's own directory, which is kept on failure).
 set -u
 tool=$2
-exe=${BRIM_WINDOWS_BUILD:-}/brimlight.exe
-[ -f "$exe" ] || { echo "no Windows player at $exe (make windows builds it)"; exit 1; }
-support=$(cd "$(dirname "$0")/support" && pwd)
-. "$support/xvfb.sh"
-. "$support/wine.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/brim-wine-player.XXXXXX")
+. "$(dirname "$0")/support/wine.sh"
+wine_test wine-player "$tool" brimlight.exe sound
 shots=${SCREENSHOT_DIR:-$work}
-wine_prefix "$(dirname "$tool")" "$work" || exit 1
-sound_start "$work/sound" || exit 1
-trap sound_stop EXIT
 
 XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
-    exe=$1; support=$2; shots=$3; work=$4
+    exe=$1; support=$2; shots=$3; work=$4; tool=$5
     . "$support/setup_dialog.sh"
+    . "$support/sync.sh"
     . "$support/wine.sh"
     . "$support/xvfb.sh"
     failures=0
@@ -169,6 +164,10 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
     start_player
     dialog=$(dialog_window $pid)
     if [ -z "$dialog" ]; then fail_case music "no setup dialog"; else
+        # The screen and the sink recorded from before GO!: the picture
+        # must follow the music (support/sync_offset.py).
+        sync_record "$work/recording" 30 800x600
+        sleep 2
         xdotool key --window "$dialog" Return
         show=$(show_window 100)
         if [ -z "$show" ]; then fail_case music "no show window after GO!"; else
@@ -176,13 +175,8 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
             [ "$(xvfb_current_size)" = 800x600 ] ||
                 { echo "music: the display is $(xvfb_current_size) during the show, not 800x600"
                   failures=$((failures + 1)); }
-            import -window root "$shots/brimlight-wine-fullscreen-a.png"
-            sleep 2
-            import -window root "$shots/brimlight-wine-fullscreen-b.png"
-            diff=$(compare -metric AE "$shots/brimlight-wine-fullscreen-a.png" \
-                   "$shots/brimlight-wine-fullscreen-b.png" null: 2>&1)
-            [ "$(colours "$shots/brimlight-wine-fullscreen-b.png")" -ge 64 ] && [ "${diff%% *}" != 0 ] ||
-                { echo "music: the show does not play"; failures=$((failures + 1)); }
+            import -window root "$shots/brimlight-wine-fullscreen.png"
+            sync_check "$work/recording" "$tool" 160 || failures=$((failures + 1))
             press_escape "$show" $pid
             finish music 0
             [ "$(xvfb_current_size)" = 1280x1024 ] ||
@@ -215,7 +209,7 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
     fi
     wine_stop
     exit $((failures > 0))
-' _ "$exe" "$support" "$shots" "$work"
+' _ "$exe" "$support" "$shots" "$work" "$tool"
 rc=$?
 sound_stop
 [ $rc -eq 0 ] && [ -z "${SCREENSHOT_DIR:-}" ] && rm -rf "$work"

@@ -218,6 +218,8 @@ static int virtualKeyOf(SDL_Keycode key) {
     }
 }
 
+bool platformFirstInstance(const char*, const char*, const char*) { return true; }
+
 void platformSetApplicationIcon(const uint8_t* rgba, int size) {
     platform.icon = rgba;
     platform.iconSize = rgba ? size : 0;

@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     }
     platformStartupMark("main");
     platformLimitProcessMemory(endProcessOutOfMemory);
+    // A second start while one plays: the first comes to the front instead.
+    if (!platformFirstInstance("Brimlight.Quarvel08", setupDialogTitle, showCaption)) return 0;
     const EmbeddedImage icon = embeddedIcon();
     platformSetApplicationIcon(icon.size ? icon.data : nullptr, embeddedIconSize);
     std::string error;

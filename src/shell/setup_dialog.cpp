@@ -46,7 +46,7 @@ SetupAction drawDialog(SetupModel& model, const std::vector<std::string>& aspect
 
 SetupChoice showSetupDialog(Settings& settings, std::string* error) {
     std::string why;
-    if (!dialogOpen("Brimlight setup", dialogWidth, dialogHeight, dialogFace, dialogPointSize,
+    if (!dialogOpen(setupDialogTitle, dialogWidth, dialogHeight, dialogFace, dialogPointSize,
                     &why)) {
         if (error) *error = "Cannot show the setup dialog: " + why;
         return SetupChoice::failed;

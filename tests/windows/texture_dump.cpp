@@ -17,9 +17,13 @@
 // brimlight-texdump --audio: opens the embedded soundtrack on the sound
 // device as the player does, plays it for two seconds and prints the
 // playing position against the wall clock, then the soundtrack's length.
+//
+// brimlight-texdump --faces NAME...: prints "NAME: FACE" for each face name,
+// FACE the one GDI's font mapper draws it with.
 #include "data/embedded.h"
 #include "format/texture_format.h"
 #include "platform/audio.h"
+#include "platform/font_rasteriser.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_local.h"
@@ -189,6 +193,11 @@ int playAudio() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--audio") return playAudio();
+    if (argc >= 2 && std::string(argv[1]) == "--faces") {
+        for (int i = 2; i < argc; ++i)
+            std::printf("%s: %s\n", argv[i], describeFontFace(argv[i], false, false).c_str());
+        return 0;
+    }
     if (argc == 3 && std::string(argv[1]) == "--pcm") return writePcm(argv[2]);
     if (argc >= 3 && std::string(argv[1]) == "--frames") {
         std::vector<double> times;
@@ -202,7 +211,8 @@ int main(int argc, char** argv) {
     }
     if (argc != 2) {
         std::fprintf(stderr,
-                     "usage: brimlight-texdump OUTDIR | --frames OUTDIR [--msaa N] S... | --audio\n");
+                     "usage: brimlight-texdump OUTDIR | --frames OUTDIR [--msaa N] S... | --audio | "
+                     "--faces NAME...\n");
         return 2;
     }
     std::string error;

@@ -222,6 +222,20 @@ void closeHiddenContext(HiddenContext& hidden) {
     hidden = HiddenContext{};
 }
 
+bool platformFirstInstance(const char* name, const char* dialogTitle, const char* showTitle) {
+    // Held until the process ends, which releases it.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, (std::string("Local\\") + name).c_str());
+    if (!mutex || GetLastError() != ERROR_ALREADY_EXISTS) return true;
+    CloseHandle(mutex);
+    HWND first = FindWindowA(nullptr, showTitle);
+    if (!first) first = FindWindowA(nullptr, dialogTitle);
+    if (first) {
+        if (IsIconic(first)) ShowWindow(first, SW_RESTORE);
+        SetForegroundWindow(first);
+    }
+    return false;
+}
+
 void platformSetApplicationIcon(const uint8_t*, int) {
     // The executable's icon resource (107) is the same planet at every size
     // Windows asks for (16 to 256 pixels): the windows' class and the dialog
