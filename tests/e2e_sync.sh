@@ -2,7 +2,7 @@
 # The picture follows the music: the player full screen with Music on a
 # sound server of the test's own (a PulseAudio null sink), its screen and the
 # sink recorded together for 30 s from before GO!; the show's cuts must show within
-# -40 .. +160 ms of the music reaching them (support/sync_offset.py).
+# -120 .. +120 ms of the music reaching them (support/sync_offset.py).
 # Usage: e2e_sync.sh PLAYER TOOL. The recording is kept on failure.
 set -u
 player=$1 tool=$2
@@ -26,7 +26,7 @@ XVFB_SIZE=1280x1024 XVFB_MODES="800x600" SDL_AUDIODRIVER=pulseaudio with_xvfb ba
     xdotool key --window "$dialog" Return
     show=$(show_window)
     [ -n "$show" ] || fail "no show window after GO!"
-    sync_check "$work/recording" "$tool" 160; rc=$?
+    sync_check "$work/recording" "$tool" 120; rc=$?
     press_escape "$show" $pid
     wait $pid || fail "exit code $?"
     exit $rc

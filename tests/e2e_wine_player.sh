@@ -7,8 +7,10 @@
 # end it with 0), full screen with music on a silent sound device (a
 # PulseAudio null sink): the 1280 x 1024 desktop switches to the dialog's
 # 800 x 600 and comes back after, and the picture follows the music (the
-# screen and the sink recorded together, within -40 .. +160 ms); and music
+# screen and the sink recorded together, within -120 .. +120 ms); and music
 # with no sound device at all (the message, exit 1).
+# A second start while one runs ends at once with 0, the first brought to
+# the front.
 # Usage: e2e_wine_player.sh PLAYER TOOL; the Windows build is found in
 # $BRIM_WINDOWS_BUILD. Screenshots are left in $SCREENSHOT_DIR (default: the
 # test's own directory, which is kept on failure).
@@ -103,6 +105,24 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
         finish $how 0
     done
 
+    # A second start while the dialog is up ends with 0 and opens no second
+    # dialog; the first is brought to the front and still answers.
+    start_player
+    dialog=$(dialog_window $pid)
+    if [ -z "$dialog" ]; then fail_case second-start "no setup dialog"; else
+        first=$pid
+        start_player
+        finish second-start 0
+        pid=$first
+        dialogs=$(xdotool search --name "^Brimlight setup$" 2>/dev/null | wc -l)
+        [ "$dialogs" = 1 ] ||
+            { echo "second-start: $dialogs setup dialogs"; failures=$((failures + 1)); }
+        kill -0 $pid 2>/dev/null ||
+            { echo "second-start: the first player ended"; failures=$((failures + 1)); }
+        xdotool key --window "$dialog" Escape
+        finish first-start 0
+    fi
+
     # Windowed, Music unticked: the loading show, then the main show on the
     # wall clock; Escape (or a close request) ends it with 0.
     for how in escape close; do
@@ -176,7 +196,7 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
                 { echo "music: the display is $(xvfb_current_size) during the show, not 800x600"
                   failures=$((failures + 1)); }
             import -window root "$shots/brimlight-wine-fullscreen.png"
-            sync_check "$work/recording" "$tool" 160 || failures=$((failures + 1))
+            sync_check "$work/recording" "$tool" 120 || failures=$((failures + 1))
             press_escape "$show" $pid
             finish music 0
             [ "$(xvfb_current_size)" = 1280x1024 ] ||

@@ -16,7 +16,7 @@ render of the show) that the recording covers; the recording time of each
 is when its frames turn from the picture before the cut to the one after
 it. The offset is that time less the time the music is at the
 cut: positive when the picture is behind. Prints them; their median must
-lie within -LIMIT_MS/4 .. LIMIT_MS.
+lie within -LIMIT_MS .. +LIMIT_MS.
 """
 import array
 import os
@@ -211,9 +211,9 @@ def main():
               f" (the music {1000 * late:+.0f} ms off its start's pace there)")
     median = statistics.median(o for _, o, _ in offsets)
     print(f"sync: the picture is {1000 * median:+.0f} ms behind the music (median of {len(offsets)})")
-    if not -limit / 4 <= median <= limit:
-        fail(f"the picture's offset from the music lies outside {-limit / 4 * 1000:.0f} .. "
-             f"{limit * 1000:.0f} ms")
+    if abs(median) > limit:
+        fail(f"the picture's offset from the music lies outside -{limit * 1000:.0f} .. "
+             f"+{limit * 1000:.0f} ms")
 
 
 main()

@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,39 @@ void assignIds() {
     }
 }
 
+// Widens check boxes and left-aligned labels whose text the dialog's font
+// makes longer than the layout's box (a substitute face, a larger system
+// font), up to the dialog's right margin: no text ends in an ellipsis or is
+// cut off.
+void fitControlsToText() {
+    RECT client;
+    GetClientRect(dialog.dialog, &client);
+    RECT margin = {0, 0, 4, 0};  // dialog units
+    MapDialogRect(dialog.dialog, &margin);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog.dialog, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(dialog.dialog);
+    HGDIOBJ old = SelectObject(dc, font);
+    for (const Control& c : dialog.controls) {
+        const bool box = c.kind == ControlKind::checkBox;
+        if (!c.handle || c.text.empty() || !(box || (c.kind == ControlKind::text && !c.centred)))
+            continue;
+        SIZE text;
+        if (!GetTextExtentPoint32A(dc, c.text.c_str(), int(c.text.size()), &text)) continue;
+        // A check box's box and the gap after it.
+        const int needed = text.cx + (box ? GetSystemMetrics(SM_CXMENUCHECK) + 6 : 2);
+        RECT r;
+        GetWindowRect(c.handle, &r);
+        MapWindowPoints(nullptr, dialog.dialog, reinterpret_cast<POINT*>(&r), 2);
+        if (r.right - r.left >= needed) continue;
+        const int width = std::min<int>(needed, client.right - margin.right - r.left);
+        if (width > r.right - r.left)
+            SetWindowPos(c.handle, nullptr, 0, 0, width, r.bottom - r.top,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(dialog.dialog, dc);
+}
+
 bool createDialog() {
     assignIds();
     const std::vector<WORD> words = buildTemplate();
@@ -191,6 +225,7 @@ bool createDialog() {
             SendMessageA(c.handle, CB_SETCURSEL, WPARAM(c.selection), 0);
         }
     }
+    fitControlsToText();
     ShowWindow(dialog.dialog, SW_SHOW);
     SetForegroundWindow(dialog.dialog);
     return true;
