@@ -49,7 +49,8 @@ if not bad:
 sys.exit(1 if bad else 0)
 PY
 
-"$here/../scripts/release" "$(dirname "$tool")" "$BRIM_WINDOWS_BUILD" "$work/dist" >"$work/release.log" 2>&1 ||
+# A worktree with edits packs them too (archives named ...-dirty).
+RELEASE_DIRTY=1 "$here/../scripts/release" "$(dirname "$tool")" "$BRIM_WINDOWS_BUILD" "$work/dist" >"$work/release.log" 2>&1 ||
     { echo "scripts/release failed:"; cat "$work/release.log"; exit 1; }
 python3 - "$work/dist" "$here/../release" <<'PY' || failures=$((failures + 1))
 import os, sys, tarfile, zipfile
@@ -69,12 +70,18 @@ def check(kind, names, read, folder, line_end):
             ends = "DOS" if line_end == b"\r\n" else "Unix"
             bad.append(f"{kind}: {text} is not release/{text} with {ends} line ends")
     return tops
-with zipfile.ZipFile(os.path.join(dist, "quarvel08-windows-x64.zip")) as z:
+import glob
+def archive(pattern):
+    found = glob.glob(os.path.join(dist, pattern))
+    if len(found) != 1:
+        sys.exit(f"release: {len(found)} archives {pattern}")
+    return found[0]
+with zipfile.ZipFile(archive("quarvel08-windows-x64*.zip")) as z:
     names = [n for n in z.namelist() if not n.endswith("/")]
     check("zip", names, z.read, "quarvel08-windows-x64", b"\r\n")
     if "quarvel08-windows-x64/quarvel08.exe" not in names:
         bad.append("zip: no quarvel08.exe")
-with tarfile.open(os.path.join(dist, "quarvel08-linux-x86_64.tar.gz")) as t:
+with tarfile.open(archive("quarvel08-linux-x86_64*.tar.gz")) as t:
     names = [m.name for m in t.getmembers() if m.isfile()]
     check("tar.gz", names, lambda n: t.extractfile(n).read(), "quarvel08-linux-x86_64", b"\n")
 for b in bad:
