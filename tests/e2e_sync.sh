@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The picture follows the music: the player full screen with Music on a
 # sound server of the test's own (a PulseAudio null sink), its screen and the
-# sink recorded together for 30 s from before GO!; the show's cuts must show within
+# sink recorded together for 36 s from before GO!; the show's cuts must show within
 # -120 .. +120 ms of the music reaching them (support/sync_offset.py).
 # Usage: e2e_sync.sh PLAYER TOOL. The recording is kept on failure.
 set -u
@@ -21,7 +21,7 @@ XVFB_SIZE=1280x1024 XVFB_MODES="800x600" SDL_AUDIODRIVER=pulseaudio with_xvfb ba
     dialog=$(dialog_window $pid)
     [ -n "$dialog" ] || fail "no setup dialog"
     # The recording from before GO!, so that it holds the music'"'"'s start.
-    sync_record "$work/recording" 30 800x600
+    sync_record "$work/recording" 36 800x600
     sleep 2
     xdotool key --window "$dialog" Return
     show=$(show_window)

@@ -6,9 +6,9 @@
 # and the main show drawn on the wall clock; Escape and closing the window
 # end it with 0), full screen with music on a silent sound device (a
 # PulseAudio null sink): the 1280 x 1024 desktop switches to the dialog's
-# 800 x 600 and comes back after, and the picture follows the music (the
-# screen and the sink recorded together, within -120 .. +120 ms); and music
-# with no sound device at all (the message, exit 1).
+# 800 x 600 and comes back after (e2e_wine_sync checks that its picture
+# follows the music); and music with no sound device at all (the message,
+# exit 1).
 # A second start while one runs ends at once with 0, the first brought to
 # the front.
 # Usage: e2e_wine_player.sh PLAYER TOOL; the Windows build is found in
@@ -21,9 +21,8 @@ wine_test wine-player "$tool" brimlight.exe sound
 shots=${SCREENSHOT_DIR:-$work}
 
 XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
-    exe=$1; support=$2; shots=$3; work=$4; tool=$5
+    exe=$1; support=$2; shots=$3; work=$4
     . "$support/setup_dialog.sh"
-    . "$support/sync.sh"
     . "$support/wine.sh"
     . "$support/xvfb.sh"
     failures=0
@@ -162,7 +161,9 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
             import -window "$show" "$shots/brimlight-wine-show-a.png"
             sleep 2
             import -window "$show" "$shots/brimlight-wine-show-b.png"
+            # (One of the two may fall on a fade through black.)
             [ "$(colours "$shots/brimlight-wine-show-a.png")" -ge 64 ] ||
+                [ "$(colours "$shots/brimlight-wine-show-b.png")" -ge 64 ] ||
                 { echo "windowed: the main show looks empty"; failures=$((failures + 1)); }
             diff=$(compare -metric AE "$shots/brimlight-wine-show-a.png" \
                    "$shots/brimlight-wine-show-b.png" null: 2>&1)
@@ -184,10 +185,6 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
     start_player
     dialog=$(dialog_window $pid)
     if [ -z "$dialog" ]; then fail_case music "no setup dialog"; else
-        # The screen and the sink recorded from before GO!: the picture
-        # must follow the music (support/sync_offset.py).
-        sync_record "$work/recording" 30 800x600
-        sleep 2
         xdotool key --window "$dialog" Return
         show=$(show_window 100)
         if [ -z "$show" ]; then fail_case music "no show window after GO!"; else
@@ -196,7 +193,8 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
                 { echo "music: the display is $(xvfb_current_size) during the show, not 800x600"
                   failures=$((failures + 1)); }
             import -window root "$shots/brimlight-wine-fullscreen.png"
-            sync_check "$work/recording" "$tool" 120 || failures=$((failures + 1))
+            [ "$(colours "$shots/brimlight-wine-fullscreen.png")" -ge 64 ] ||
+                { echo "music: the show draws nothing"; failures=$((failures + 1)); }
             press_escape "$show" $pid
             finish music 0
             [ "$(xvfb_current_size)" = 1280x1024 ] ||
@@ -229,7 +227,7 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
     fi
     wine_stop
     exit $((failures > 0))
-' _ "$exe" "$support" "$shots" "$work" "$tool"
+' _ "$exe" "$support" "$shots" "$work"
 rc=$?
 sound_stop
 [ $rc -eq 0 ] && [ -z "${SCREENSHOT_DIR:-}" ] && rm -rf "$work"
