@@ -192,9 +192,17 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
             [ "$(xvfb_current_size)" = 800x600 ] ||
                 { echo "music: the display is $(xvfb_current_size) during the show, not 800x600"
                   failures=$((failures + 1)); }
-            import -window root "$shots/brimlight-wine-fullscreen.png"
-            [ "$(colours "$shots/brimlight-wine-fullscreen.png")" -ge 64 ] ||
-                { echo "music: the show draws nothing"; failures=$((failures + 1)); }
+            # It plays: two screenshots 2 s apart differ, and one of them
+            # (the other may fall on a fade through black) is drawn.
+            import -window root "$shots/brimlight-wine-fullscreen-a.png"
+            sleep 2
+            import -window root "$shots/brimlight-wine-fullscreen-b.png"
+            diff=$(compare -metric AE "$shots/brimlight-wine-fullscreen-a.png" \
+                   "$shots/brimlight-wine-fullscreen-b.png" null: 2>&1)
+            { [ "$(colours "$shots/brimlight-wine-fullscreen-a.png")" -ge 64 ] ||
+              [ "$(colours "$shots/brimlight-wine-fullscreen-b.png")" -ge 64 ]; } &&
+                [ "${diff%% *}" != 0 ] ||
+                { echo "music: the show does not play"; failures=$((failures + 1)); }
             press_escape "$show" $pid
             finish music 0
             [ "$(xvfb_current_size)" = 1280x1024 ] ||
