@@ -17,10 +17,10 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # The platform layer's Win32 side and what both sides share.
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 add_library(brim_platform STATIC ${PLATFORM_SOURCES} src/platform/picture_scale.cpp
-            src/platform/mp3_info.cpp)
+            src/platform/mp3_info.cpp src/platform/startup_trace.cpp)
 target_include_directories(brim_platform PUBLIC src)
 target_include_directories(brim_platform SYSTEM PRIVATE ${STB_INCLUDE_DIR})
-target_link_libraries(brim_platform PUBLIC opengl32 glu32 gdi32 user32 winmm msacm32 synchronization)
+target_link_libraries(brim_platform PUBLIC opengl32 glu32 gdi32 user32 comctl32 winmm msacm32 synchronization)
 
 # The embedded images.
 set(MAIN_PRJ ${BRIM_SHOW_OUT}/main.prj)
@@ -73,7 +73,11 @@ add_custom_command(
           -define icon:auto-resize=256,48,32,16 ${CMAKE_BINARY_DIR}/brimlight.ico
   DEPENDS ${MAIN_PRJ} ${BRIM_HOST_TOOL}
   COMMENT "Rendering the application icon")
-file(WRITE ${CMAKE_BINARY_DIR}/brimlight.rc "107 ICON \"brimlight.ico\"\n")
+# The manifest (resource 1 of type 24): per-monitor DPI awareness, the
+# Windows versions the player knows, the current common controls.
+set(MANIFEST ${CMAKE_SOURCE_DIR}/src/platform/win32/brimlight.manifest)
+file(WRITE ${CMAKE_BINARY_DIR}/brimlight.rc
+  "107 ICON \"brimlight.ico\"\n1 24 \"${MANIFEST}\"\n")
 set_source_files_properties(${CMAKE_BINARY_DIR}/brimlight.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/brimlight.ico)
+  OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/brimlight.ico;${MANIFEST}")
 target_sources(brimlight PRIVATE ${CMAKE_BINARY_DIR}/brimlight.rc)

@@ -1,5 +1,6 @@
 // The party the invitation is for. Everything here is invented; the posters
-// and the shows' text cards read it from this one place.
+// and the shows' text cards read it from this one place, and the release
+// texts (release/) are checked against it.
 #pragma once
 
 namespace Party {
@@ -10,4 +11,8 @@ constexpr const char* place = "HALL OF TIDES, VELLMARK HARBOUR";
 constexpr const char* web = "WWW.QUARVEL.EXAMPLE";
 constexpr const char* mail = "INFO@QUARVEL.EXAMPLE";
 constexpr const char* motto = "THREE DAYS OF DEMOS, MUSIC AND PIXELS";
+// What the invitation needs to run, as the release texts state it.
+constexpr const char* needsWindows = "64-BIT WINDOWS 8 OR LATER";
+constexpr const char* needsLinux = "X86-64 LINUX";
+constexpr const char* needsOpenGl = "OPENGL 1.3";
 }  // namespace Party

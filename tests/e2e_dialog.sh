@@ -12,10 +12,14 @@ shots=${SCREENSHOT_DIR:-${TMPDIR:-/tmp}}
 . "$(dirname "$0")/support/xvfb.sh"
 
 run_case() {
-    local how=$1
-    with_xvfb bash -c '
+    local how=$1 size=1024x768 modes=""
+    # Full screen on a 1280 x 1024 desktop that offers smaller modes: the
+    # dialog proposes 800 x 600, the display switches to it and back.
+    [ "$how" = go-fullscreen ] && size=1280x1024 modes="1024x768 800x600 640x480"
+    XVFB_SIZE=$size XVFB_MODES=$modes with_xvfb env XVFB_SIZE=$size bash -c '
         player=$1; how=$2; support=$3; shots=$4
         . "$support/setup_dialog.sh"
+        . "$support/xvfb.sh"
         err=$(mktemp)
         driver=dummy
         [ "$how" = no-audio ] && driver=no-such-driver
@@ -71,13 +75,19 @@ run_case() {
 
         case $how in
         go-windowed|go-fullscreen)
+            mode=1024x768
+            [ $how = go-fullscreen ] && mode=800x600
             show=$(show_window)
             [ -n "$show" ] || fail "no show window after GO!"
             eval "$(xdotool getwindowgeometry --shell "$show")"
-            [ "$WIDTH" = 1024 ] && [ "$HEIGHT" = 768 ] ||
-                fail "the show window is ${WIDTH}x${HEIGHT}, not the mode 1024x768"
-            # (Without a window manager the full-screen state cannot be seen
-            # from outside; the switch and its restore run, unobserved.)
+            [ "${WIDTH}x$HEIGHT" = $mode ] ||
+                fail "the show window is ${WIDTH}x${HEIGHT}, not the mode $mode"
+            if [ $how = go-fullscreen ]; then
+                [ "$X,$Y" = 0,0 ] || fail "the full-screen window lies at $X,$Y, not on the screen"
+                sleep 1
+                [ "$(xvfb_current_size)" = 800x600 ] ||
+                    fail "the display is $(xvfb_current_size) during the show, not 800x600"
+            fi
             press_escape "$show" $pid ;;
         no-audio)
             # A message box may be up (where one can be shown): dismiss it.
@@ -106,6 +116,8 @@ run_case() {
             grep -q "Untick \"Music\"" "$err" || fail "no advice to untick Music" ;;
         *) [ $code -eq 0 ] || fail "exit code $code" ;;
         esac
+        [ "$(xvfb_current_size)" = "$XVFB_SIZE" ] ||
+            fail "the desktop mode $XVFB_SIZE did not come back: $(xvfb_current_size)"
         echo "$how: ok"
     ' _ "$player" "$how" "$support" "$shots"
 }

@@ -24,18 +24,12 @@
 # $BRIM_WINDOWS_BUILD.
 set -u
 tool=$2
-dump=${BRIM_WINDOWS_BUILD:-}/brimlight-texdump.exe
-[ -f "$dump" ] || { echo "no texture dump at $dump (make windows builds it)"; exit 1; }
-support=$(cd "$(dirname "$0")/support" && pwd)
-. "$support/xvfb.sh"
-. "$support/wine.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/brim-wine-compare.XXXXXX")
+. "$(dirname "$0")/support/wine.sh"
+wine_test wine-compare "$tool" brimlight-texdump.exe sound
+dump=$exe
 frames="14 30"
 maths_linux=$(dirname "$tool")/tests/maths-table
 maths_windows=${BRIM_WINDOWS_BUILD}/maths-table.exe
-wine_prefix "$(dirname "$tool")" "$work" || exit 1
-wine_sound_start "$work/sound" || exit 1
-trap wine_sound_stop EXIT
 
 with_xvfb bash -c '
     . "$1/wine.sh"
@@ -44,11 +38,22 @@ with_xvfb bash -c '
         wine "$2" --frames "$3/windows/frames-msaa" --msaa 4 30 >> "$3/dump.log" 2>&1 &&
         wine "$5" > "$3/maths-windows.txt" 2>>"$3/dump.log" &&
         wine "$2" --audio > "$3/audio.txt" 2>>"$3/dump.log" &&
-        wine "$2" --pcm "$3/windows.pcm" >> "$3/dump.log" 2>&1
+        wine "$2" --pcm "$3/windows.pcm" >> "$3/dump.log" 2>&1 &&
+        wine "$2" --faces Arial Verdana "Courier New" Tahoma Impact "Times New Roman" \
+            "Trebuchet MS" "Lucida Console" > "$3/faces.txt" 2>>"$3/dump.log"
     rc=$?; wine_stop; exit $rc' _ "$support" "$dump" "$work" "$frames" "$maths_windows" ||
     { echo "the Windows dumps failed:"; cat "$work/dump.log"; exit 1; }
 
 failures=0
+# The faces the text textures are drawn with: where the prefix lacks one,
+# GDI draws a substitute, and those textures differ from Linux for that.
+tr -d '\r' < "$work/faces.txt" | while IFS=: read -r name face; do
+    face=${face# }
+    case "${face% (GDI font mapper)}" in
+    "$name") echo "font: $name is $name" ;;
+    *) echo "font: $name is missing under Wine: drawn with $face instead" ;;
+    esac
+done
 for image in loading main; do
     "$tool" textures "@$image" "$work/linux/$image" >/dev/null || { echo "brimlight-tool textures @$image failed"; exit 1; }
     linux_count=$(ls "$work/linux/$image" | grep -c '\.png$')
@@ -121,7 +126,8 @@ PY
 "$tool" export "$work/export" >/dev/null || { echo "brimlight-tool export failed"; exit 1; }
 mp3_length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/export/soundtrack.mp3")
 tr -d '\r' < "$work/audio.txt" | awk -v mp3="$mp3_length" 'BEGIN { n = 0 }
-    /^opened/ { printf "audio: the soundtrack opened (ACM decoding) in %s ms\n", $3 }
+    /^opened/ { printf "audio: the soundtrack opened in %s ms", $3 }
+    /^playing/ { printf ", decoded (ACM, on its own thread) and playing %s ms after\n", $2 }
     /^wall/ { wall[n] = $2; position[n] = $4; n++ }
     /^length/ { length_ = $2 }
     END {
@@ -153,6 +159,6 @@ print(f"audio: the Windows decode is {len(windows)} frames, the trimmed one {len
 sys.exit(0 if len(windows) == len(host) and lags == [0, 0, 0] else "audio: out of step with the MP3")
 PY
 
-wine_sound_stop
+sound_stop
 if [ $failures -eq 0 ]; then rm -rf "$work"; else echo "kept: $work"; fi
 [ $failures -eq 0 ]

@@ -6,13 +6,8 @@
 # $BRIM_WINDOWS_BUILD.
 set -u
 tool=$2
-exe=${BRIM_WINDOWS_BUILD:-}/brimlight.exe
-[ -f "$exe" ] || { echo "no Windows player at $exe (make windows builds it)"; exit 1; }
-support=$(cd "$(dirname "$0")/support" && pwd)
-. "$support/xvfb.sh"
-. "$support/wine.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/brim-wine-endshow.XXXXXX")
-wine_prefix "$(dirname "$tool")" "$work" || exit 1
+. "$(dirname "$0")/support/wine.sh"
+wine_test wine-endshow "$tool" brimlight.exe
 
 with_xvfb bash -c '
     exe=$1; support=$2; work=$3

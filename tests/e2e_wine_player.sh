@@ -4,29 +4,27 @@
 # windowed mode without music, unticked once with Tab and Space and once
 # with clicks and the most antialiasing the dialog offers (the loading show
 # and the main show drawn on the wall clock; Escape and closing the window
-# end it with 0), full screen with music on a silent
-# sound device (a PulseAudio null sink), and music with no sound device at
-# all (the message, exit 1).
+# end it with 0), full screen with music on a silent sound device (a
+# PulseAudio null sink): the 1280 x 1024 desktop switches to the dialog's
+# 800 x 600 and comes back after (e2e_wine_sync checks that its picture
+# follows the music); and music with no sound device at all (the message,
+# exit 1).
+# A second start while one runs ends at once with 0, the first brought to
+# the front.
 # Usage: e2e_wine_player.sh PLAYER TOOL; the Windows build is found in
 # $BRIM_WINDOWS_BUILD. Screenshots are left in $SCREENSHOT_DIR (default: the
 # test's own directory, which is kept on failure).
 set -u
 tool=$2
-exe=${BRIM_WINDOWS_BUILD:-}/brimlight.exe
-[ -f "$exe" ] || { echo "no Windows player at $exe (make windows builds it)"; exit 1; }
-support=$(cd "$(dirname "$0")/support" && pwd)
-. "$support/xvfb.sh"
-. "$support/wine.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/brim-wine-player.XXXXXX")
+. "$(dirname "$0")/support/wine.sh"
+wine_test wine-player "$tool" brimlight.exe sound
 shots=${SCREENSHOT_DIR:-$work}
-wine_prefix "$(dirname "$tool")" "$work" || exit 1
-wine_sound_start "$work/sound" || exit 1
-trap wine_sound_stop EXIT
 
-with_xvfb bash -c '
+XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
     exe=$1; support=$2; shots=$3; work=$4
     . "$support/setup_dialog.sh"
     . "$support/wine.sh"
+    . "$support/xvfb.sh"
     failures=0
     err=$work/stderr
 
@@ -38,7 +36,7 @@ with_xvfb bash -c '
     start_player() {
         local overrides=$WINEDLLOVERRIDES
         [ "${1:-}" = nosound ] && overrides="$overrides;winealsa.drv,winepulse.drv,wineoss.drv=d"
-        WINEDLLOVERRIDES=$overrides wine "$exe" >"$err" 2>&1 &
+        WINEDLLOVERRIDES=$overrides BRIMLIGHT_STARTUP_TRACE=1 wine "$exe" >"$err" 2>&1 &
         pid=$!
     }
     now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -65,7 +63,7 @@ with_xvfb bash -c '
         kill $pid 2>/dev/null; wine_stop
     }
 
-    # The dialog: centred on the 1024 x 768 screen, a sensible size, drawn;
+    # The dialog: centred on the 1280 x 1024 screen, a sensible size, drawn;
     # Escape quits without a show.
     start_player
     started=$(now_ms)
@@ -73,8 +71,8 @@ with_xvfb bash -c '
     if [ -z "$dialog" ]; then fail_case look "no setup dialog"; else
         echo "dialog shown after $(since $started) s"
         eval "$(xdotool getwindowgeometry --shell "$dialog")"
-        [ $((2 * X + WIDTH - 1024)) -le 2 ] && [ $((1024 - 2 * X - WIDTH)) -le 2 ] &&
-            [ $((2 * Y + HEIGHT - 768)) -le 2 ] && [ $((768 - 2 * Y - HEIGHT)) -le 2 ] ||
+        [ $((2 * X + WIDTH - 1280)) -le 2 ] && [ $((1280 - 2 * X - WIDTH)) -le 2 ] &&
+            [ $((2 * Y + HEIGHT - 1024)) -le 2 ] && [ $((1024 - 2 * Y - HEIGHT)) -le 2 ] ||
             { echo "look: not centred: ${WIDTH}x${HEIGHT} at $X,$Y"; failures=$((failures + 1)); }
         [ "$WIDTH" -ge 200 ] && [ "$WIDTH" -le 500 ] && [ "$HEIGHT" -ge 180 ] &&
             [ "$HEIGHT" -le 500 ] || { echo "look: odd size ${WIDTH}x${HEIGHT}"; failures=$((failures + 1)); }
@@ -106,6 +104,24 @@ with_xvfb bash -c '
         finish $how 0
     done
 
+    # A second start while the dialog is up ends with 0 and opens no second
+    # dialog; the first is brought to the front and still answers.
+    start_player
+    dialog=$(dialog_window $pid)
+    if [ -z "$dialog" ]; then fail_case second-start "no setup dialog"; else
+        first=$pid
+        start_player
+        finish second-start 0
+        pid=$first
+        dialogs=$(xdotool search --name "^Brimlight setup$" 2>/dev/null | wc -l)
+        [ "$dialogs" = 1 ] ||
+            { echo "second-start: $dialogs setup dialogs"; failures=$((failures + 1)); }
+        kill -0 $pid 2>/dev/null ||
+            { echo "second-start: the first player ended"; failures=$((failures + 1)); }
+        xdotool key --window "$dialog" Escape
+        finish first-start 0
+    fi
+
     # Windowed, Music unticked: the loading show, then the main show on the
     # wall clock; Escape (or a close request) ends it with 0.
     for how in escape close; do
@@ -136,12 +152,18 @@ with_xvfb bash -c '
         [ -n "$first" ] || { fail_case windowed-$how "nothing drawn within 10 s"; continue; }
         if [ $how = escape ]; then
             echo "first loading-show frame $(since $go) s after GO!"
+            # The player'"'"'s own timeline of the start-up (milliseconds from
+            # main). Without a window manager, Wine'"'"'s X11 driver waits up to
+            # 2 s for one to withdraw the closed dialog: GO! to "dialog closed".
+            grep "^startup:" "$err" | tr -d "\r" | sed "s/^/  /"
             cp "$work/frame.png" "$shots/brimlight-wine-loading.png"
             sleep 6
             import -window "$show" "$shots/brimlight-wine-show-a.png"
             sleep 2
             import -window "$show" "$shots/brimlight-wine-show-b.png"
+            # (One of the two may fall on a fade through black.)
             [ "$(colours "$shots/brimlight-wine-show-a.png")" -ge 64 ] ||
+                [ "$(colours "$shots/brimlight-wine-show-b.png")" -ge 64 ] ||
                 { echo "windowed: the main show looks empty"; failures=$((failures + 1)); }
             diff=$(compare -metric AE "$shots/brimlight-wine-show-a.png" \
                    "$shots/brimlight-wine-show-b.png" null: 2>&1)
@@ -167,15 +189,25 @@ with_xvfb bash -c '
         show=$(show_window 100)
         if [ -z "$show" ]; then fail_case music "no show window after GO!"; else
             sleep 8
+            [ "$(xvfb_current_size)" = 800x600 ] ||
+                { echo "music: the display is $(xvfb_current_size) during the show, not 800x600"
+                  failures=$((failures + 1)); }
+            # It plays: two screenshots 2 s apart differ, and one of them
+            # (the other may fall on a fade through black) is drawn.
             import -window root "$shots/brimlight-wine-fullscreen-a.png"
             sleep 2
             import -window root "$shots/brimlight-wine-fullscreen-b.png"
             diff=$(compare -metric AE "$shots/brimlight-wine-fullscreen-a.png" \
                    "$shots/brimlight-wine-fullscreen-b.png" null: 2>&1)
-            [ "$(colours "$shots/brimlight-wine-fullscreen-b.png")" -ge 64 ] && [ "${diff%% *}" != 0 ] ||
+            { [ "$(colours "$shots/brimlight-wine-fullscreen-a.png")" -ge 64 ] ||
+              [ "$(colours "$shots/brimlight-wine-fullscreen-b.png")" -ge 64 ]; } &&
+                [ "${diff%% *}" != 0 ] ||
                 { echo "music: the show does not play"; failures=$((failures + 1)); }
             press_escape "$show" $pid
             finish music 0
+            [ "$(xvfb_current_size)" = 1280x1024 ] ||
+                { echo "music: the desktop mode 1280x1024 did not come back: $(xvfb_current_size)"
+                  failures=$((failures + 1)); }
         fi
     fi
 
@@ -205,7 +237,7 @@ with_xvfb bash -c '
     exit $((failures > 0))
 ' _ "$exe" "$support" "$shots" "$work"
 rc=$?
-wine_sound_stop
+sound_stop
 [ $rc -eq 0 ] && [ -z "${SCREENSHOT_DIR:-}" ] && rm -rf "$work"
 [ $rc -eq 0 ] || echo "kept: $work"
 exit $rc

@@ -71,6 +71,17 @@ uint32_t platformMilliseconds();
 // renders drive it from the frame's time so that every frame is repeatable.
 void platformFreezeClock(bool frozen, uint32_t milliseconds);
 
+// One player at a time where the system asks for it (Windows): true for the
+// first start, which holds a named mutex for its life; a later start gets
+// false after bringing the first one's window (either title) to the front.
+// Always true elsewhere.
+bool platformFirstInstance(const char* name, const char* dialogTitle, const char* showTitle);
+
+// The start-up timeline: with BRIMLIGHT_STARTUP_TRACE set, each call prints
+// "startup: MS STAGE" on stderr, MS counted from the first call (the start
+// of main). Nothing otherwise.
+void platformStartupMark(const char* stage);
+
 // Shows a modal message box when a display is available; always prints the
 // text on stderr as well.
 void platformMessageBox(const char* caption, const char* text);

@@ -117,9 +117,14 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
     else if (alwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     int x = int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
     int y = x;
-    if (!fullScreen && alwaysOnTop) {
+    SDL_Rect bounds;
+    if (fullScreen) {
+        // At the display's corner: where no window manager moves it, a
+        // window centred on the desktop would lie partly off the smaller
+        // screen after the switch.
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) x = bounds.x, y = bounds.y;
+    } else if (alwaysOnTop) {
         // Centred by the client size (truncating), not by the framed size.
-        SDL_Rect bounds;
         if (SDL_GetDisplayBounds(display, &bounds) == 0) {
             x = bounds.x + (bounds.w - mode.width) / 2;
             y = bounds.y + (bounds.h - mode.height) / 2;
@@ -212,6 +217,8 @@ static int virtualKeyOf(SDL_Keycode key) {
     default: return 0;
     }
 }
+
+bool platformFirstInstance(const char*, const char*, const char*) { return true; }
 
 void platformSetApplicationIcon(const uint8_t* rgba, int size) {
     platform.icon = rgba;

@@ -19,6 +19,12 @@ int loadProjectWithDisplay(ProjectStream& stream, ProjectLists& lists) {
     return loadProject(stream, lists);
 }
 
+void showFirstLoadingFrame() {
+    loadState.lastDisplayTime = loadClock() - 101;
+    reportLoadProgress(0.0f);
+    platformStartupMark("first loading frame");
+}
+
 bool reportLoadProgress(float progress) {
     if (!loadState.loadingDisplayOn) return true;
     if (keyHeldOrPressed(shell.input, VK_ESCAPE_)) return false;

@@ -35,7 +35,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brimlight: unknown argument '%s'\n%s", argv[1], playerUsage);
         return 2;
     }
+    platformStartupMark("main");
     platformLimitProcessMemory(endProcessOutOfMemory);
+    // A second start while one plays: the first comes to the front instead.
+    if (!platformFirstInstance("Brimlight.Quarvel08", setupDialogTitle, showCaption)) return 0;
     const EmbeddedImage icon = embeddedIcon();
     platformSetApplicationIcon(icon.size ? icon.data : nullptr, embeddedIconSize);
     std::string error;
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
         break;
     }
 
+    platformStartupMark("dialog closed");
     timeline.monitorAspect = shell.settings.monitorAspect;
     if (!createWindow(showCaption, shell.settings.displayMode, shell.settings.fullScreen == 1,
                       shell.settings.alwaysOnTop == 1, &error, shell.settings.multisamples)) {
@@ -64,9 +68,11 @@ int main(int argc, char** argv) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     platformSwapBuffers();
     platformPumpEvents(shell.input, 1);
+    platformStartupMark("window shown");
 
     if (!initialise(&error)) return fail(error);
     if (shell.settings.vsync) platformSetSwapInterval(1);
+    platformStartupMark("main loop");
     runMainLoop();
     if (shell.settings.music) {
         audioStop(app.musicStream);

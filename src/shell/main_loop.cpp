@@ -39,10 +39,12 @@ bool initialiseEngine(std::string* error) {
 
 bool initialise(std::string* error) {
     if (!initialiseEngine(error)) return false;
+    platformStartupMark("engine ready");
 
     EmbeddedImage loading = embeddedLoadingProject();
     loadProjectImage(loading.data, loading.size, app.loadingShow);
     loadState.loadingShow = &app.loadingShow;
+    platformStartupMark("loading show loaded");
 
     if (shell.settings.music) {
         EmbeddedImage mp3 = embeddedSoundtrack();
@@ -56,9 +58,12 @@ bool initialise(std::string* error) {
         }
     }
 
+    platformStartupMark("soundtrack opened");
     loadState.loadingDisplayOn = true;
+    showFirstLoadingFrame();
     EmbeddedImage main = embeddedMainProject();
     loadProjectImage(main.data, main.size, app.mainShow);
+    platformStartupMark("main show loaded");
     return true;
 }
 

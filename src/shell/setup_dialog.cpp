@@ -46,7 +46,7 @@ SetupAction drawDialog(SetupModel& model, const std::vector<std::string>& aspect
 
 SetupChoice showSetupDialog(Settings& settings, std::string* error) {
     std::string why;
-    if (!dialogOpen("Brimlight setup", dialogWidth, dialogHeight, dialogFace, dialogPointSize,
+    if (!dialogOpen(setupDialogTitle, dialogWidth, dialogHeight, dialogFace, dialogPointSize,
                     &why)) {
         if (error) *error = "Cannot show the setup dialog: " + why;
         return SetupChoice::failed;
@@ -72,6 +72,7 @@ SetupChoice showSetupDialog(Settings& settings, std::string* error) {
         else if (events.enter) action = setupActionForKey(SetupKey::enter, listOpen);
         else if (events.escape) action = setupActionForKey(SetupKey::escape, listOpen);
     }
+    platformStartupMark("GO!");
     dialogClose();
     return finishSetup(model, action, settings) ? SetupChoice::start : SetupChoice::quit;
 }

@@ -47,6 +47,10 @@ extern LoadState loadState;
 // pending window event is handled. Answers false (cancel the load) once
 // Escape is down; does nothing and answers true while the display is off.
 bool reportLoadProgress(float progress);
+// The loading show's first frame now, not at the load's first report (a
+// few hundred milliseconds into the main show's load). Escape held now is
+// seen again at that report.
+void showFirstLoadingFrame();
 // loadProject with the loading display listening to its progress.
 int loadProjectWithDisplay(ProjectStream& stream, ProjectLists& lists);
 

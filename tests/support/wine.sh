@@ -1,6 +1,7 @@
 # Runs the Windows build under Wine, for the end-to-end tests. Source it,
-# then: wine_prefix BUILD_DIR TEST_DIR, which exports a WINEPREFIX of the
-# test's own in TEST_DIR. The first call makes a base prefix under BUILD_DIR
+# then: wine_test NAME TOOL PROGRAM [sound] (below) for the start every such
+# test shares, or wine_prefix BUILD_DIR TEST_DIR, which exports a WINEPREFIX
+# of the test's own in TEST_DIR. The first call makes a base prefix under BUILD_DIR
 # (wineboot takes a while, once); every test then gets a copy of it made of
 # hard links (the registry files copied for real, as Wine rewrites them), so
 # tests run side by side, each with its own wineserver.
@@ -30,32 +31,28 @@ wine_prefix() {
     export WINEPREFIX=$dir/prefix
 }
 
-# A silent sound device that plays in real time: a PulseAudio server of the
-# test's own with a null sink (ALSA's null PCM is no good here: under Wine it
-# plays several times faster than real time). wine_sound_start DIR starts it
-# and exports PULSE_SERVER; wine_sound_stop ends it.
-wine_sound_start() {
-    mkdir -p "$1"
-    command -v pulseaudio >/dev/null || { echo "pulseaudio missing"; return 1; }
-    HOME=$1 pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -F /dev/null \
-        --load="module-null-sink" \
-        --load="module-native-protocol-unix socket=$1/pulse.sock auth-anonymous=1" \
-        >"$1/pulse.log" 2>&1 &
-    wine_sound_pid=$!
-    for _ in $(seq 1 50); do
-        [ -S "$1/pulse.sock" ] && break
-        sleep 0.1
-    done
-    [ -S "$1/pulse.sock" ] || { echo "the sound server did not start:"; cat "$1/pulse.log"; return 1; }
-    export PULSE_SERVER=unix:$1/pulse.sock
-}
-wine_sound_stop() {
-    [ -n "${wine_sound_pid:-}" ] && kill "$wine_sound_pid" 2>/dev/null && wait "$wine_sound_pid" 2>/dev/null
-    wine_sound_pid=""
-}
-
 # Ends the prefix's Wine processes (the wineserver and what it runs).
 wine_stop() {
     wineserver -k 2>/dev/null
     wineserver -w 2>/dev/null
+}
+
+# wine_test NAME TOOL PROGRAM [sound]: the start of a Wine test. PROGRAM (an
+# .exe of the Windows build, found in $BRIM_WINDOWS_BUILD) must exist; sets
+# exe to it, support to this folder (xvfb.sh and sound.sh sourced), work to
+# a new folder of the test's own and WINEPREFIX to a prefix in it (made from
+# the base prefix beside TOOL). With "sound", a sound server of its own
+# plays (sound_stop ends it, also on exit).
+wine_test() {
+    exe=${BRIM_WINDOWS_BUILD:-}/$3
+    [ -f "$exe" ] || { echo "no $3 at $exe (make windows builds it)"; exit 1; }
+    support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    . "$support/xvfb.sh"
+    . "$support/sound.sh"
+    work=$(mktemp -d "${TMPDIR:-/tmp}/brim-$1.XXXXXX")
+    wine_prefix "$(dirname "$2")" "$work" || exit 1
+    if [ "${4:-}" = sound ]; then
+        sound_start "$work/sound" || exit 1
+        trap sound_stop EXIT
+    fi
 }

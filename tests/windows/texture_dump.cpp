@@ -17,9 +17,13 @@
 // brimlight-texdump --audio: opens the embedded soundtrack on the sound
 // device as the player does, plays it for two seconds and prints the
 // playing position against the wall clock, then the soundtrack's length.
+//
+// brimlight-texdump --faces NAME...: prints "NAME: FACE" for each face name,
+// FACE the one GDI's font mapper draws it with.
 #include "data/embedded.h"
 #include "format/texture_format.h"
 #include "platform/audio.h"
+#include "platform/font_rasteriser.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_local.h"
@@ -169,7 +173,8 @@ int playAudio() {
         return 1;
     }
     std::printf("opened in %u ms\n", unsigned(platformMilliseconds() - opening));
-    audioPlay(stream);
+    audioPlay(stream);  // waits for the decode
+    std::printf("playing %u ms after the open\n", unsigned(platformMilliseconds() - opening));
     const uint32_t start = platformMilliseconds();
     for (int i = 0; i <= 4; ++i) {
         while (platformMilliseconds() - start < uint32_t(i) * 500) {
@@ -188,6 +193,11 @@ int playAudio() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--audio") return playAudio();
+    if (argc >= 2 && std::string(argv[1]) == "--faces") {
+        for (int i = 2; i < argc; ++i)
+            std::printf("%s: %s\n", argv[i], describeFontFace(argv[i], false, false).c_str());
+        return 0;
+    }
     if (argc == 3 && std::string(argv[1]) == "--pcm") return writePcm(argv[2]);
     if (argc >= 3 && std::string(argv[1]) == "--frames") {
         std::vector<double> times;
@@ -201,7 +211,8 @@ int main(int argc, char** argv) {
     }
     if (argc != 2) {
         std::fprintf(stderr,
-                     "usage: brimlight-texdump OUTDIR | --frames OUTDIR [--msaa N] S... | --audio\n");
+                     "usage: brimlight-texdump OUTDIR | --frames OUTDIR [--msaa N] S... | --audio | "
+                     "--faces NAME...\n");
         return 2;
     }
     std::string error;

@@ -1,7 +1,8 @@
 // Soundtrack playback on Windows: the system's MP3 codec (ACM) decodes the
-// whole MP3 image to 16-bit PCM when the stream is opened, and waveOut plays
-// it from memory as one buffer. The clock is the device's played position
-// (waveOutGetPosition), which follows what has been heard.
+// whole MP3 image to 16-bit PCM on a thread of its own, started when the
+// stream is opened (the decode runs while the show loads), and waveOut plays
+// it from memory as one buffer once it is done. The clock is the device's
+// played position (waveOutGetPosition), which follows what has been heard.
 #include "platform/audio.h"
 #include "platform/mp3_info.h"
 #include "platform/win32/win32_local.h"
@@ -11,10 +12,13 @@
 #include <msacm.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <thread>
 #include <vector>
 
 struct AudioStream {
-    std::vector<uint8_t> pcm;  // interleaved int16 frames
+    std::vector<uint8_t> pcm;  // interleaved int16 frames, the decoder's until it is joined
+    std::thread decoder;
     WAVEFORMATEX format = {};
     HWAVEOUT device = nullptr;
     WAVEHDR header = {};
@@ -43,8 +47,8 @@ WAVEFORMATEX pcmFormat(int channels, int sampleRate) {
 // silence) and does not trim the encoder's delay and padding: they are cut
 // here, so that the samples start where the encoded ones did, as on the
 // other platform.
-bool decodeMp3(const uint8_t* mp3, size_t length, const Mp3Info& f, const WAVEFORMATEX& pcmFormat,
-               std::vector<uint8_t>* pcm, std::string* error) {
+// The system's MP3 codec on the MP3's format, converting to pcmFormat.
+HACMSTREAM openMp3Decoder(const Mp3Info& f, const WAVEFORMATEX& pcmFormat, std::string* error) {
     MPEGLAYER3WAVEFORMAT source = {};
     source.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
     source.wfx.nChannels = WORD(f.channels);
@@ -64,8 +68,14 @@ bool decodeMp3(const uint8_t* mp3, size_t length, const Mp3Info& f, const WAVEFO
     if (acmStreamOpen(&stream, nullptr, &source.wfx, &target, nullptr, 0, 0,
                       ACM_STREAMOPENF_NONREALTIME) != 0) {
         if (error) *error = "the system has no MP3 decoder (ACM)";
-        return false;
+        return nullptr;
     }
+    return stream;
+}
+
+// Decodes the MP3's audio frames with the opened codec into pcm and closes it.
+bool decodeMp3(HACMSTREAM stream, const uint8_t* mp3, size_t length, const Mp3Info& f,
+               const WAVEFORMATEX& pcmFormat, std::vector<uint8_t>* pcm, std::string* error) {
     constexpr DWORD chunk = 64 * 1024;
     DWORD outSize = 0;
     acmStreamSize(stream, chunk, &outSize, ACM_STREAMSIZEF_SOURCE);
@@ -162,7 +172,8 @@ bool decodeSoundtrackPcm(const uint8_t* mp3, size_t length, std::vector<uint8_t>
     const WAVEFORMATEX format = pcmFormat(f.channels, f.sampleRate);
     *sampleRate = f.sampleRate;
     *channels = f.channels;
-    return decodeMp3(mp3, length, f, format, pcm, error);
+    HACMSTREAM decoder = openMp3Decoder(f, format, error);
+    return decoder && decodeMp3(decoder, mp3, length, f, format, pcm, error);
 }
 
 AudioStream* audioOpen(const uint8_t* mp3, size_t length, std::string* error) {
@@ -185,18 +196,39 @@ AudioStream* audioOpen(const uint8_t* mp3, size_t length, std::string* error) {
         return nullptr;
     }
     waveOutPause(s->device);
-    if (hasAudio && !decodeMp3(mp3, length, f, s->format, &s->pcm, error)) {
-        audioFree(s);
-        return nullptr;
+    if (hasAudio) {
+        HACMSTREAM decoder = openMp3Decoder(f, s->format, error);
+        if (!decoder) {
+            audioFree(s);
+            return nullptr;
+        }
+        s->decoder = std::thread([s, decoder, mp3, length, f] {
+            std::string why;
+            if (!decodeMp3(decoder, mp3, length, f, s->format, &s->pcm, &why))
+                std::fprintf(stderr, "brimlight: the soundtrack: %s; playing without it\n", why.c_str());
+        });
     }
-    queueFrom(*s, 0);
     return s;
 }
+
+namespace {
+
+// The decoded soundtrack queued on the device, once: what everything that
+// plays or asks the position waits for.
+void finishDecoding(AudioStream& s) {
+    if (!s.decoder.joinable()) return;
+    s.decoder.join();
+    queueFrom(s, 0);
+}
+
+}  // namespace
 
 void audioPlay(AudioStream* stream) { audioPause(stream, false); }
 
 void audioPause(AudioStream* stream, bool paused) {
-    if (!stream || stream->paused == paused) return;
+    if (!stream) return;
+    finishDecoding(*stream);
+    if (stream->paused == paused) return;
     stream->paused = paused;
     if (paused) waveOutPause(stream->device);
     else waveOutRestart(stream->device);
@@ -204,6 +236,7 @@ void audioPause(AudioStream* stream, bool paused) {
 
 double audioPositionSeconds(AudioStream* stream) {
     if (!stream) return 0;
+    finishDecoding(*stream);
     MMTIME time = {};
     time.wType = TIME_BYTES;
     uint64_t frame = stream->baseFrame;
@@ -220,6 +253,7 @@ double audioPositionSeconds(AudioStream* stream) {
 
 void audioSeek(AudioStream* stream, double seconds) {
     if (!stream) return;
+    finishDecoding(*stream);
     queueFrom(*stream, uint64_t(std::max(0.0, seconds) * stream->format.nSamplesPerSec));
     stream->lastSeconds = double(stream->baseFrame) / stream->format.nSamplesPerSec;
 }
@@ -228,6 +262,7 @@ void audioStop(AudioStream* stream) { audioPause(stream, true); }
 
 void audioFree(AudioStream* stream) {
     if (!stream) return;
+    if (stream->decoder.joinable()) stream->decoder.join();
     if (stream->device) {
         unqueue(*stream);
         waveOutClose(stream->device);

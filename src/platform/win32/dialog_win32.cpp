@@ -11,7 +11,9 @@
 #include "platform/win32/win32_local.h"
 
 #include <GL/gl.h>
+#include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -167,6 +169,39 @@ void assignIds() {
     }
 }
 
+// Widens check boxes and left-aligned labels whose text the dialog's font
+// makes longer than the layout's box (a substitute face, a larger system
+// font), up to the dialog's right margin: no text ends in an ellipsis or is
+// cut off.
+void fitControlsToText() {
+    RECT client;
+    GetClientRect(dialog.dialog, &client);
+    RECT margin = {0, 0, 4, 0};  // dialog units
+    MapDialogRect(dialog.dialog, &margin);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog.dialog, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(dialog.dialog);
+    HGDIOBJ old = SelectObject(dc, font);
+    for (const Control& c : dialog.controls) {
+        const bool box = c.kind == ControlKind::checkBox;
+        if (!c.handle || c.text.empty() || !(box || (c.kind == ControlKind::text && !c.centred)))
+            continue;
+        SIZE text;
+        if (!GetTextExtentPoint32A(dc, c.text.c_str(), int(c.text.size()), &text)) continue;
+        // A check box's box and the gap after it.
+        const int needed = text.cx + (box ? GetSystemMetrics(SM_CXMENUCHECK) + 6 : 2);
+        RECT r;
+        GetWindowRect(c.handle, &r);
+        MapWindowPoints(nullptr, dialog.dialog, reinterpret_cast<POINT*>(&r), 2);
+        if (r.right - r.left >= needed) continue;
+        const int width = std::min<int>(needed, client.right - margin.right - r.left);
+        if (width > r.right - r.left)
+            SetWindowPos(c.handle, nullptr, 0, 0, width, r.bottom - r.top,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(dialog.dialog, dc);
+}
+
 bool createDialog() {
     assignIds();
     const std::vector<WORD> words = buildTemplate();
@@ -190,6 +225,7 @@ bool createDialog() {
             SendMessageA(c.handle, CB_SETCURSEL, WPARAM(c.selection), 0);
         }
     }
+    fitControlsToText();
     ShowWindow(dialog.dialog, SW_SHOW);
     SetForegroundWindow(dialog.dialog);
     return true;
@@ -221,6 +257,10 @@ Control* nextControl(ControlKind kind, const DialogRect& rect, const char* text)
 bool dialogOpen(const char* title, int width, int height, const char* faceName, int pointSize,
                 std::string* error) {
     (void)error;  // the dialog is made at the end of the first frame
+    // The manifest asks for the current common controls: their classes
+    // registered before the template names them.
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     dialog = DialogState{};
     dialog.title = title;
     dialog.width = width;

@@ -222,6 +222,20 @@ void closeHiddenContext(HiddenContext& hidden) {
     hidden = HiddenContext{};
 }
 
+bool platformFirstInstance(const char* name, const char* dialogTitle, const char* showTitle) {
+    // Held until the process ends, which releases it.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, (std::string("Local\\") + name).c_str());
+    if (!mutex || GetLastError() != ERROR_ALREADY_EXISTS) return true;
+    CloseHandle(mutex);
+    HWND first = FindWindowA(nullptr, showTitle);
+    if (!first) first = FindWindowA(nullptr, dialogTitle);
+    if (first) {
+        if (IsIconic(first)) ShowWindow(first, SW_RESTORE);
+        SetForegroundWindow(first);
+    }
+    return false;
+}
+
 void platformSetApplicationIcon(const uint8_t*, int) {
     // The executable's icon resource (107) is the same planet at every size
     // Windows asks for (16 to 256 pixels): the windows' class and the dialog
@@ -250,6 +264,7 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
         // A refused switch leaves the desktop mode: the show then runs in a
         // popup of the mode's size.
         win32.fullScreen = ChangeDisplaySettingsA(&target, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
+        platformStartupMark("display mode set");
         exStyle = WS_EX_APPWINDOW;
         style = WS_POPUP;
         ShowCursor(FALSE);
@@ -266,6 +281,7 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
                                    nullptr, win32.instance, nullptr);
     if (!win32.window) return fail(lastErrorText("cannot create the window"));
     win32.deviceContext = GetDC(win32.window);
+    platformStartupMark("window created");
     if (samples > 1) {
         // WGL names multisampled formats only with a context current: a
         // hidden window's, for the moment of the choice.
@@ -285,6 +301,7 @@ bool platformCreateWindow(const char* caption, const DisplayMode& mode, bool ful
     win32.glContext = wglCreateContext(win32.deviceContext);
     if (!win32.glContext || !wglMakeCurrent(win32.deviceContext, win32.glContext))
         return fail(lastErrorText("cannot create the OpenGL context"));
+    platformStartupMark("context created");
 
     ShowWindow(win32.window, SW_SHOW);
     SetForegroundWindow(win32.window);
