@@ -106,8 +106,8 @@ Band createBand(Song& song) {
     p.cutoff = 6500;
     p.envAmount = 4000;
     p.envDecay = 0.4f;
-    b.tailPad = &makeTrack(song, "tail pad", Supersaw, p, -2.0f, 0.0f, 0.4f, 0.1f, 0.0f);
-    b.tailPad->drive = 1.5f;
+    b.tailPad = &makeTrack(song, "tail pad", Supersaw, p, 2.0f, 0.0f, 0.4f, 0.1f, 0.0f);
+    b.tailPad->drive = 2.5f;
 
     p = Patch{};
     p.voices = 7;
@@ -139,7 +139,7 @@ Band createBand(Song& song) {
     p.pulse = 0.1f;  // a little centred body; more would narrow the lead
     p.vibrato = 12;
     p.vibratoDelay = 0.22f;
-    b.lead = &makeTrack(song, "lead", Supersaw, p, -5.5f, 0.0f, 0.28f, 0.2f, 0.4f);
+    b.lead = &makeTrack(song, "lead", Supersaw, p, -5.5f, 0.0f, 0.28f, 0.2f, 0.5f);
     b.lead->drive = 1.0f;  // rounds the supersaw's peaks, which the limiter would take
     p.pulse = 0.0f;
     p.voices = 5;
@@ -149,7 +149,7 @@ Band createBand(Song& song) {
     p.cutoff = 6000;
     p.keyTrack = 0.0f;
     p.envAmount = 2500;
-    b.leadOctave = &makeTrack(song, "lead octave", Supersaw, p, -16.0f, 0.0f, 0.3f, 0.25f, 0.5f);
+    b.leadOctave = &makeTrack(song, "lead octave", Supersaw, p, -16.0f, 0.3f, 0.3f, 0.25f, 0.5f);
 
     p = Patch{};
     p.voices = 2;
@@ -179,7 +179,7 @@ Band createBand(Song& song) {
     p.release = 0.25f;
     p.detune = 10;
     p.tone = 3.2f;
-    b.bell = &makeTrack(song, "bell", Keys, p, -15.0f, 0.5f, 0.35f, 0.3f, 0.25f);
+    b.bell = &makeTrack(song, "bell", Keys, p, -15.0f, 0.5f, 0.35f, 0.3f, 0.4f);
 
     p = Patch{};
     p.resonance = 1.6f;

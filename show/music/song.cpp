@@ -24,6 +24,12 @@ const MelodyNote answer[] = {
     {16, 2.7f, 77}, {19, 2.7f, 81}, {22, 1.8f, 84}, {24, 2.7f, 81}, {27, 2.7f, 79}, {30, 1.8f, 77},
     {32, 2.7f, 76}, {35, 2.7f, 79}, {38, 1.8f, 84}, {40, 2.7f, 86}, {43, 2.7f, 88}, {46, 1.8f, 86},
     {48, 5.7f, 83}, {54, 1.8f, 86}, {56, 7.5f, 81}};
+// The answer that closes the first drop, ending up on the fifth.
+const MelodyNote answerHigh[] = {
+    {0, 2.7f, 76},  {3, 2.7f, 81},  {6, 1.8f, 84},  {8, 2.7f, 83},  {11, 2.7f, 81}, {14, 1.8f, 76},
+    {16, 2.7f, 77}, {19, 2.7f, 81}, {22, 1.8f, 84}, {24, 2.7f, 81}, {27, 2.7f, 79}, {30, 1.8f, 77},
+    {32, 2.7f, 76}, {35, 2.7f, 79}, {38, 1.8f, 84}, {40, 2.7f, 86}, {43, 2.7f, 88}, {46, 1.8f, 86},
+    {48, 5.7f, 83}, {54, 1.8f, 84}, {56, 7.5f, 86}};
 // The answer cut short before the silent beat that precedes a drop.
 const MelodyNote answerIntoGap[] = {
     {0, 2.7f, 76},  {3, 2.7f, 81},  {6, 1.8f, 84},  {8, 2.7f, 83},  {11, 2.7f, 81}, {14, 1.8f, 76},
@@ -96,7 +102,7 @@ std::vector<MelodyNote> pushed(std::span<const MelodyNote> notes) {
 void leadPhrases(Band& b, int first, int last, int transpose, bool octave) {
     for (int bar = first; bar < last; bar += 8) {
         melody(*b.lead, bar, hook, transpose, 1.0f);
-        melody(*b.lead, bar + 4, answer, transpose, 1.0f);
+        melody(*b.lead, bar + 4, bar + 8 >= last ? answerHigh : answer, transpose, 1.0f);
         if (octave) {
             melody(*b.leadOctave, bar, hook, transpose + 12, 1.0f);
             melody(*b.leadOctave, bar + 4, answer, transpose + 12, 1.0f);
@@ -139,8 +145,8 @@ void firstDrop(Band& b) {
     impactAt(b, dropBar);
     fourOnTheFloor(b, 16, 32);
     claps(b, 16, 32);
-    offbeatHats(*b.closedHat, 16, 32, 1.0f);
-    sixteenthHats(*b.shaker, 16, 32, 0.95f);
+    offbeatHats(*b.closedHat, 16, 32, 1.15f);
+    sixteenthHats(*b.shaker, 16, 32, 1.1f);
     rollingBass(b, 16, 32);
     // Held back for the drops to come: no pad in the first phrase, no octave
     // layer, no counter-lines.
@@ -149,6 +155,10 @@ void firstDrop(Band& b) {
     arpeggio(*b.arp, 16, 24, 0.4f);
     addRamp(b.arp->cutoff, 16, 0.35f, 24, 0.5f);
     leadPhrases(b, 16, 32, 0, false);
+    // The bass a little lower here, so the ducked lead and the hats still
+    // stand over it.
+    addRamp(b.bass->level, 16, 0.78f, 32, 0.78f);
+    addRamp(b.bass->level, 32, 1.0f, 33, 1.0f);
     fill(b, 23);
     fill(b, 31);
 }
@@ -230,7 +240,7 @@ void bridgeSection(Band& b) {
     // change over VI - VII - Isus - I.
     fourOnTheFloor(b, 80, 84, 0.95f);
     offbeatHats(*b.closedHat, 80, 84, 0.6f);
-    keysChords(*b.keys, 80, 84, 0.35f);
+    keysChords(*b.keys, 80, 84, 0.5f);
     sixteenthHats(*b.shaker, 80, 88, 0.7f);
     padChords(*b.pad, 80, 88, 0.85f);
     addRamp(b.pad->cutoff, 80, 1.0f, 84, 0.4f);
@@ -263,9 +273,9 @@ void finale(Band& b) {
     melody(*b.leadOctave, 88, anthem, 14, 1.0f);
     melody(*b.lead, 92, anthemAnswer, 2, 1.0f);
     melody(*b.leadOctave, 92, anthemAnswer, 14, 1.0f);
-    melody(*b.lead, 96, anthemHigh, 2, 1.0f);
-    melody(*b.leadOctave, 96, anthemHigh, 14, 1.0f);
-    sixteenthHats(*b.openHat, 96, fillBar, 0.45f);
+    melody(*b.lead, 96, anthemHigh, 2, 0.9f);
+    melody(*b.leadOctave, 96, anthemHigh, 14, 0.8f);
+    sixteenthHats(*b.openHat, 96, fillBar, 0.35f);
     melody(*b.lead, 100, cadenceLine, 2, 1.0f);
     melody(*b.leadOctave, 100, cadenceLine, 14, 1.0f);
     // The build over the cadence: the arpeggio and the pad open, a snare in
