@@ -366,7 +366,7 @@ Song composeSong() {
         {showEndBar - 0.12, -10.0},      {showEndBar - 0.06, -24.0},
         {showEndBar, -200.0},
     };
-    const double trim = -1.0;  // the whole mix, so the limiter only touches the biggest hits
+    const double trim = -0.8;  // the whole mix, so the limiter only touches the biggest hits
     for (const Level& l : levels)
         song.masterLevel.add(gridSample(l.bar), l.db <= -200 ? 0.0f : float(dbGain(l.db + trim)));
     finishSong(song);
