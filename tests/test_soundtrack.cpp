@@ -1,7 +1,8 @@
 // The soundtrack: deterministic rendering, the MP3 encoder wrapper, the
 // embedded image, the harmony of the score, and a clean mix (no full-scale
-// samples, no clicks, dynamics between the sections, an open top end, a
-// mono bass, a last chord that rings until the show ends and nothing after).
+// samples, no clicks, dynamics between the sections, drops that pump with the
+// kick, an open top end, a mono bass, a last chord with a bottom that rings
+// until the show ends and nothing after).
 #include "data/embedded.h"
 #include "music/beat_grid.h"
 #include "music/dsp.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -162,6 +164,28 @@ double rmsDb(const StereoBuffer& b, int64_t from, int64_t to) {
 }
 
 int64_t barStart(int bar) { return int64_t(bar) * barSamples + originSamples; }
+
+// The mid signal of [from, to) through a fourth-order band-pass (two
+// second-order high-passes at lo, two low-passes at hi).
+std::vector<float> midBand(const StereoBuffer& b, int64_t from, int64_t to, double lo, double hi) {
+    Svf h[2], l[2];
+    for (Svf& f : h) f.set(lo, 0.7071);
+    for (Svf& f : l) f.set(hi, 0.7071);
+    std::vector<float> out(size_t(to - from));
+    for (int64_t i = from; i < to; ++i) {
+        double x = 0.5 * (double(b.left[size_t(i)]) + b.right[size_t(i)]);
+        for (Svf& f : h) f.process(x), x = f.high;
+        for (Svf& f : l) f.process(x), x = f.low;
+        out[size_t(i - from)] = float(x);
+    }
+    return out;
+}
+
+double rmsDb(const std::vector<float>& x, size_t from, size_t to) {
+    double e = 0;
+    for (size_t i = from; i < to; ++i) e += double(x[i]) * x[i];
+    return 10.0 * std::log10(e / double(to - from) + 1e-30);
+}
 
 }  // namespace
 
@@ -311,6 +335,30 @@ TEST(SoundtrackMix, TheTopEndIsOpenInTheFullSections) {
         EXPECT_GE(airShareDb(first, first + 16 > fillBar ? fillBar : first + 16), -26.0) << first;
 }
 
+TEST(SoundtrackMix, TheDropsPumpWithTheKick) {
+    // The 400-2000 Hz band, averaged over the kick-only beats (one and three)
+    // in 10 ms steps after the kick: the side-chain dips it by at least 5 dB
+    // and it swells back before the next beat.
+    const StereoBuffer& m = master();
+    const int64_t beat = barSamples / 4, bin = sampleRate / 100;
+    for (auto [first, last] : {std::pair{dropBar + 2, dropBar + 15},
+                               std::pair{drop2Bar + 2, drop2Bar + 15},
+                               std::pair{finaleBar + 2, fillBar - 1}}) {
+        const int64_t from = barStart(first) - beat;
+        const std::vector<float> band = midBand(m, from, barStart(last), 400.0, 2000.0);
+        std::vector<double> energy(size_t(beat / bin), 0.0);
+        for (int bar = first; bar < last; ++bar)
+            for (int b : {0, 2}) {
+                size_t kick = size_t(barStart(bar) + b * beat - from);
+                for (size_t k = 0; k < energy.size(); ++k)
+                    energy[k] += std::pow(10.0, rmsDb(band, kick + k * bin, kick + (k + 1) * bin) / 10);
+            }
+        const auto [low, high] = std::minmax_element(energy.begin(), energy.end());
+        EXPECT_GE(10.0 * std::log10(*high / *low), 5.0) << "bars " << first << "-" << last;
+        EXPECT_LT(low - energy.begin(), 15) << "the dip comes right after the kick";
+    }
+}
+
 TEST(SoundtrackMix, TheLastChordRingsThroughTheEndCardAndEndsWithTheShow) {
     const StereoBuffer& m = master();
     const int64_t hit = barStart(lastHitBar), end = int64_t(showEnd) * sampleRate / 100;
@@ -331,6 +379,12 @@ TEST(SoundtrackMix, TheLastChordRingsThroughTheEndCardAndEndsWithTheShow) {
         if (barStart(lastHitBar - 8) + a >= hit) chord = std::max(chord, level);
     }
     EXPECT_GT(chord, before + 2.0);
+    // It has a bottom: its 40-120 Hz band after the kick (beats two and
+    // three) is within 8 dB of the finale's.
+    const std::vector<float> chordLow = midBand(m, hit, hit + barSamples * 3 / 4, 40.0, 120.0);
+    const std::vector<float> finaleLow = midBand(m, barStart(finaleBar), barStart(fillBar), 40.0, 120.0);
+    EXPECT_GT(rmsDb(chordLow, size_t(barSamples / 4), chordLow.size()),
+              rmsDb(finaleLow, size_t(barSamples), finaleLow.size()) - 8.0);
     // It rings above -30 dBFS until the fade, falls under it in the show's
     // last 100 ms, and nothing sounds after the show.
     for (int64_t a = hit; a + sampleRate / 20 <= fade; a += sampleRate / 20)

@@ -97,7 +97,7 @@ Band createBand(Song& song) {
     p.cutoff = 5200;  // open: the air of the chords
     p.resonance = 0.6f;
     p.highpass = 190;
-    b.pad = &makeTrack(song, "pad", Supersaw, p, -13.0f, 0.0f, 0.35f, 0.0f, 0.55f);
+    b.pad = &makeTrack(song, "pad", Supersaw, p, -13.0f, 0.0f, 0.35f, 0.0f, 0.8f);
     // The last chord: a quick start and a long ring-out.
     p.attack = 0.005f;
     p.decay = 1.2f;
@@ -106,8 +106,8 @@ Band createBand(Song& song) {
     p.cutoff = 6500;
     p.envAmount = 4000;
     p.envDecay = 0.4f;
-    b.tailPad = &makeTrack(song, "tail pad", Supersaw, p, -2.0f, 0.0f, 0.4f, 0.1f, 0.0f);
-    b.tailPad->drive = 1.5f;
+    b.tailPad = &makeTrack(song, "tail pad", Supersaw, p, 2.0f, 0.0f, 0.4f, 0.1f, 0.0f);
+    b.tailPad->drive = 2.5f;
 
     p = Patch{};
     p.voices = 7;
@@ -121,7 +121,7 @@ Band createBand(Song& song) {
     p.envAmount = 5500;
     p.envDecay = 0.09f;
     p.highpass = 250;
-    b.stab = &makeTrack(song, "stab", Supersaw, p, -13.0f, 0.0f, 0.25f, 0.12f, 0.3f);
+    b.stab = &makeTrack(song, "stab", Supersaw, p, -13.0f, 0.0f, 0.25f, 0.12f, 0.6f);
 
     p = Patch{};
     p.voices = 7;
@@ -136,16 +136,20 @@ Band createBand(Song& song) {
     p.envDecay = 0.16f;
     p.keyTrack = 0.5f;
     p.highpass = 220;
-    p.pulse = 0.22f;
+    p.pulse = 0.1f;  // a little centred body; more would narrow the lead
     p.vibrato = 12;
     p.vibratoDelay = 0.22f;
-    b.lead = &makeTrack(song, "lead", Supersaw, p, -5.5f, 0.0f, 0.28f, 0.2f, 0.2f);
+    b.lead = &makeTrack(song, "lead", Supersaw, p, -5.5f, 0.0f, 0.28f, 0.2f, 0.5f);
     b.lead->drive = 1.0f;  // rounds the supersaw's peaks, which the limiter would take
     p.pulse = 0.0f;
     p.voices = 5;
     p.highpass = 500;
+    // No key tracking: at the top notes (A7) the low-pass sits near twice the
+    // fundamental and takes the highest partials, and what they fold into.
     p.cutoff = 6000;
-    b.leadOctave = &makeTrack(song, "lead octave", Supersaw, p, -16.0f, 0.0f, 0.3f, 0.25f, 0.2f);
+    p.keyTrack = 0.0f;
+    p.envAmount = 2500;
+    b.leadOctave = &makeTrack(song, "lead octave", Supersaw, p, -16.0f, 0.3f, 0.3f, 0.25f, 0.5f);
 
     p = Patch{};
     p.voices = 2;
@@ -160,7 +164,7 @@ Band createBand(Song& song) {
     p.envDecay = 0.075f;
     p.resonance = 1.3f;
     p.highpass = 300;
-    b.arp = &makeTrack(song, "arp", Supersaw, p, -11.0f, 0.0f, 0.15f, 0.3f, 0.3f);
+    b.arp = &makeTrack(song, "arp", Supersaw, p, -11.0f, 0.0f, 0.15f, 0.3f, 0.6f);
 
     p = Patch{};
     p.attack = 0.002f;
@@ -175,7 +179,7 @@ Band createBand(Song& song) {
     p.release = 0.25f;
     p.detune = 10;
     p.tone = 3.2f;
-    b.bell = &makeTrack(song, "bell", Keys, p, -15.0f, 0.45f, 0.35f, 0.3f, 0.25f);
+    b.bell = &makeTrack(song, "bell", Keys, p, -15.0f, 0.5f, 0.35f, 0.3f, 0.4f);
 
     p = Patch{};
     p.resonance = 1.6f;
@@ -205,7 +209,7 @@ Band createBand(Song& song) {
     p.envDecay = 0.05f;
     p.keyTrack = 0.4f;
     p.highpass = 600;
-    b.pluck = &makeTrack(song, "pluck", Supersaw, p, -14.0f, -0.2f, 0.2f, 0.35f, 0.35f);
+    b.pluck = &makeTrack(song, "pluck", Supersaw, p, -14.0f, -0.5f, 0.2f, 0.35f, 0.6f);
     if (song.tracks.size() != bandSize) std::abort();  // a track added without room
     return b;
 }

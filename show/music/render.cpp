@@ -16,14 +16,17 @@ const ReverbSettings songReverb = {2.6f, 0.018f, 5200.0f, 220.0f};
 // about 1.5 dB above the sample peaks (most on the bright, saturated last
 // chord), so the true peak stays below -1 dBTP.
 const LimiterSettings songLimiter = {0.7079f, 0.005f, 0.12f};
+// How deep the kick ducks the reverb and delay returns.
+const float returnDuck = 0.6f;
 
 namespace {
 
 // How far a kick pushes the side-chained tracks down, 0..1, tau samples
-// after it: a 4 ms dip, held briefly, then a smooth recovery.
+// after it: a 4 ms dip, then a smooth recovery that is back before the
+// off-beat hat.
 double duckShape(int64_t tau) {
     constexpr double attack = 0.004 * sampleRateHz;
-    constexpr double recovery = 0.30 * sampleRateHz;
+    constexpr double recovery = 0.21 * sampleRateHz;
     double t = double(tau);
     if (t < attack) return smoothStep(t / attack);
     double x = (t - attack) / recovery;
@@ -150,10 +153,15 @@ StereoBuffer renderSong(const Song& song, const RenderOptions& options) {
     renderReverb(all.reverb, songReverb, room);
     delayThread.join();
 
+    // The returns duck with the kick too, or the room would fill the gap
+    // each kick opens in the dry tracks.
+    std::vector<float> duck(static_cast<size_t>(length));
+    fillDuck(song.kicks, 0, int(length), duck.data());
     StereoBuffer out = std::move(all.dry);
     for (int64_t i = 0; i < length; ++i) {
-        out.left[size_t(i)] += echoes.left[size_t(i)] + room.left[size_t(i)];
-        out.right[size_t(i)] += echoes.right[size_t(i)] + room.right[size_t(i)];
+        const float g = 1.0f - returnDuck * duck[size_t(i)];
+        out.left[size_t(i)] += g * (echoes.left[size_t(i)] + room.left[size_t(i)]);
+        out.right[size_t(i)] += g * (echoes.right[size_t(i)] + room.right[size_t(i)]);
     }
     if (options.stage == RenderStage::Sends) return out;
 

@@ -17,13 +17,19 @@ namespace {
 const MelodyNote hook[] = {
     {0, 2.7f, 76},  {3, 2.7f, 81},  {6, 1.8f, 84},  {8, 2.7f, 83},  {11, 2.7f, 81}, {14, 1.8f, 76},
     {16, 2.7f, 77}, {19, 2.7f, 81}, {22, 1.8f, 84}, {24, 2.7f, 81}, {27, 2.7f, 79}, {30, 1.8f, 77},
-    {32, 2.7f, 76}, {35, 2.7f, 79}, {38, 1.8f, 84}, {40, 2.7f, 83}, {43, 2.7f, 79}, {46, 1.8f, 76},
+    {32, 2.7f, 76}, {35, 2.7f, 79}, {38, 1.8f, 84}, {40, 2.7f, 84}, {43, 2.7f, 79}, {46, 1.8f, 76},
     {48, 2.7f, 74}, {51, 2.7f, 79}, {54, 1.8f, 83}, {56, 3.7f, 81}, {60, 3.7f, 79}};
 const MelodyNote answer[] = {
     {0, 2.7f, 76},  {3, 2.7f, 81},  {6, 1.8f, 84},  {8, 2.7f, 83},  {11, 2.7f, 81}, {14, 1.8f, 76},
     {16, 2.7f, 77}, {19, 2.7f, 81}, {22, 1.8f, 84}, {24, 2.7f, 81}, {27, 2.7f, 79}, {30, 1.8f, 77},
     {32, 2.7f, 76}, {35, 2.7f, 79}, {38, 1.8f, 84}, {40, 2.7f, 86}, {43, 2.7f, 88}, {46, 1.8f, 86},
     {48, 5.7f, 83}, {54, 1.8f, 86}, {56, 7.5f, 81}};
+// The answer that closes the first drop, ending up on the fifth.
+const MelodyNote answerHigh[] = {
+    {0, 2.7f, 76},  {3, 2.7f, 81},  {6, 1.8f, 84},  {8, 2.7f, 83},  {11, 2.7f, 81}, {14, 1.8f, 76},
+    {16, 2.7f, 77}, {19, 2.7f, 81}, {22, 1.8f, 84}, {24, 2.7f, 81}, {27, 2.7f, 79}, {30, 1.8f, 77},
+    {32, 2.7f, 76}, {35, 2.7f, 79}, {38, 1.8f, 84}, {40, 2.7f, 86}, {43, 2.7f, 88}, {46, 1.8f, 86},
+    {48, 5.7f, 83}, {54, 1.8f, 84}, {56, 7.5f, 86}};
 // The answer cut short before the silent beat that precedes a drop.
 const MelodyNote answerIntoGap[] = {
     {0, 2.7f, 76},  {3, 2.7f, 81},  {6, 1.8f, 84},  {8, 2.7f, 83},  {11, 2.7f, 81}, {14, 1.8f, 76},
@@ -71,6 +77,13 @@ const MelodyNote anthemAnswer[] = {
     {16, 5.7f, 88}, {22, 1.8f, 86}, {24, 3.7f, 84}, {28, 3.7f, 79},
     {32, 5.7f, 83}, {38, 1.8f, 84}, {40, 3.7f, 86}, {44, 3.7f, 91},
     {48, 11.7f, 88}, {60, 3.7f, 86}};
+// The anthem's second time round: the same rhythm, an octave of new ground
+// higher in its second half.
+const MelodyNote anthemHigh[] = {
+    {0, 5.7f, 81},  {6, 1.8f, 83},  {8, 3.7f, 84},  {12, 3.7f, 88},
+    {16, 5.7f, 91}, {22, 1.8f, 88}, {24, 3.7f, 84}, {28, 3.7f, 88},
+    {32, 5.7f, 86}, {38, 1.8f, 88}, {40, 3.7f, 91}, {44, 3.7f, 93},
+    {48, 7.7f, 90}, {56, 3.7f, 88}, {60, 3.7f, 86}};
 const MelodyNote cadenceLine[] = {{0, 15.5f, 84}, {16, 15.5f, 86}, {32, 15.5f, 89}};
 // The fill bar, over A major, up to the last hit.
 const MelodyNote lastRun[] = {{0, 7.5f, 81}, {8, 3.7f, 85}, {12, 3.8f, 88}};
@@ -89,7 +102,7 @@ std::vector<MelodyNote> pushed(std::span<const MelodyNote> notes) {
 void leadPhrases(Band& b, int first, int last, int transpose, bool octave) {
     for (int bar = first; bar < last; bar += 8) {
         melody(*b.lead, bar, hook, transpose, 1.0f);
-        melody(*b.lead, bar + 4, answer, transpose, 1.0f);
+        melody(*b.lead, bar + 4, bar + 8 >= last ? answerHigh : answer, transpose, 1.0f);
         if (octave) {
             melody(*b.leadOctave, bar, hook, transpose + 12, 1.0f);
             melody(*b.leadOctave, bar + 4, answer, transpose + 12, 1.0f);
@@ -132,13 +145,20 @@ void firstDrop(Band& b) {
     impactAt(b, dropBar);
     fourOnTheFloor(b, 16, 32);
     claps(b, 16, 32);
-    offbeatHats(*b.closedHat, 16, 32, 1.0f);
-    sixteenthHats(*b.shaker, 16, 32, 0.95f);
+    offbeatHats(*b.closedHat, 16, 32, 1.15f);
+    sixteenthHats(*b.shaker, 16, 32, 1.1f);
     rollingBass(b, 16, 32);
     // Held back for the drops to come: no pad in the first phrase, no octave
     // layer, no counter-lines.
     padChords(*b.pad, 24, 32, 0.5f);
+    // ...but a soft, closed arpeggio fills the low mids of the first phrase.
+    arpeggio(*b.arp, 16, 24, 0.4f);
+    addRamp(b.arp->cutoff, 16, 0.35f, 24, 0.5f);
     leadPhrases(b, 16, 32, 0, false);
+    // The bass a little lower here, so the ducked lead and the hats still
+    // stand over it.
+    addRamp(b.bass->level, 16, 0.78f, 32, 0.78f);
+    addRamp(b.bass->level, 32, 1.0f, 33, 1.0f);
     fill(b, 23);
     fill(b, 31);
 }
@@ -153,6 +173,7 @@ void grooveSection(Band& b) {
     padChords(*b.pad, 32, 48, 0.45f);
     arpeggio(*b.arp, 32, 48, 0.7f);
     addRamp(b.arp->cutoff, 32, 0.45f, 40, 1.0f);
+    bellLine(*b.bell, 32, 40, 0.6f);  // a line to follow before the tune
     melody(*b.lead, 40, groove, 0, 0.95f);
     melody(*b.lead, 44, groove, 0, 1.0f);
     fill(b, 39);
@@ -215,10 +236,11 @@ void secondDrop(Band& b) {
 }
 
 void bridgeSection(Band& b) {
-    // Four bars with only the beat under the pad, then the build to the key
+    // Four bars of the beat under the pad and soft keys, then the build to the key
     // change over VI - VII - Isus - I.
     fourOnTheFloor(b, 80, 84, 0.95f);
-    offbeatHats(*b.closedHat, 80, 84, 0.85f);
+    offbeatHats(*b.closedHat, 80, 84, 0.6f);
+    keysChords(*b.keys, 80, 84, 0.5f);
     sixteenthHats(*b.shaker, 80, 88, 0.7f);
     padChords(*b.pad, 80, 88, 0.85f);
     addRamp(b.pad->cutoff, 80, 1.0f, 84, 0.4f);
@@ -235,7 +257,8 @@ void bridgeSection(Band& b) {
 
 void finale(Band& b) {
     // A whole tone up: a tune of its own over new chords, the bells and the
-    // stabs around it, the keys doubling it an octave down.
+    // stabs around it. Its second time round (bar 96) climbs higher over
+    // sixteenth open hats, and the cadence builds to the fill bar.
     crashAt(b, finaleBar);
     impactAt(b, finaleBar);
     fourOnTheFloor(b, 88, fillBar, 0.85f);
@@ -244,23 +267,28 @@ void finale(Band& b) {
     sixteenthHats(*b.closedHat, 88, fillBar, 0.6f);
     rollingBass(b, 88, 96);
     gallopBass(b, 96, lastHitBar);
-    padChords(*b.pad, 88, lastHitBar, 0.85f);
-    for (int bar = 88; bar < 100; bar += 8) {
-        melody(*b.lead, bar, anthem, 2, 1.0f);
-        melody(*b.leadOctave, bar, anthem, 14, 1.0f);
-        melody(*b.keys, bar, anthem, -10, 0.6f);
-        if (bar + 4 < 100) {
-            melody(*b.lead, bar + 4, anthemAnswer, 2, 1.0f);
-            melody(*b.leadOctave, bar + 4, anthemAnswer, 14, 1.0f);
-            melody(*b.keys, bar + 4, anthemAnswer, -10, 0.6f);
-        }
-    }
+    // The pad lower than in the bridge: the lead's tune has the midrange.
+    padChords(*b.pad, 88, lastHitBar, 0.65f);
+    melody(*b.lead, 88, anthem, 2, 1.0f);
+    melody(*b.leadOctave, 88, anthem, 14, 1.0f);
+    melody(*b.lead, 92, anthemAnswer, 2, 1.0f);
+    melody(*b.leadOctave, 92, anthemAnswer, 14, 1.0f);
+    melody(*b.lead, 96, anthemHigh, 2, 0.9f);
+    melody(*b.leadOctave, 96, anthemHigh, 14, 0.8f);
+    sixteenthHats(*b.openHat, 96, fillBar, 0.35f);
     melody(*b.lead, 100, cadenceLine, 2, 1.0f);
     melody(*b.leadOctave, 100, cadenceLine, 14, 1.0f);
+    // The build over the cadence: the arpeggio and the pad open, a snare in
+    // eighths getting louder.
+    addRamp(b.arp->cutoff, 100, 0.7f, fillBar, 1.2f);
+    addRamp(b.pad->cutoff, 100, 0.8f, fillBar, 1.2f);
+    for (int bar = 100; bar < fillBar; ++bar)
+        for (int s = 0; s < 16; s += 2)
+            addHit(*b.snare, bar, s, 0.25f + 0.25f * float((bar - 100) * 8 + s / 2) / 24.0f, 55);
     bellLine(*b.bell, 88, fillBar, 0.85f);
     arpeggio(*b.arp, 88, lastHitBar, 0.5f);
     counterPlucks(*b.pluck, 88, fillBar, 0.9f);
-    offbeatStabs(b, 88, fillBar, 0.6f);
+    offbeatStabs(b, 88, fillBar, 0.45f);
     sixteenthHats(*b.shaker, 88, fillBar, 0.8f);
     fill(b, 95);
     fill(b, 99);
@@ -289,6 +317,8 @@ void ending(Band& b) {
         addNote(*b.tailPad, bar, 0, 12, float(t + 12), 0.8f);
         addNote(*b.stab, bar, 0, 1.2, float(t + 12), 0.8f);
     }
+    // The root in the sub, held through the ring.
+    addNote(*b.subPad, bar, 0, 12, float(c.bass + 12), 0.7f);
     addNote(*b.lead, bar, 0, 12, 83, 0.9f);
     addNote(*b.leadOctave, bar, 0, 12, 95, 0.9f);
 }
@@ -331,11 +361,12 @@ Song composeSong() {
         {bridgeBar - step, -3.0},        {bridgeBar, -5.0},
         {bridgeBar + 4, -5.0},           {finaleBar - 0.25, -3.5},
         {finaleBar - step, -3.5},        {finaleBar, 1.5},
-        {lastHitBar + 0.3, 1.5},         {lastHitBar + 0.5, -1.0},
+        {lastHitBar - step, 1.5},        {lastHitBar, 2.5},
+        {lastHitBar + 0.45, 2.5},        {lastHitBar + 0.62, -1.5},
         {showEndBar - 0.12, -10.0},      {showEndBar - 0.06, -24.0},
         {showEndBar, -200.0},
     };
-    const double trim = -1.0;  // the whole mix, so the limiter only touches the biggest hits
+    const double trim = -0.8;  // the whole mix, so the limiter only touches the biggest hits
     for (const Level& l : levels)
         song.masterLevel.add(gridSample(l.bar), l.db <= -200 ? 0.0f : float(dbGain(l.db + trim)));
     finishSong(song);
