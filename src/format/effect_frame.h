@@ -19,6 +19,7 @@ constexpr int effectTypeCount = 17;
 // dispatcher hands every effect the pieces of the show it plays.
 struct TimelinePlayback;
 struct WorldPlayback;
+struct ShakeOffsets;
 
 #pragma pack(push, 1)
 struct EffectFrame {
@@ -35,6 +36,7 @@ struct EffectFrame {
     int32_t windowHeight;
     TimelinePlayback* timeline;
     WorldPlayback* world;
+    ShakeOffsets* shake;  // this frame's, shared by all of its events
 };
 #pragma pack(pop)
 

@@ -12,6 +12,14 @@
 
 ShellState shell;
 
+InputState takeInput() {
+    InputState input = shell.input;
+    shell.input = InputState{};
+    return input;
+}
+
+void clearQuitRequest() { shell.input.quitRequested = false; }
+
 bool createWindow(const char* caption, const DisplayMode& mode, bool fullScreen,
                   bool alwaysOnTop, std::string* error, int samples) {
     timeline.windowWidth = mode.width;
@@ -75,8 +83,7 @@ bool initGraphics(std::string* error) {
     captures.width = captureSizeFor(timeline.windowWidth);
     captures.height = captureSizeFor(timeline.windowHeight);
     glDisable(GL_TEXTURE_2D);
-    for (uint32_t& list : isoLists) list = glGenLists(1);
-    iso.lastBuild = int32_t(platformMilliseconds());
+    initIsosurface();
     buildJitterTable(0, 0.4140625f, 0.78125f, 1.0f);
     glDisable(GL_TEXTURE_2D);
     return true;

@@ -9,6 +9,14 @@
 
 LoadState loadState;
 
+void setLoadingShow(ProjectLists* show) { loadState.loadingShow = show; }
+
+bool setLoadingDisplay(bool on) {
+    const bool was = loadState.loadingDisplayOn;
+    loadState.loadingDisplayOn = on;
+    return was;
+}
+
 static uint32_t loadClock() { return loadState.clock ? loadState.clock() : platformMilliseconds(); }
 
 int loadProjectWithDisplay(ProjectStream& stream, ProjectLists& lists) {

@@ -30,6 +30,12 @@ struct ShellState {
 
 extern ShellState shell;
 
+// The input gathered so far, handed over and cleared.
+InputState takeInput();
+// Forgets a request to end the show (one an EndShow made while a tool
+// played past it).
+void clearQuitRequest();
+
 // The loading display's state, one copy reused by every load.
 struct LoadState {
     bool loadingDisplayOn = false;
@@ -42,6 +48,11 @@ struct LoadState {
 };
 
 extern LoadState loadState;
+
+// The show the loading display plays (null: none).
+void setLoadingShow(ProjectLists* show);
+// Turns the loading display on or off; answers whether it was on.
+bool setLoadingDisplay(bool on);
 
 // The loading display: at most one repaint per 100 ms, each after every
 // pending window event is handled. Answers false (cancel the load) once

@@ -61,7 +61,7 @@ EffectFrame computeEffectFrame(const Event& event, int32_t clock, int windowWidt
 
 void dispatchEvents(int32_t clock, Event* events, uint8_t* active, int eventCount,
                     TimelinePlayback& playback, WorldPlayback& world) {
-    for (int i = 0; i < 3; ++i) worldRender.cameraEyeOffset[i] = worldRender.cameraTargetOffset[i] = 0;
+    ShakeOffsets shake;
     for (int i = 0; i < eventCount; ++i) {
         Event& event = events[i];
         if (clock < event.start || clock > event.end) {
@@ -75,6 +75,7 @@ void dispatchEvents(int32_t clock, Event* events, uint8_t* active, int eventCoun
         frame.continuing = active[i];
         frame.timeline = &playback;
         frame.world = &world;
+        frame.shake = &shake;
         if (event.handler) {
             glPushAttrib(GL_ALL_ATTRIB_BITS);
             event.handler(frame, event.params);

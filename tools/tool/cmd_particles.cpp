@@ -118,7 +118,7 @@ int commandParticles(int argc, char** argv) {
     }
     const int64_t last = std::llround(time * fps);
     Progress progress = startProgress("frames");
-    shell.input.quitRequested = false;
+    clearQuitRequest();
     int64_t played = 0;
     int32_t clock = 0;
     // The particles follow the events, not the pixels: every handler runs as

@@ -157,8 +157,7 @@ int commandPlay(int argc, char** argv) {
     togglePause(player);
 
     // Keys pressed while the show loaded count once it plays.
-    InputState input = shell.input;
-    shell.input = InputState{};
+    InputState input = takeInput();
     for (;;) {
         if (!runCommands(player, pendingCommands(input)) || input.quitRequested) break;
         watchPlayer(player);

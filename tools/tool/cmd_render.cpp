@@ -210,7 +210,7 @@ int commandRender(int argc, char** argv) {
     std::vector<double> frameMs;
     std::vector<int32_t> benchClocks;
     std::vector<uint8_t> rgba;
-    shell.input.quitRequested = false;
+    clearQuitRequest();
     const int64_t total = last + 1;
     for (int64_t k = 0; k < total; ++k) {
         auto t0 = std::chrono::steady_clock::now();

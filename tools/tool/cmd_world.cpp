@@ -117,7 +117,7 @@ int commandWorld(int argc, char** argv) {
         if (findCameraIndex(*world, cameraId) < 0)
             return report(exitBadInput, "World " + std::to_string(worldId) + " has no camera " +
                                             std::to_string(cameraId));
-        evaluateWorldCamera(*world, cameraId, cameraTime, camera);
+        evaluateWorldCamera(*world, cameraId, cameraTime, ShakeOffsets{}, camera);
     }
     if (withClip) {
         const int clip = findClipIndex(*world, clipId);

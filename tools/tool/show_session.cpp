@@ -78,12 +78,12 @@ bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
         return true;
     }
     // As in the player: the loading show first, with the loading display off.
-    loadState.loadingDisplayOn = false;
+    setLoadingDisplay(false);
     loadProjectImage(loading.data, loading.size, session.loadingShow);
-    loadState.loadingShow = &session.loadingShow;
-    loadState.loadingDisplayOn = options.window;
+    setLoadingShow(&session.loadingShow);
+    setLoadingDisplay(options.window);
     const bool loaded = loadCheckedProject(image, session.show, diag);
-    loadState.loadingDisplayOn = false;
+    setLoadingDisplay(false);
     if (!loaded) {
         *error = diag.error;
         return false;
