@@ -5,6 +5,7 @@
 #include "author/project_writer.h"
 #include "platform/gl.h"
 #include "project/project.h"
+#include "shell/loading_display.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
 #include "support/perf_fixtures.h"

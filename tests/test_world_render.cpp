@@ -10,7 +10,7 @@
 #include "mesh/scene.h"
 #include "platform/gl.h"
 #include "project/project.h"
-#include "shell/shell.h"
+#include "shell/engine.h"
 #include "support/gl_context.h"
 #include "support/play_events.h"
 #include "support/reference_image.h"

@@ -2,8 +2,9 @@
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "project/project.h"
+#include "shell/engine.h"
+#include "shell/loading_display.h"
 #include "shell/shell.h"
-#include "timeline/event.h"
 
 #include <cmath>
 

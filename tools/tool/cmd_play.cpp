@@ -132,7 +132,7 @@ int commandPlay(int argc, char** argv) {
         platformDestroyWindow();
         return report(exitBadInput, error);
     }
-    timeline.continueFrame = frameMayContinue;
+    setFrameContinuation(frameMayContinue);
     // A close request while loading ends the preview before it starts.
     if (shell.input.quitRequested) {
         platformDestroyWindow();

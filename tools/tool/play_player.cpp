@@ -5,6 +5,8 @@
 #include "platform/audio.h"
 #include "platform/gl.h"
 #include "shell/app.h"
+#include "shell/engine.h"
+#include "shell/loading_display.h"
 #include "shell/shell.h"
 #include "texgen/texture.h"
 #include "timeline/event.h"

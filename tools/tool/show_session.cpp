@@ -4,7 +4,10 @@
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/app.h"
+#include "shell/engine.h"
+#include "shell/loading_display.h"
 #include "shell/shell.h"
+#include "shell/window.h"
 #include "texgen/workspace.h"
 #include "timeline/event.h"
 #include "tool/tool.h"
@@ -62,7 +65,7 @@ bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
                          : startOffscreenEngine(options.width, options.height, error,
                                                 options.msaa)))
         return false;
-    timeline.monitorAspect = options.monitorAspect;
+    setMonitorAspect(options.monitorAspect);
 
     EmbeddedImage loading = embeddedLoadingProject();
     const bool imageIsLoadingShow =

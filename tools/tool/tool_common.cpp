@@ -2,7 +2,8 @@
 
 #include "data/embedded.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "shell/engine.h"
+#include "shell/loading_display.h"
 #include "texgen/parallel.h"
 #include "texgen/workspace.h"
 #include "timeline/event.h"
@@ -132,9 +133,7 @@ bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::
 
 bool startOffscreenEngine(int width, int height, std::string* error, int samples) {
     if (!platformCreateOffscreenContext(width, height, error, samples)) return false;
-    timeline.windowWidth = width;
-    timeline.windowHeight = height;
-    setInitialGlState();
+    setWindowSize(width, height);
     return initialiseEngine(error);
 }
 
