@@ -9,6 +9,7 @@
 #include "shell/shell.h"
 #include "support/gl_context.h"
 #include "support/perf_fixtures.h"
+#include "texgen/helper_lanes.h"
 #include "texgen/operators.h"
 #include "texgen/parallel.h"
 #include "texgen/texture.h"

@@ -1,5 +1,6 @@
 #include "texgen/picture_prepare.h"
 
+#include "texgen/helper_lanes.h"
 #include "texgen/parallel.h"
 
 #include <algorithm>

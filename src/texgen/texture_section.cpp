@@ -4,6 +4,7 @@
 
 #include "platform/gl.h"
 #include "texgen/combine.h"
+#include "texgen/load_trace.h"
 #include "texgen/operators.h"
 #include "texgen/parallel.h"
 #include "texgen/picture_prepare.h"
@@ -250,14 +251,11 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                         node->pixels = new uint8_t[bytes];
                         std::memcpy(node->pixels, ws.layers[target], bytes);
                     }
-                    const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
+                    LoadTraceSpan span(TraceUpload, -1, -1, ws.width);
                     uploadTexture(*node, ws.layers[target]);
-                    if (loadTrace.on) noteLoadTrace(TraceUpload, start, -1, -1, ws.width);
                 } else if (c.usable) {
-                    const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
+                    LoadTraceSpan span(TraceCommand, c.record, c.index, cmd.operatorId);
                     runTextureCommand(ws, cmd, c.flags & writeChannelsRGBA);
-                    if (loadTrace.on)
-                        noteLoadTrace(TraceCommand, start, c.record, c.index, cmd.operatorId);
                 }
                 streamReportProgress(s, textureSectionProgress(c.record, c.index, c.textureCount,
                                                                c.commandCount));

@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 #include "shell/engine.h"
 #include "shell/loading_display.h"
-#include "texgen/parallel.h"
+#include "texgen/load_trace.h"
 #include "texgen/workspace.h"
 #include "timeline/event.h"
 
