@@ -14,6 +14,15 @@ enum EffectType : int {
 };
 constexpr int effectTypeCount = 17;
 
+// The name of each type, as the tools print it ("None" for NoEffect).
+constexpr const char* effectTypeNames[effectTypeCount] = {
+    "EndShow",    "ImageQuad",   "WorldAnimate", "ClearBuffers",   "CaptureScreen", "ZoomEcho",
+    "BlurPasses", "WorldRender", "ResetParticles", "ContrastGlow", "None",          "MosaicCells",
+    "WaveGrid",   "Isosurface",  "CameraShake",  "GridWarp",       "ZoomBlur"};
+constexpr const char* effectTypeName(int type) {
+    return type >= 0 && type < effectTypeCount ? effectTypeNames[type] : "Unknown";
+}
+
 // What the playing show carries from frame to frame, by layer: the
 // timeline's (capture areas) and the world's (camera, particles). The
 // dispatcher hands every effect the pieces of the show it plays.

@@ -71,7 +71,7 @@ void startWarmingStorage(StorageWarming& warming, const SectionPlan& plan) {
     size_t bytes = 0;
     for (const PlannedRecipe& recipe : plan.recipes)
         for (const PlannedCommand& planned : recipe.commands)
-            if (planned.usable && planned.cmd.operatorId == MakeTextureOperator)
+            if (planned.usable && planned.cmd.operatorId == TextureOp::MakeTexture)
                 bytes += exportBytes(recipe.size) + exportBytes(recipe.size) / 8 + 4096;
     const size_t lacking = platformHeapShortfall(bytes);
     if (lacking < warmingBlockBytes) return;
@@ -128,7 +128,7 @@ void runCommandOf(SideBySide& run, LayerWorkspace& ws, const PlannedCommand& pla
                   Outcome& out) {
     TextureCommand cmd = planned.cmd;
     const int op = cmd.operatorId;
-    if (op == MakeTextureOperator) {
+    if (op == TextureOp::MakeTexture) {
         const size_t bytes = size_t(ws.width) * ws.width * 4;
         out.pixels = new uint8_t[bytes];
         parallelCopy(out.pixels, readyLayer(ws, cmd.targetLayer), bytes);
@@ -140,7 +140,7 @@ void runCommandOf(SideBySide& run, LayerWorkspace& ws, const PlannedCommand& pla
         if (planned.params[1] != 0) out.node->pixels = out.pixels;  // keepPixels
         return;
     }
-    const bool picture = op == TextOperator || op == JpegImageOperator;
+    const bool picture = op == TextureOp::Text || op == TextureOp::JpegImage;
     if (picture) {
         LoadTraceSpan span(TracePictureWait);
         cmd.prepared = takePreparedPicture(*run.pictures, planned.offset);
@@ -264,7 +264,7 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
         run.largestSize = std::max(run.largestSize, recipe.size);
         for (size_t j = 0; j < recipe.commands.size(); ++j) {
             const PlannedCommand& planned = recipe.commands[j];
-            if (!planned.usable || planned.cmd.operatorId != MakeTextureOperator) continue;
+            if (!planned.usable || planned.cmd.operatorId != TextureOp::MakeTexture) continue;
             outcomes[j].node =
                 newTextureNode(recipe.textureId, planned.params[0], recipe.size, listHead);
             ++textures;

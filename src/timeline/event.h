@@ -24,7 +24,6 @@ struct Event {
 
 // Indexed by type; null entries (type 10) are never called.
 extern const EffectHandler effectTable[effectTypeCount];
-const char* effectTypeName(int type);
 
 // What the dispatcher draws for: the window and the monitor it shows on.
 // The effects read the window size from their EffectFrame.
