@@ -9,6 +9,9 @@
 #include "timeline/event.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -63,6 +66,37 @@ bool parseArgs(int argc, char** argv, const std::vector<std::string>& valueless,
         }
     }
     return true;
+}
+
+bool parseNumber(const std::string& text, double& out) {
+    if (text.empty() || std::isspace(uint8_t(text[0]))) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (*end != 0 || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool parseNumber(const std::string& text, float& out) {
+    double v = 0;
+    if (!parseNumber(text, v) || !std::isfinite(float(v))) return false;
+    out = float(v);
+    return true;
+}
+
+bool optionNumber(const CommandArgs& args, const std::string& name, double& out) {
+    return !args.has(name) || parseNumber(args.get(name), out);
+}
+
+bool optionSamples(const CommandArgs& args, int& samples) {
+    if (!args.has("msaa")) return true;
+    const std::string text = args.get("msaa");
+    for (const char* allowed : {"0", "2", "4", "8", "16"})
+        if (text == allowed) {
+            samples = std::atoi(allowed);
+            return true;
+        }
+    return false;
 }
 
 bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::string* error) {
