@@ -351,7 +351,7 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
     }
     for (int k = 0; k < lanes; ++k) finishHelperTask(FirstRecipeLane + k);
     stopWarmingStorage(run.warming);
-    if (last.drew) randomState.state = last.state;
+    if (last.drew) seedRandom(last.state);
     if (!plan.recipes.empty()) workspace.width = workspace.height = plan.recipes.back().size;
     endLoadTrace();
 }
