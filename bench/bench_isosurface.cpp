@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "project/project.h"
 #include "shell/app.h"
-#include "shell/shell.h"
+#include "shell/engine.h"
 #include "support/gl_context.h"
 #include "support/perf_fixtures.h"
 #include "world/isosurface.h"

@@ -11,6 +11,8 @@
 #include "platform/platform.h"
 #include "project/project.h"
 #include "shell/app.h"
+#include "shell/engine.h"
+#include "shell/loading_display.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
 #include "support/perf_fixtures.h"
@@ -67,7 +69,7 @@ void releaseTextures(TextureNode* list) {
 // The texture section alone, on range(0) threads (0: all cores).
 void BM_LoadTextures(benchmark::State& state, int which) {
     useOffscreenContext(800, 600);
-    loadState.loadingDisplayOn = false;
+    setLoadingDisplay(false);
     const int threadsBefore = textureThreads();
     setTextureThreads(int(state.range(0)));
     const std::vector<uint8_t>& bytes = image(which);
@@ -105,7 +107,7 @@ BENCHMARK_CAPTURE(BM_LoadTextures, large_fixture, int(LargeTextures))
 // engine never frees them; a few iterations keep that small.
 void BM_LoadProject(benchmark::State& state) {
     useOffscreenContext(800, 600);
-    loadState.loadingDisplayOn = false;
+    setLoadingDisplay(false);
     const int threadsBefore = textureThreads();
     setTextureThreads(int(state.range(0)));
     const std::vector<uint8_t>& bytes = image(MainImage);
@@ -249,7 +251,7 @@ void BM_MainShowFrames(benchmark::State& state) {
     const std::vector<uint8_t>& loadingBytes = image(LoadingImage);
     const std::vector<uint8_t>& mainBytes = image(MainImage);
     loadProjectImage(loadingBytes.data(), loadingBytes.size(), loading);
-    loadState.loadingShow = &loading;
+    setLoadingShow(&loading);
     loadProjectImage(mainBytes.data(), mainBytes.size(), show);
     // The last time the show draws: its EndShow event, else its last event's end.
     int32_t end = 0;
@@ -286,7 +288,7 @@ void BM_MainShowFrames(benchmark::State& state) {
     }
     platformFreezeClock(false, 0);
     shell.input.quitRequested = false;
-    loadState.loadingShow = nullptr;
+    setLoadingShow(nullptr);
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     const size_t slowest =
@@ -335,7 +337,7 @@ int runFirstLoadChild(int threads) {
     platformLimitProcessMemory([] { std::abort(); });
     useOffscreenContext(800, 600);
     setTextureThreads(threads);
-    loadState.loadingDisplayOn = false;
+    setLoadingDisplay(false);
     const std::vector<uint8_t>& loadingBytes = image(LoadingImage);
     const std::vector<uint8_t>& mainBytes = image(MainImage);
     ProjectLists loading, show;

@@ -5,6 +5,7 @@
 #include "platform/gl.h"
 #include "project/project.h"
 #include "shell/app.h"
+#include "shell/engine.h"
 #include "support/gl_context.h"
 
 #include <benchmark/benchmark.h>

@@ -7,6 +7,7 @@
 #include "support/perf_fixtures.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/grid_warp.h"
+#include "world/camera.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -25,8 +26,9 @@ BENCHMARK(BM_FillWarpGrid)->DenseRange(0, 6);
 static void runEffect(benchmark::State& state, EffectHandler handler, std::vector<uint8_t> block) {
     useOffscreenContext(800, 600);
     static Playback show;  // the capture areas and world state the handlers carry
+    static ShakeOffsets shake;
     EffectFrame frame{0.5f, 0, 75, 800, 525, 0, 1, 5000, 799.0f / 450, 800, 600,
-                      &show.timeline, &show.world};
+                      &show.timeline, &show.world, &shake};
     uint8_t capture = 0;
     setPixelProjection();
     captureScreenEffect(frame, &capture);

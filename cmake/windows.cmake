@@ -14,10 +14,10 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 # No DLL beside the executable but the system's.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+include(cmake/sources.cmake)
+
 # The platform layer's Win32 side and what both sides share.
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
-add_library(brim_platform STATIC ${PLATFORM_SOURCES} src/platform/picture_scale.cpp
-            src/platform/mp3_info.cpp src/platform/startup_trace.cpp)
+add_library(brim_platform STATIC ${PLATFORM_SHARED_SOURCES} ${PLATFORM_WIN32_SOURCES})
 target_include_directories(brim_platform PUBLIC src)
 target_include_directories(brim_platform SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(brim_platform PUBLIC opengl32 glu32 gdi32 user32 comctl32 winmm msacm32 synchronization)
@@ -33,20 +33,15 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/images.S PROPERTIES
 add_library(brim_data STATIC src/data/embedded.cpp ${CMAKE_BINARY_DIR}/images.S)
 target_include_directories(brim_data PUBLIC src)
 
-# The engine, as in the host build.
-file(GLOB ENGINE_SOURCES CONFIGURE_DEPENDS
-  src/format/*.cpp src/anim/*.cpp src/project/*.cpp src/timeline/*.cpp src/texgen/*.cpp
-  src/mesh/*.cpp src/world/*.cpp src/shell/*.cpp)
-list(FILTER ENGINE_SOURCES EXCLUDE REGEX ".*/src/shell/main\\.cpp$")
+# The engine, as in the host build (cmake/sources.cmake).
 add_library(brim_engine STATIC ${ENGINE_SOURCES})
 target_include_directories(brim_engine PUBLIC src)
 target_link_libraries(brim_engine PUBLIC brim_platform brim_data)
 set_target_properties(brim_engine PROPERTIES LINK_INTERFACE_MULTIPLICITY 3)
-file(GLOB TEXGEN_SOURCES CONFIGURE_DEPENDS src/texgen/*.cpp)
 set_source_files_properties(${TEXGEN_SOURCES} PROPERTIES COMPILE_OPTIONS -fvect-cost-model=dynamic)
 
 # The player: a GUI program (no console window).
-add_executable(brimlight src/shell/main.cpp)
+add_executable(brimlight ${PLAYER_MAIN_SOURCE})
 target_link_libraries(brimlight PRIVATE brim_engine brim_data)
 target_link_options(brimlight PRIVATE -mwindows)
 

@@ -8,9 +8,10 @@ file(MAKE_DIRECTORY ${SHOW_OUT})
 # every build type so the content is made quickly.
 add_library(brim_showtools STATIC
   ${CMAKE_SOURCE_DIR}/src/anim/math.cpp ${CMAKE_SOURCE_DIR}/src/anim/random.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/font_rasteriser.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/font_charsets.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/jpeg_decoder.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/linux/font_rasteriser.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/linux/font_charsets.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/linux/jpeg_decoder.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/jpeg_front.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/picture_scale.cpp)
 target_include_directories(brim_showtools PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/show)
 target_link_libraries(brim_showtools PUBLIC PkgConfig::FREETYPE PkgConfig::FONTCONFIG

@@ -39,8 +39,6 @@ std::string scoreLine(const Where& where);
 // "bar 16 beat 2 sixteenth 1 (28.55 s)": a show time on the beat grid, for
 // messages.
 std::string timeText(Time t);
-// The name of an event type ("WorldRender").
-const char* eventKindName(int type);
 // "PLACE: no KIND NAME (did you mean NEAREST?)", without "PLACE: " when
 // place is empty.
 std::string unknownNameMessage(const std::string& what, const std::string& name,

@@ -42,28 +42,6 @@ Rect lerpRect(const Rect& a, int dx, int dy, double f) {
 
 }  // namespace
 
-const char* eventKindName(int type) {
-    switch (type) {
-    case EndShow: return "EndShow";
-    case ImageQuad: return "ImageQuad";
-    case WorldAnimate: return "WorldAnimate";
-    case ClearBuffers: return "ClearBuffers";
-    case CaptureScreen: return "CaptureScreen";
-    case ZoomEcho: return "ZoomEcho";
-    case BlurPasses: return "BlurPasses";
-    case WorldRender: return "WorldRender";
-    case ResetParticles: return "ResetParticles";
-    case ContrastGlow: return "ContrastGlow";
-    case MosaicCells: return "MosaicCells";
-    case WaveGrid: return "WaveGrid";
-    case Isosurface: return "Isosurface";
-    case CameraShake: return "CameraShake";
-    case GridWarp: return "GridWarp";
-    case ZoomBlur: return "ZoomBlur";
-    }
-    return "unknown kind of";
-}
-
 void ShowBuilder::clear(Span s, Rgba colour, int track, Where where) {
     call("clear", s.from, where, [&] {
         add(spanEvent(ClearBuffers, s, track,

@@ -193,8 +193,13 @@ TEST(CommandLines, MultisampledFramesAndTheirCaptures) {
     EXPECT_LT(differing, pixels / 5) << "more than edges differ: a capture read nothing?";
     EXPECT_LT(double(total) / pixels, 12.0);
 
-    EXPECT_EQ(run(tool + " render @main --time 1 --msaa 3 -o " + tempPath("x.png")).code, 2);
-    EXPECT_EQ(run(tool + " render @main --time 1 --msaa 64 -o " + tempPath("x.png")).code, 2);
+    // One rule for the sample count in every command: a whole number of
+    // 0, 2, 4, 8 or 16 (play checks it before it opens a window).
+    for (const char* samples : {"3", "64", "1", "4.0", "04"}) {
+        SCOPED_TRACE(samples);
+        EXPECT_EQ(run(tool + " render @main --time 1 --msaa " + samples + " -o " + tempPath("x.png")).code, 2);
+        EXPECT_EQ(run(tool + " play @main --msaa " + samples).code, 2);
+    }
 }
 
 // The folders soundtrack-build writes into are made before the render.

@@ -10,6 +10,8 @@
 #include "platform/platform.h"
 #include "project/project.h"
 #include "shell/app.h"
+#include "shell/engine.h"
+#include "shell/loading_display.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
 #include "support/perf_fixtures.h"

@@ -936,9 +936,11 @@ TEST(ParticleEffects, CameraShakeInterpolatesKeysSeededByThePeriodBoundaries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.period) + " " + std::to_string(c.timeMs));
+        ShakeOffsets shake;
         EffectFrame frame{};
         frame.progress = 0.25f;
         frame.timeMs = c.timeMs;
+        frame.shake = &shake;
         const std::vector<uint8_t> params = shakeParams(5, -2, 0.04f, 0.0f, c.period);
         cameraShakeEffect(frame, std::vector<uint8_t>(params).data());
         const uint32_t after = randomState.state;
@@ -946,18 +948,21 @@ TEST(ParticleEffects, CameraShakeInterpolatesKeysSeededByThePeriodBoundaries) {
         const std::vector<double> r = keys(c.base, amplitude), q = keys(c.next, amplitude);
         EXPECT_EQ(after, randomState.state);  // left after the twelve draws
         for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(worldRender.cameraEyeOffset[i], 0.5 * (r[i] + (q[i] - r[i]) * c.f), 1e-7) << i;
-            EXPECT_NEAR(worldRender.cameraTargetOffset[i], -0.2 * (r[3 + i] + (q[3 + i] - r[3 + i]) * c.f), 1e-7) << i;
+            EXPECT_NEAR(shake.eyeOffset[i], 0.5 * (r[i] + (q[i] - r[i]) * c.f), 1e-7) << i;
+            EXPECT_NEAR(shake.targetOffset[i], -0.2 * (r[3 + i] + (q[3 + i] - r[3 + i]) * c.f), 1e-7) << i;
         }
     }
     // Zero amplitude: no offset, but the generator is still seeded and drawn.
+    ShakeOffsets shake;
+    shake.eyeOffset[0] = shake.targetOffset[2] = 1;
     EffectFrame frame{};
     frame.timeMs = 500;
+    frame.shake = &shake;
     std::vector<uint8_t> still = shakeParams(5, 5, 0, 0, 1);
     cameraShakeEffect(frame, still.data());
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(worldRender.cameraEyeOffset[i], 0.0f);
-        EXPECT_EQ(worldRender.cameraTargetOffset[i], 0.0f);
+        EXPECT_EQ(shake.eyeOffset[i], 0.0f);
+        EXPECT_EQ(shake.targetOffset[i], 0.0f);
     }
     const uint32_t after = randomState.state;
     keys(510, 0);

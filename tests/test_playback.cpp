@@ -8,7 +8,7 @@
 #include "platform/gl.h"
 #include "project/project.h"
 #include "shell/app.h"
-#include "shell/shell.h"
+#include "shell/engine.h"
 #include "support/gl_context.h"
 
 #include <gtest/gtest.h>

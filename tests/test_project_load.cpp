@@ -2,6 +2,7 @@
 // Project loads, Escape cancelling it.
 #include "author/project_writer.h"
 #include "project/project.h"
+#include "shell/loading_display.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
 #include "timeline/event.h"

@@ -6,7 +6,6 @@
 #include "author/event_writer.h"
 #include "platform/gl.h"
 #include "project/project.h"
-#include "shell/shell.h"
 #include "support/gl_context.h"
 #include "support/play_events.h"
 #include "support/reference_image.h"
@@ -581,12 +580,11 @@ TEST_F(ScreenEffects, ImageQuadPicture) {
 // The texture-coordinate step of ZoomEcho's second pass, read back through
 // GL feedback, for a window of width x height (the capture stays 1024 wide).
 static void zoomEchoStep(int width, int height, double* du, double* dv) {
-    const int savedWidth = timeline.windowWidth, savedHeight = timeline.windowHeight;
-    timeline.windowWidth = width;
-    timeline.windowHeight = height;
     std::vector<uint8_t> params = feedbackParams(replaceWhite, 0, 2, 40);
     EffectFrame f{};
     f.left = 0, f.top = 20, f.right = 800, f.bottom = 420;  // inside every window tried
+    f.windowWidth = width;
+    f.windowHeight = height;
     f.timeline = &state.timeline;
     std::vector<GLfloat> feedback(256);
     glFeedbackBuffer(GLsizei(feedback.size()), GL_3D_COLOR_TEXTURE, feedback.data());
@@ -596,8 +594,6 @@ static void zoomEchoStep(int width, int height, double* du, double* dv) {
     zoomEchoEffect(f, params.data());
     glPopAttrib();
     const int values = glRenderMode(GL_RENDER);
-    timeline.windowWidth = savedWidth;
-    timeline.windowHeight = savedHeight;
     // Each triangle: token, vertex count, then x y z, r g b a, s t r q per vertex.
     constexpr int perTriangle = 2 + 3 * 11;
     ASSERT_EQ(values, 4 * perTriangle);

@@ -26,7 +26,7 @@ std::vector<uint8_t> runText(int size, const TextParams& t, const char* text) {
     std::vector<uint8_t> scratch(size_t(size) * size * 4, junk);
     const uint8_t params[7] = {t.height, t.x, t.y, t.bold, t.italic, t.font, t.extra};
     TextureCommand cmd{};
-    cmd.operatorId = TextOperator;
+    cmd.operatorId = TextureOp::Text;
     cmd.params = params;
     cmd.text = text;
     textOp(ws, scratch.data(), cmd);
@@ -253,7 +253,7 @@ std::vector<uint8_t> runJpeg(int size, const std::vector<uint8_t>& jpeg,
     ws.width = ws.height = size;
     std::vector<uint8_t> scratch(size_t(size) * size * 4, junk);
     TextureCommand cmd{};
-    cmd.operatorId = JpegImageOperator;
+    cmd.operatorId = TextureOp::JpegImage;
     cmd.data = data ? data : jpeg.data();
     cmd.dataLength = uint32_t(jpeg.size());
     jpegImageOp(ws, scratch.data(), cmd);

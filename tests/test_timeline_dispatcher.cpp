@@ -2,6 +2,7 @@
 // rectangles, active spans; EndShow through the shell's dispatch and the
 // window-filling ClearBuffers.
 #include "platform/gl.h"
+#include "shell/engine.h"
 #include "shell/shell.h"
 #include "support/gl_context.h"
 #include "support/play_events.h"
@@ -99,8 +100,8 @@ TEST(Dispatcher, ActiveSpanAndContinuing) {
     }
 }
 
-// EndShow only tells the timeline; the shell's dispatch turns it into the
-// end of the show, once.
+// EndShow only tells the dispatcher's caller; the shell's dispatch turns it
+// into the end of the show, once.
 TEST(Timeline, EndShowEndsTheShowThroughTheShell) {
     useOffscreenContext(64, 48);
     Event e{};
@@ -111,13 +112,13 @@ TEST(Timeline, EndShowEndsTheShowThroughTheShell) {
     e.handler = effectTable[EndShow];
     shell.input = InputState{};
     Playback state;
-    playEvents(10, &e, 1, state);
-    EXPECT_TRUE(timeline.showEnded);
+    state.timeline.eventActive.resize(1);
+    uint8_t* active = state.timeline.eventActive.data();
+    EXPECT_TRUE(dispatchEvents(10, &e, active, 1, state.timeline, state.world));
     EXPECT_FALSE(shell.input.quitRequested);
-    timeline.showEnded = false;
+    EXPECT_FALSE(dispatchEvents(200, &e, active, 1, state.timeline, state.world));
     dispatchShowEvents(10, &e, state.timeline.eventActive.data(), 1, state);
     EXPECT_TRUE(shell.input.quitRequested);
-    EXPECT_FALSE(timeline.showEnded);
     shell.input = InputState{};
 }
 

@@ -10,7 +10,7 @@
 #include "mesh/scene.h"
 #include "platform/gl.h"
 #include "project/project.h"
-#include "shell/shell.h"
+#include "shell/engine.h"
 #include "support/gl_context.h"
 #include "support/play_events.h"
 #include "support/reference_image.h"
@@ -137,6 +137,7 @@ struct Loaded {
 // The show state of these tests: the kept camera, the emitters' particles
 // (of every World loaded, never emptied) and the events' flags.
 Playback state;
+ShakeOffsets shake;  // the frame's, as the dispatcher hands it to every effect
 
 // Where the clips have put the object, in the tests' show state.
 ObjectMotion& motion(const WorldObject& o) { return objectMotion(state.world, o); }
@@ -202,6 +203,7 @@ EffectFrame fullFrame(float progress) {
     f.aspect = 799.0f / 450.0f;
     f.windowWidth = timeline.windowWidth;
     f.windowHeight = timeline.windowHeight;
+    f.shake = &shake;
     return f;
 }
 
@@ -240,7 +242,7 @@ protected:
     void SetUp() override {
         useOffscreenContext(W, H);
         state.world.lastCamera = CameraState{};
-        for (int i = 0; i < 3; ++i) worldRender.cameraEyeOffset[i] = worldRender.cameraTargetOffset[i] = 0;
+        shake = ShakeOffsets{};
         timeline.monitorAspect = 4.0f / 3.0f;
         clearScreen();
     }
@@ -317,8 +319,8 @@ TEST_F(WorldRendering, CameraTracksOffsetsAndDefaults) {
     // Camera time runs from 1 back to 0: progress 0.25 is time 0.75.
     state.world.lastCamera.fieldOfView = 90;
     state.world.lastCamera.roll = 20;
-    worldRender.cameraEyeOffset[1] = 0.5f;
-    worldRender.cameraTargetOffset[2] = -1;
+    shake.eyeOffset[1] = 0.5f;
+    shake.targetOffset[2] = -1;
     renderOnce(renderParams(&l.worlds[0], 4, 0, 1, 0, 0, 1, false), 0.25f);
     const CameraState& c = state.world.lastCamera;
     EXPECT_FLOAT_EQ(c.eye.x, 7.5f);
@@ -332,8 +334,7 @@ TEST_F(WorldRendering, CameraTracksOffsetsAndDefaults) {
     EXPECT_NEAR(glMatrix(GL_PROJECTION_MATRIX).m[0] * 799 / 450, glMatrix(GL_PROJECTION_MATRIX).m[5],
                 1e-4);
 
-    worldRender.cameraEyeOffset[1] = 0;
-    worldRender.cameraTargetOffset[2] = 0;
+    shake = ShakeOffsets{};
     renderOnce(renderParams(&l.worlds[0], 5, 0, 0, 1, 0, 1, false));
     EXPECT_EQ(state.world.lastCamera.fieldOfView, 80.0f);
     // Rolled a quarter turn about the view direction (0, 0, -1): the view's

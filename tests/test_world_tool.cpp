@@ -5,11 +5,13 @@
 #include "author/world_writer.h"
 #include "support/temp_path.h"
 #include "support/run_command.h"
+#include "tool/json.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -188,4 +190,16 @@ TEST(ToolWorld, ExitCodes) {
         {path + " --world 3", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(tool("world " + c.arguments).code, c.code) << c.arguments;
+}
+
+// Every command spells values one way: floats that read back exactly, null
+// where JSON has no number, strings that stay one valid string.
+TEST(ToolJson, OneSpellingOfEachValue) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float v : {std::numeric_limits<float>::quiet_NaN(), inf, -inf})
+        EXPECT_EQ(jsonNumber(v), "null");
+    for (float v : {0.1f, -3.0e-38f, 16777216.0f, 1.0f / 3})
+        EXPECT_EQ(std::strtof(jsonNumber(v).c_str(), nullptr), v);
+    EXPECT_EQ(jsonVector({1, inf, 0.5f}), "[1, null, 0.5]");
+    EXPECT_EQ(jsonString("a\"b\\c\nd"), "\"a\\\"b\\\\cd\"");
 }

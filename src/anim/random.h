@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 struct RandomState {
     uint32_t state = 1;  // the state before the first seed
@@ -18,6 +19,9 @@ struct RandomState {
 extern thread_local constinit RandomState randomState;
 
 inline void seedRandom(uint32_t seed) { randomState.state = seed; }
+
+// Puts other in place of this thread's generator, and this thread's in other.
+inline void swapRandomState(RandomState& other) { std::swap(other, randomState); }
 
 inline int nextRandom() {
     randomState.state = randomState.state * 214013u + 2531011u;

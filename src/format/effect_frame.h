@@ -1,5 +1,5 @@
 // The contract between the dispatcher and every effect handler: the effect
-// type numbers an event record stores, the frame an active event is drawn
+// type numbers an event record stores and their names, the frame an active event is drawn
 // with, and the handler signature. Effects of every layer (screen effects,
 // world rendering) meet the timeline here.
 #pragma once
@@ -14,13 +14,26 @@ enum EffectType : int {
 };
 constexpr int effectTypeCount = 17;
 
-// What the playing show carries from frame to frame, by layer: the
-// timeline's (capture areas) and the world's (camera, particles). The
-// dispatcher hands every effect the pieces of the show it plays.
+// The name of each type, as the tools print it ("None" for NoEffect).
+constexpr const char* effectTypeNames[effectTypeCount] = {
+    "EndShow",    "ImageQuad",   "WorldAnimate", "ClearBuffers",   "CaptureScreen", "ZoomEcho",
+    "BlurPasses", "WorldRender", "ResetParticles", "ContrastGlow", "None",          "MosaicCells",
+    "WaveGrid",   "Isosurface",  "CameraShake",  "GridWarp",       "ZoomBlur"};
+constexpr const char* effectTypeName(int type) {
+    return type >= 0 && type < effectTypeCount ? effectTypeNames[type] : "Unknown";
+}
+
+// The parts of the playing show's Playback (project/playback.h) that the
+// effects change: the timeline's (event flags, capture areas) and the
+// world's (kept camera, objects, particles); and the camera-shake offsets
+// of the frame being drawn (world/camera.h).
 struct TimelinePlayback;
 struct WorldPlayback;
+struct ShakeOffsets;
 
-#pragma pack(push, 1)
+// What the dispatcher hands an active event's handler: where and when it
+// draws, and the state it may change. A plain struct: handlers read it by
+// member, nothing reads it as bytes.
 struct EffectFrame {
     float progress;      // 0 at the first active time, 1 at the last
     int32_t left;        // interpolated rectangle in window pixels, y downwards
@@ -35,7 +48,7 @@ struct EffectFrame {
     int32_t windowHeight;
     TimelinePlayback* timeline;
     WorldPlayback* world;
+    ShakeOffsets* shake;  // this frame's, shared by all of its events
 };
-#pragma pack(pop)
 
 using EffectHandler = void (*)(const EffectFrame& frame, uint8_t* params);

@@ -108,7 +108,7 @@ struct WorldRenderParams {
 struct ResetParticlesParams {
     World* world;
 };
-// The camera-shake block (type 14), used in place.
+// The camera-shake block, used in place.
 struct CameraShakeParams {
     float eyeScale;
     float targetScale;
@@ -117,19 +117,19 @@ struct CameraShakeParams {
     uint8_t period;  // units of 10 ms
 };
 #pragma pack(pop)
-static_assert(sizeof(CameraShakeParams) == size_t(eventStreamParamSize[14]));
+static_assert(sizeof(CameraShakeParams) == size_t(eventStreamParamSize[CameraShake]));
 
 // In-memory block size per type (pointers take the host's pointer size).
 constexpr int eventParamSize(int type) {
     switch (type) {
-    case 2: return sizeof(WorldAnimateParams);
-    case 7: return sizeof(WorldRenderParams);
-    case 8: return sizeof(ResetParticlesParams);
+    case WorldAnimate: return sizeof(WorldAnimateParams);
+    case WorldRender: return sizeof(WorldRenderParams);
+    case ResetParticles: return sizeof(ResetParticlesParams);
     default:
         return hasTextureReference(type) ? eventStreamParamSize[type] - 4 + int(sizeof(void*))
                                          : eventStreamParamSize[type];
     }
 }
 
-// The texture a block refers to (types 1, 12, 13).
+// The texture a block refers to (the types hasTextureReference names).
 TextureNode* blockTexture(const uint8_t* block, int type);

@@ -1,5 +1,3 @@
 #include "project/playback.h"
 
-#include <utility>
-
-void swapShowGenerator(Playback& playback) { std::swap(playback.random, randomState); }
+void swapShowGenerator(Playback& playback) { swapRandomState(playback.random); }

@@ -16,11 +16,15 @@ struct AppState {
 
 extern AppState app;
 
-// Loads an embedded or in-memory image into lists.
+// Loads an embedded or in-memory image into lists, with the loading
+// display; Escape during it ends the process.
 int loadProjectImage(const uint8_t* data, size_t size, ProjectLists& lists);
-// One frame of a show at a clock value: scissor off, clear, dispatch.
-void drawShowFrame(int32_t clock, ProjectLists& lists);
 // DemoClock from a soundtrack position: seconds x 100, ties to even.
 int32_t demoClockFromSeconds(double seconds);
 // DemoClock from the wall clock: unsigned difference, truncating division.
 int32_t demoClockFromMilliseconds(uint32_t now, uint32_t startTime);
+
+// initialiseEngine, then the loading show, the soundtrack and the main show.
+bool initialise(std::string* error);
+void runMainLoop();
+void shutdown();

@@ -2,12 +2,21 @@
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "project/project.h"
+#include "shell/engine.h"
+#include "shell/loading_display.h"
 #include "shell/shell.h"
-#include "timeline/event.h"
 
 #include <cmath>
 
 LoadState loadState;
+
+void setLoadingShow(ProjectLists* show) { loadState.loadingShow = show; }
+
+bool setLoadingDisplay(bool on) {
+    const bool was = loadState.loadingDisplayOn;
+    loadState.loadingDisplayOn = on;
+    return was;
+}
 
 static uint32_t loadClock() { return loadState.clock ? loadState.clock() : platformMilliseconds(); }
 

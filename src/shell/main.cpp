@@ -4,8 +4,10 @@
 #include "platform/audio.h"
 #include "platform/gl.h"
 #include "shell/app.h"
+#include "shell/out_of_memory.h"
 #include "shell/setup_dialog.h"
 #include "shell/shell.h"
+#include "shell/window.h"
 #include "timeline/event.h"
 
 #include <cstdio>
@@ -53,15 +55,15 @@ int main(int argc, char** argv) {
     }
 
     platformStartupMark("dialog closed");
-    timeline.monitorAspect = shell.settings.monitorAspect;
-    if (!createWindow(showCaption, shell.settings.displayMode, shell.settings.fullScreen == 1,
-                      shell.settings.alwaysOnTop == 1, &error, shell.settings.multisamples)) {
+    setMonitorAspect(shell.settings.monitorAspect);
+    if (!createWindow(showCaption, shell.settings.displayMode, shell.settings.fullScreen,
+                      shell.settings.alwaysOnTop, &error, shell.settings.multisamples)) {
         if (shell.settings.multisamples <= 1) return fail(error);
         // The driver may not offer the chosen multisampling for a window: without it.
         std::fprintf(stderr, "brimlight: %s; playing without antialiasing\n", error.c_str());
         shell.settings.multisamples = 0;
         if (!createWindow(showCaption, shell.settings.displayMode,
-                          shell.settings.fullScreen == 1, shell.settings.alwaysOnTop == 1, &error))
+                          shell.settings.fullScreen, shell.settings.alwaysOnTop, &error))
             return fail(error);
     }
     platformInhibitScreenSaver();

@@ -79,10 +79,10 @@ bool finishSetup(const SetupModel& model, SetupAction action, Settings& settings
     settings.monitorAspect = 4.0f / 3.0f;
     if (model.aspectSelection >= 0 && model.aspectSelection < monitorAspectCount)
         settings.monitorAspect = monitorAspects[model.aspectSelection].value;
-    settings.fullScreen = model.fullScreen ? 1 : 0;
-    settings.music = model.music ? 1 : 0;
-    settings.vsync = model.vsync ? 1 : 0;
-    settings.alwaysOnTop = model.alwaysOnTop ? 1 : 0;
+    settings.fullScreen = model.fullScreen;
+    settings.music = model.music;
+    settings.vsync = model.vsync;
+    settings.alwaysOnTop = model.alwaysOnTop;
     settings.multisamples = 0;
     if (model.antialiasSelection >= 0 && model.antialiasSelection < int(model.antialiasSamples.size()))
         settings.multisamples = model.antialiasSamples[size_t(model.antialiasSelection)];

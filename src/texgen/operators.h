@@ -40,10 +40,6 @@ struct TextureCommand {
 // into scratch, so the Layer must stay unchanged until the operator returns.
 using TextureOperator = void (*)(LayerWorkspace& ws, uint8_t* scratch, const TextureCommand& cmd);
 
-constexpr int MakeTextureOperator = 30;
-constexpr int TextOperator = 5;
-constexpr int JpegImageOperator = 35;
-
 extern const TextureOperator operatorTable[operatorCount];
 const char* operatorName(int operatorId);
 

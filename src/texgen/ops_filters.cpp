@@ -1,6 +1,7 @@
 // Neighbourhood filters: Blur, DirectionalBlur, Emboss, Pixelate, CellMosaic.
 // All neighbour reads wrap, so filtered textures still tile.
 #include "anim/random.h"
+#include "texgen/generator_note.h"
 #include "texgen/operators.h"
 #include "texgen/parallel.h"
 

@@ -1,6 +1,7 @@
 // Generators: gradients, sine plasma, value noise and cell distances. Each
 // overwrites the whole scratch image from its parameters alone.
 #include "anim/random.h"
+#include "texgen/generator_note.h"
 #include "texgen/operators.h"
 #include "texgen/parallel.h"
 

@@ -1,6 +1,7 @@
 // Shape operators: filled rectangles, rings, rounded rectangles and scattered
 // discs or squares, drawn with the wrapping rasterisers of raster.h.
 #include "anim/random.h"
+#include "texgen/generator_note.h"
 #include "texgen/operators.h"
 #include "texgen/parallel.h"
 #include "texgen/raster.h"

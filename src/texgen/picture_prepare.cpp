@@ -1,5 +1,6 @@
 #include "texgen/picture_prepare.h"
 
+#include "texgen/helper_lanes.h"
 #include "texgen/parallel.h"
 
 #include <algorithm>
@@ -25,18 +26,18 @@ void prepareAll(void* context) {
             size_t bytes = q.bytesAhead;
             do {
                 PictureQueue::Job* job = &q.jobs[q.order.empty() ? k : q.order[k]];
-                if (!run.empty() && job->cmd.operatorId != JpegImageOperator) break;
+                if (!run.empty() && job->cmd.operatorId != TextureOp::JpegImage) break;
                 run.push_back(job);
                 bytes += size_t(job->size) * job->size * 4;
                 ++k;
-            } while (run.front()->cmd.operatorId == JpegImageOperator && k < q.jobs.size() &&
+            } while (run.front()->cmd.operatorId == TextureOp::JpegImage && k < q.jobs.size() &&
                      bytes < maxBytesAhead);
         }
         std::vector<PreparedPicture> results(run.size());
         parallelFor(int(run.size()), 1, [&](int first, int end) {
             for (int i = first; i < end; ++i) {
                 const PictureQueue::Job& job = *run[size_t(i)];
-                if (job.cmd.operatorId == TextOperator) prepareText(job.cmd, job.size, results[size_t(i)]);
+                if (job.cmd.operatorId == TextureOp::Text) prepareText(job.cmd, job.size, results[size_t(i)]);
                 else prepareJpegImage(job.cmd, job.size, results[size_t(i)]);
             }
         });
@@ -59,7 +60,7 @@ void addPicture(PictureQueue& q, size_t offset, const TextureCommand& cmd, int s
     job.offset = offset;
     job.cmd = cmd;
     job.size = size;
-    if (cmd.operatorId == TextOperator) {
+    if (cmd.operatorId == TextureOp::Text) {
         std::memcpy(job.params, cmd.params, textFixedBytes);
         job.cmd.params = job.params;
     } else {

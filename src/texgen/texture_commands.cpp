@@ -63,7 +63,7 @@ void runTextureCommand(LayerWorkspace& ws, const TextureCommand& cmd, int writeF
     uint8_t*& layer = ws.layers[cmd.targetLayer];
     if (operatorReadsScratch[cmd.operatorId])
         parallelCopy(ws.scratch, layer, bytes);
-    else if (cmd.operatorId == JpegImageOperator && ws.scratchLayer >= 0)
+    else if (cmd.operatorId == TextureOp::JpegImage && ws.scratchLayer >= 0)
         parallelCopy(ws.scratch, ws.layers[ws.scratchLayer], bytes);  // it may leave scratch as it is
     ws.scratchLayer = -1;
     operatorTable[cmd.operatorId](ws, ws.scratch, cmd);

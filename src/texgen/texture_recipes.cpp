@@ -2,6 +2,9 @@
 
 #include "anim/random.h"
 #include "platform/platform.h"
+#include "texgen/generator_note.h"
+#include "texgen/helper_lanes.h"
+#include "texgen/load_trace.h"
 #include "texgen/parallel.h"
 #include "texgen/picture_prepare.h"
 #include "texgen/texture.h"
@@ -51,13 +54,12 @@ void warmStorage(void* context) {
     StorageWarming& warming = *static_cast<StorageWarming*>(context);
     for (uint8_t* block : warming.blocks) {
         if (!warming.stop.load(std::memory_order_relaxed)) {
-            const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
+            LoadTraceSpan span(TraceWarming);
             constexpr size_t page = 4096, band = size_t(1) << 20;
             parallelFor(int(warmingBlockBytes / band), 1, [&](int first, int end) {
                 for (size_t at = size_t(first) * band; at < size_t(end) * band; at += page)
                     block[at] = 0;
             });
-            if (loadTrace.on) noteLoadTrace(TraceWarming, start);
         }
         delete[] block;
     }
@@ -69,7 +71,7 @@ void startWarmingStorage(StorageWarming& warming, const SectionPlan& plan) {
     size_t bytes = 0;
     for (const PlannedRecipe& recipe : plan.recipes)
         for (const PlannedCommand& planned : recipe.commands)
-            if (planned.usable && planned.cmd.operatorId == MakeTextureOperator)
+            if (planned.usable && planned.cmd.operatorId == TextureOp::MakeTexture)
                 bytes += exportBytes(recipe.size) + exportBytes(recipe.size) / 8 + 4096;
     const size_t lacking = platformHeapShortfall(bytes);
     if (lacking < warmingBlockBytes) return;
@@ -126,22 +128,22 @@ void runCommandOf(SideBySide& run, LayerWorkspace& ws, const PlannedCommand& pla
                   Outcome& out) {
     TextureCommand cmd = planned.cmd;
     const int op = cmd.operatorId;
-    if (op == MakeTextureOperator) {
+    if (op == TextureOp::MakeTexture) {
         const size_t bytes = size_t(ws.width) * ws.width * 4;
         out.pixels = new uint8_t[bytes];
         parallelCopy(out.pixels, readyLayer(ws, cmd.targetLayer), bytes);
         out.chain.reset(new uint8_t[mipmapChainBytes(ws.width)]);
-        const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
-        buildMipmapChain(out.pixels, ws.width, out.chain.get());
-        if (loadTrace.on) noteLoadTrace(TraceMipmaps, start);
+        {
+            LoadTraceSpan span(TraceMipmaps);
+            buildMipmapChain(out.pixels, ws.width, out.chain.get());
+        }
         if (planned.params[1] != 0) out.node->pixels = out.pixels;  // keepPixels
         return;
     }
-    const bool picture = op == TextOperator || op == JpegImageOperator;
+    const bool picture = op == TextureOp::Text || op == TextureOp::JpegImage;
     if (picture) {
-        const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
+        LoadTraceSpan span(TracePictureWait);
         cmd.prepared = takePreparedPicture(*run.pictures, planned.offset);
-        if (loadTrace.on) noteLoadTrace(TracePictureWait, start);
     }
     runTextureCommand(ws, cmd, planned.flags & writeChannelsRGBA);
     if (cmd.prepared) releasePreparedPicture(*run.pictures, planned.offset);
@@ -158,10 +160,9 @@ void runLane(void* context) {
             // Made textures wait for the GL thread to upload them: a lane
             // starts a recipe only while few wait, so that they do not pile
             // up when the uploads are slow.
-            const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
+            LoadTraceSpan span(TraceLaneWait);
             std::unique_lock<std::mutex> lock(run.mutex);
             run.changed.wait(lock, [&] { return run.exportedBytes <= maxExportedBytes || run.stop; });
-            if (loadTrace.on) noteLoadTrace(TraceLaneWait, start);
         }
         const int k = run.nextRecipe.fetch_add(1);
         if (k >= int(run.order.size()) || run.stop) return;
@@ -174,9 +175,10 @@ void runLane(void* context) {
             Outcome& out = run.outcomes[size_t(r)][j];
             threadGeneratorNote() = {};
             captureCommandReports(&out.reports, int(j), planned.cmd.operatorId, planned.offset);
-            const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
-            if (planned.usable) runCommandOf(run, ws, planned, out);
-            if (loadTrace.on) noteLoadTrace(TraceCommand, start, r, int(j), planned.cmd.operatorId);
+            {
+                LoadTraceSpan span(TraceCommand, r, int(j), planned.cmd.operatorId);
+                if (planned.usable) runCommandOf(run, ws, planned, out);
+            }
             captureCommandReports(nullptr, -1, 0, 0);
             out.note = threadGeneratorNote();
             {
@@ -262,7 +264,7 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
         run.largestSize = std::max(run.largestSize, recipe.size);
         for (size_t j = 0; j < recipe.commands.size(); ++j) {
             const PlannedCommand& planned = recipe.commands[j];
-            if (!planned.usable || planned.cmd.operatorId != MakeTextureOperator) continue;
+            if (!planned.usable || planned.cmd.operatorId != TextureOp::MakeTexture) continue;
             outcomes[j].node =
                 newTextureNode(recipe.textureId, planned.params[0], recipe.size, listHead);
             ++textures;
@@ -305,9 +307,10 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
         size_t uploadedBytes = 0;
         for (Outcome* out : exported) {
             uploadedBytes += exportBytes(out->node->size);
-            const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
-            uploadTextureLevels(*out->node, out->pixels, out->chain.get());
-            if (loadTrace.on) noteLoadTrace(TraceUpload, start, -1, -1, out->node->size);
+            {
+                LoadTraceSpan span(TraceUpload, -1, -1, out->node->size);
+                uploadTextureLevels(*out->node, out->pixels, out->chain.get());
+            }
             out->chain.reset();
             if (!out->node->pixels) delete[] out->pixels;  // kept pixels stay with the node
             out->pixels = nullptr;
@@ -348,7 +351,7 @@ void runRecipesSideBySide(ProjectStream& s, SectionPlan& plan, PictureQueue& pic
     }
     for (int k = 0; k < lanes; ++k) finishHelperTask(FirstRecipeLane + k);
     stopWarmingStorage(run.warming);
-    if (last.drew) randomState.state = last.state;
+    if (last.drew) seedRandom(last.state);
     if (!plan.recipes.empty()) workspace.width = workspace.height = plan.recipes.back().size;
     endLoadTrace();
 }

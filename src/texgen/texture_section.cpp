@@ -4,6 +4,7 @@
 
 #include "platform/gl.h"
 #include "texgen/combine.h"
+#include "texgen/load_trace.h"
 #include "texgen/operators.h"
 #include "texgen/parallel.h"
 #include "texgen/picture_prepare.h"
@@ -25,7 +26,7 @@ namespace {
 bool readParameters(ProjectStream& s, TextureCommand& cmd, uint8_t* params) {
     const int op = cmd.operatorId;
     bool usable = true;
-    if (op == TextOperator) {
+    if (op == TextureOp::Text) {
         readBytes(s, params, textFixedBytes);
         const void* end = std::memchr(streamPointer(s), 0, streamRemaining(s));
         if (end) {
@@ -36,14 +37,14 @@ bool readParameters(ProjectStream& s, TextureCommand& cmd, uint8_t* params) {
             skipBytes(s, streamRemaining(s));
             usable = false;
         }
-    } else if (op == JpegImageOperator) {
+    } else if (op == TextureOp::JpegImage) {
         uint32_t length = readU32(s);
         std::memcpy(params, &length, 4);
         cmd.data = streamPointer(s);
         cmd.dataLength = length;
         if (length > streamRemaining(s)) usable = false;  // skipBytes reports it
         skipBytes(s, length);
-    } else if (op == MakeTextureOperator) {
+    } else if (op == TextureOp::MakeTexture) {
         readBytes(s, params, makeTextureParamBytes);
     } else {
         readBytes(s, params, operatorParamSize[op]);
@@ -192,7 +193,7 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
                                         " is not 0..7; command skipped");
                 usable = false;
             }
-            if (op != MakeTextureOperator &&
+            if (op != TextureOp::MakeTexture &&
                 (cmd.blendMode < 0 || cmd.blendMode >= blendModeCount)) {
                 reportCommand(true, "blend mode " + std::to_string(cmd.blendMode) +
                                         " is not 0..3; command skipped");
@@ -209,7 +210,7 @@ int walkTextureSection(ProjectStream& s, const Record& record, const Command& co
                 // heap keeps it), plus the pixels when the recipe keeps them.
                 const int64_t bytes = int64_t(size) * size * 4;
                 const int64_t held = 2 * bytes + int64_t(mipmapChainBytes(size));
-                if (usable && op == MakeTextureOperator)
+                if (usable && op == TextureOp::MakeTexture)
                     usable = streamSpend(s, BudgetMemory, params[1] ? held + bytes : held, what);
             }
             command(CommandRead{i, j, commandCount, textureCount, textureId,
@@ -242,7 +243,7 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 if (s.cancelled) return;  // the rest of the section is only read
                 const TextureCommand& cmd = c.cmd;
                 const int target = cmd.targetLayer;
-                if (c.usable && cmd.operatorId == MakeTextureOperator) {
+                if (c.usable && cmd.operatorId == TextureOp::MakeTexture) {
                     TextureNode* node = newTextureNode(c.textureId, c.params[0], ws.width, listHead);
                     readyLayer(ws, target);
                     if (c.params[1] != 0) {
@@ -250,14 +251,11 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                         node->pixels = new uint8_t[bytes];
                         std::memcpy(node->pixels, ws.layers[target], bytes);
                     }
-                    const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
+                    LoadTraceSpan span(TraceUpload, -1, -1, ws.width);
                     uploadTexture(*node, ws.layers[target]);
-                    if (loadTrace.on) noteLoadTrace(TraceUpload, start, -1, -1, ws.width);
                 } else if (c.usable) {
-                    const uint64_t start = loadTrace.on ? loadTraceNow() : 0;
+                    LoadTraceSpan span(TraceCommand, c.record, c.index, cmd.operatorId);
                     runTextureCommand(ws, cmd, c.flags & writeChannelsRGBA);
-                    if (loadTrace.on)
-                        noteLoadTrace(TraceCommand, start, c.record, c.index, cmd.operatorId);
                 }
                 streamReportProgress(s, textureSectionProgress(c.record, c.index, c.textureCount,
                                                                c.commandCount));
@@ -288,8 +286,8 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
                 planned.work = c.usable ? commandPixelWork(c.cmd, c.params, recipe.size) : 0;
                 recipe.work += planned.work;
                 // The picture lane draws text and decodes pictures ahead.
-                if (c.usable && (c.cmd.operatorId == TextOperator ||
-                                 c.cmd.operatorId == JpegImageOperator))
+                if (c.usable && (c.cmd.operatorId == TextureOp::Text ||
+                                 c.cmd.operatorId == TextureOp::JpegImage))
                     addPicture(pictures, c.offset, c.cmd, recipe.size);
             });
         for (PlannedRecipe& recipe : plan.recipes)

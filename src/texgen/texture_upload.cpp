@@ -1,6 +1,7 @@
 #include "texgen/texture_upload.h"
 
 #include "platform/gl.h"
+#include "texgen/load_trace.h"
 #include "texgen/parallel.h"
 #include "texgen/texture.h"
 

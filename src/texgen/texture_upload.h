@@ -23,7 +23,7 @@ struct UploadTally {
     uint64_t bytes = 0;
     uint64_t waitNanoseconds = 0;
 };
-extern UploadTally uploadTally;  // times by loadTraceNow (texgen/parallel.h)
+extern UploadTally uploadTally;  // times by loadTraceNow (texgen/load_trace.h)
 
 // Binds the node's texture and uploads its size x size pixels through
 // gluBuild2DMipmaps.

@@ -1,9 +1,10 @@
 // The capture slots of the screen-capture effects: textures that hold copies
 // of the frame buffer, and the multitexture entry points the feedback
-// effects draw them with. initGraphics fills them once at start-up.
+// effects draw them with. initCaptures fills them once at start-up.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // A slot's texture. Its contents and storage are GL state; where the last
 // capture's rectangle lies in it travels with the show (CaptureArea).
@@ -34,6 +35,11 @@ struct CaptureState {
 };
 
 extern CaptureState captures;
+
+// Start-up on the GL context: checks for multitexturing, finds its entry
+// points and names the slots' textures (linear, clamped). False with a
+// message when the driver lacks them. setWindowSize sizes the textures.
+bool initCaptures(std::string* error);
 
 // Smallest power of two that is at least size, and at least 256.
 int captureSizeFor(int size);

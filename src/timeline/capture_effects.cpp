@@ -6,12 +6,53 @@
 #include "timeline/effect_table_entries.h"
 #include "timeline/screen_params.h"
 
+#include <cstring>
+
 CaptureState captures;
 
 int captureSizeFor(int size) {
     int capture = 256;
     while (capture < size) capture *= 2;
     return capture;
+}
+
+static bool hasExtension(const char* name) {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (extensions) return std::strstr(extensions, name) != nullptr;
+    // Core profiles list extensions one by one.
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(platformGetProcAddress("glGetStringi"));
+    for (GLint i = 0; getStringi && i < count; ++i)
+        if (std::strcmp(reinterpret_cast<const char*>(getStringi(GL_EXTENSIONS, i)), name) == 0)
+            return true;
+    return false;
+}
+
+bool initCaptures(std::string* error) {
+    if (!hasExtension("GL_ARB_multitexture")) {
+        if (error) *error = "Required extensions not supported. ZUX...";
+        return false;
+    }
+    captures.multiTexCoord2f =
+        reinterpret_cast<MultiTexCoord2fFn>(platformGetProcAddress("glMultiTexCoord2fARB"));
+    captures.activeTexture =
+        reinterpret_cast<ActiveTextureFn>(platformGetProcAddress("glActiveTextureARB"));
+    if (!captures.multiTexCoord2f || !captures.activeTexture) {
+        if (error) *error = "The multitexture entry points are missing from the OpenGL driver.";
+        return false;
+    }
+    for (CaptureSlot& slot : captures.slots) {
+        slot = CaptureSlot{};
+        glGenTextures(1, &slot.glName);
+        glBindTexture(GL_TEXTURE_2D, slot.glName);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glDisable(GL_TEXTURE_2D);
+    return true;
 }
 
 namespace {
@@ -116,8 +157,8 @@ void zoomEchoEffect(const EffectFrame& f, uint8_t* block) {
 
     const double cw = captures.width, ch = captures.height;
     const double step = p.amount * cw * stepPerAmount / ch;
-    const double kx = timeline.windowWidth * widthTuning / cw;
-    const double ky = timeline.windowHeight * heightTuning / cw;
+    const double kx = f.windowWidth * widthTuning / cw;
+    const double ky = f.windowHeight * heightTuning / cw;
     const double ra = (double(f.right) - f.left) / (double(f.bottom) - f.top) * ch / cw;
     for (int i = 0; i < p.count; ++i) {
         const double du = i * ra * kx * step, dv = i * ky * step;
@@ -156,8 +197,8 @@ void blurPassesEffect(const EffectFrame& f, uint8_t* block) {
 
     const double a = p.amount * double(stepPerAmount);
     const double cw = captures.width;
-    const double kx = timeline.windowWidth * widthTuning / cw;
-    const double ky = timeline.windowHeight * heightTuning / cw;
+    const double kx = f.windowWidth * widthTuning / cw;
+    const double ky = f.windowHeight * heightTuning / cw;
     for (int i = 0; i < p.count; ++i) {
         captureFrameBuffer(*slot);
         glPushMatrix();

@@ -5,11 +5,23 @@
 #include "anim/math.h"
 #include "mesh/display_lists.h"
 #include "platform/gl.h"
+#include "timeline/capture.h"
 #include "world/camera.h"
 
 #include <cmath>
 
 TimelineState timeline;
+
+void setWindowSize(int width, int height) {
+    timeline.windowWidth = width;
+    timeline.windowHeight = height;
+    captures.width = captureSizeFor(width);
+    captures.height = captureSizeFor(height);
+}
+
+void setMonitorAspect(float aspect) { timeline.monitorAspect = aspect; }
+
+void setFrameContinuation(bool (*continueFrame)()) { timeline.continueFrame = continueFrame; }
 
 void setPixelProjection() {
     glMatrixMode(GL_MODELVIEW);
@@ -59,22 +71,24 @@ EffectFrame computeEffectFrame(const Event& event, int32_t clock, int windowWidt
     return frame;
 }
 
-void dispatchEvents(int32_t clock, Event* events, uint8_t* active, int eventCount,
-                    TimelinePlayback& playback, WorldPlayback& world) {
-    for (int i = 0; i < 3; ++i) worldRender.cameraEyeOffset[i] = worldRender.cameraTargetOffset[i] = 0;
+bool dispatchEvents(int32_t clock, Event* events, uint8_t* active, int eventCount,
+                    TimelinePlayback& timelinePlayback, WorldPlayback& worldPlayback) {
+    ShakeOffsets shake;
+    timeline.showEnded = false;
     for (int i = 0; i < eventCount; ++i) {
         Event& event = events[i];
         if (clock < event.start || clock > event.end) {
             active[i] = 0;
             continue;
         }
-        if (timeline.continueFrame && !timeline.continueFrame()) return;
+        if (timeline.continueFrame && !timeline.continueFrame()) break;
         setPixelProjection();
         EffectFrame frame = computeEffectFrame(event, clock, timeline.windowWidth, timeline.windowHeight,
                                                timeline.monitorAspect);
         frame.continuing = active[i];
-        frame.timeline = &playback;
-        frame.world = &world;
+        frame.timeline = &timelinePlayback;
+        frame.world = &worldPlayback;
+        frame.shake = &shake;
         if (event.handler) {
             glPushAttrib(GL_ALL_ATTRIB_BITS);
             event.handler(frame, event.params);
@@ -83,4 +97,7 @@ void dispatchEvents(int32_t clock, Event* events, uint8_t* active, int eventCoun
         }
         active[i] = 1;
     }
+    const bool ended = timeline.showEnded;
+    timeline.showEnded = false;
+    return ended;
 }

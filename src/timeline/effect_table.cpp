@@ -21,12 +21,3 @@ const EffectHandler effectTable[effectTypeCount] = {
     gridWarpEffect,      // 15 GridWarp
     zoomBlurEffect,      // 16 ZoomBlur
 };
-
-const char* effectTypeName(int type) {
-    static const char* const names[effectTypeCount] = {
-        "EndShow",     "ImageQuad",   "WorldAnimate",   "ClearBuffers", "CaptureScreen",
-        "ZoomEcho",    "BlurPasses",  "WorldRender",    "ResetParticles", "ContrastGlow",
-        "None",        "MosaicCells", "WaveGrid",       "Isosurface",   "CameraShake",
-        "GridWarp",    "ZoomBlur"};
-    return type >= 0 && type < effectTypeCount ? names[type] : "Unknown";
-}

@@ -24,15 +24,15 @@ struct Event {
 
 // Indexed by type; null entries (type 10) are never called.
 extern const EffectHandler effectTable[effectTypeCount];
-const char* effectTypeName(int type);
 
-// Per-frame state shared by the effects.
+// What the dispatcher draws for: the window and the monitor it shows on.
+// The effects read the window size from their EffectFrame.
 struct TimelineState {
     float monitorAspect = 4.0f / 3.0f;
-    // The window the frames are drawn into, in pixels (set with the window).
+    // The window the frames are drawn into, in pixels.
     int windowWidth = 800;
     int windowHeight = 600;
-    // Set by the EndShow effect; the shell turns it into the end of the show.
+    // Set by the EndShow effect during a dispatch, which answers it.
     bool showEnded = false;
     // Asked between events when set: false stops the frame there (a preview
     // that is leaving need not finish a costly frame).
@@ -40,18 +40,26 @@ struct TimelineState {
 };
 extern TimelineState timeline;
 
+// The window the frames are drawn into; also sizes the capture slots'
+// textures to cover it. Set it with the window, before the first frame.
+void setWindowSize(int width, int height);
+// Width over height of the monitor the window fills.
+void setMonitorAspect(float aspect);
+// The question asked between events (null: none).
+void setFrameContinuation(bool (*continueFrame)());
+
 struct TimelinePlayback;
 struct WorldPlayback;
 
 // Draws every event whose span contains clock. active holds eventCount
 // flags, 1 for the events drawn in the previous call (continuing), and is
-// updated; the effects carry the rest of the show's state in timeline and
-// world.
-void dispatchEvents(int32_t clock, Event* events, uint8_t* active, int eventCount,
-                    TimelinePlayback& timeline, WorldPlayback& world);
+// updated; the effects carry the rest of the show's state in
+// timelinePlayback and worldPlayback. Answers true when an EndShow effect ran.
+bool dispatchEvents(int32_t clock, Event* events, uint8_t* active, int eventCount,
+                    TimelinePlayback& timelinePlayback, WorldPlayback& worldPlayback);
 
-// The pixel projection over the whole window (timeline.windowWidth x
-// windowHeight), y downwards; every event starts from it.
+// The pixel projection over the whole window (setWindowSize), y downwards;
+// every event starts from it.
 void setPixelProjection();
 
 // Computes the frame an active event gets at clock (no GL calls), without

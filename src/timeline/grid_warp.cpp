@@ -145,6 +145,13 @@ void drawTiles(const WarpGrid& g, double ds, double dt, float left, float top, f
 
 }  // namespace
 
+void initGridWarp() {
+    // The capture of an 800 x 600 frame fills s 0 .. 800/1024 and, counted
+    // from the texture's top, t 1 - 600/1024 .. 1.
+    constexpr float captureWidth = 800.0f / 1024, captureHeight = 600.0f / 1024;
+    buildJitterTable(0, 1 - captureHeight, captureWidth, 1);
+}
+
 void buildJitterTable(float a, float b, float c, float d) {
     const double step = 6.103515625e-6;  // 0.1 / 16384, a double
     for (int l = 0; l < warpColumns; ++l) {

@@ -20,7 +20,12 @@ struct JitterTable {
 };
 extern JitterTable jitterTable;
 
-void buildJitterTable(float a, float b, float c, float d);
+// Fills the table for the texture window (s0, t0)-(s1, t1), drawing from
+// the current generator.
+void buildJitterTable(float s0, float t0, float s1, float t1);
+// Start-up: the table for an 800 x 600 frame captured into a 1024 x 1024
+// slot, drawn from the generator's initial state.
+void initGridWarp();
 
 // Fills a grid by distortion mode (0..6; other modes draw nothing) and draws
 // it over the rectangle through the texture window (s0, t0)-(s1, t1).

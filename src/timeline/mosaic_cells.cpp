@@ -47,7 +47,7 @@ void mosaicCellsEffect(const EffectFrame& f, uint8_t* block) {
     glBlendFunc(p.srcFactor, p.dstFactor);
     // The projection matrix is selected: the projection becomes the identity.
     glLoadIdentity();
-    const int bottomRow = timeline.windowHeight - f.bottom;
+    const int bottomRow = f.windowHeight - f.bottom;
     glViewport(f.left, bottomRow, f.right - f.left + 1, f.bottom - f.top);
     glScissor(f.left, bottomRow, f.right - f.left + 1, f.bottom - f.top);
     glEnable(GL_SCISSOR_TEST);

@@ -16,21 +16,21 @@ struct CameraState {
     Vector3 viewDirection;  // written by the particle renderer
 };
 
-struct WorldRenderState {
-    // Added to every camera's eye and target: reset by the dispatcher each
-    // frame, set by the camera-shake effect.
-    float cameraEyeOffset[3] = {};
-    float cameraTargetOffset[3] = {};
+// Added to every camera's eye and target within one frame. The dispatcher
+// makes one zeroed per frame and hands it to every effect in its
+// EffectFrame; the camera-shake effect sets it, later world renders add it.
+struct ShakeOffsets {
+    float eyeOffset[3] = {};
+    float targetOffset[3] = {};
 };
-
-extern WorldRenderState worldRender;
 
 struct World;
 
-// The camera of the World with this id evaluated at time, with the shared
+// The camera of the World with this id evaluated at time, with the shake's
 // eye and target offsets added. Returns false, leaving camera as it is, when
 // the World has no such camera or its eyeX track has no keys.
-bool evaluateWorldCamera(const World& world, int cameraId, float time, CameraState& camera);
+bool evaluateWorldCamera(const World& world, int cameraId, float time, const ShakeOffsets& shake,
+                         CameraState& camera);
 
 // Sets the projection (perspective, near 0.1, far 2000) and modelview
 // (look-at with the rolled up vector) matrices; fills right and down.

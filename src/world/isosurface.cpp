@@ -3,6 +3,7 @@
 
 #include "anim/random.h"
 #include "platform/gl.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,31 @@
 
 IsoState iso;
 uint32_t isoLists[isoListPoolSize] = {};
+
+void initIsosurface() {
+    for (uint32_t& list : isoLists) list = glGenLists(1);
+    iso.lastBuild = int32_t(platformMilliseconds());
+}
+
+void resetIsosurface(int32_t lastBuild) {
+    std::memset(static_cast<void*>(&iso), 0, sizeof iso);
+    iso.lastBuild = lastBuild;
+}
+
+void setIsoLastBuild(int32_t lastBuild) { iso.lastBuild = lastBuild; }
+
+IsoRingMark markIsoRing() {
+    IsoRingMark mark;
+    mark.time = iso.time;
+    std::memcpy(mark.order, isoLists, sizeof mark.order);
+    mark.known = true;
+    return mark;
+}
+
+bool isoRingUnchanged(const IsoRingMark& mark) {
+    return mark.known && iso.time == mark.time &&
+           std::memcmp(mark.order, isoLists, sizeof mark.order) == 0;
+}
 
 namespace {
 

@@ -57,9 +57,27 @@ struct IsoState {
 extern IsoState iso;
 
 // The tunnel's display lists, one per slab, in ring order (oldest slab
-// first); initGraphics names them at start-up.
+// first); initIsosurface names them at start-up.
 constexpr int isoListPoolSize = isoSlabCount;
 extern uint32_t isoLists[isoListPoolSize];
+
+// Start-up on the GL context: names the ring's display lists and starts the
+// slab clock (lastBuild) at the platform's milliseconds.
+void initIsosurface();
+// Clears the tunnel to its state before any preparation, with the last
+// build at lastBuild; the ring keeps its list names.
+void resetIsosurface(int32_t lastBuild);
+void setIsoLastBuild(int32_t lastBuild);
+
+// The ring as it stood when marked: the blob time and the order of its
+// lists. Any slab built since changes one or the other.
+struct IsoRingMark {
+    int32_t time = 0;
+    uint32_t order[isoListPoolSize] = {};
+    bool known = false;  // false until marked
+};
+IsoRingMark markIsoRing();
+bool isoRingUnchanged(const IsoRingMark& mark);
 
 // While deferred, slab builds advance blob time, the slices and the ring
 // but compile no display list; ending the deferral compiles the slabs built

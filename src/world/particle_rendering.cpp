@@ -159,6 +159,11 @@ void releaseParticleBuffers(const ParticleBuffers& buffers) {
     delete[] buffers.depthTree;
 }
 
+void restoreParticleBuffers(const ParticleBuffers& kept) {
+    releaseParticleBuffers(particleBuffers);
+    particleBuffers = kept;
+}
+
 void setupParticleBuffers() {
     const int n = particleBuffers.maxParticleCount;
     particleBuffers.indices = new uint32_t[4 * size_t(n) + 1];

@@ -51,6 +51,9 @@ void setupParticleBuffers();
 // Frees the buffers that buffers points at (a copy of particleBuffers from
 // before a later load replaced them).
 void releaseParticleBuffers(const ParticleBuffers& buffers);
+// Frees the buffers in use and puts kept (a copy from before a later load)
+// back in their place: a load that failed gives its buffers up this way.
+void restoreParticleBuffers(const ParticleBuffers& kept);
 
 struct Particle {
     Vector3 position;          // after the last step, World coordinates

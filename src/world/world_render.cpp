@@ -15,8 +15,6 @@
 #include <cmath>
 #include <cstring>
 
-WorldRenderState worldRender;
-
 // Every attribute group of OpenGL 1.x.
 constexpr GLbitfield allAttributeGroups = 0xFFFFF;
 
@@ -26,15 +24,16 @@ void multRowMajorMatrix(const Matrix4& matrix) {
     glMultMatrixf(columnMajor.m);
 }
 
-bool evaluateWorldCamera(const World& world, int cameraId, float time, CameraState& camera) {
+bool evaluateWorldCamera(const World& world, int cameraId, float time, const ShakeOffsets& shake,
+                         CameraState& camera) {
     const int index = findCameraIndex(world, cameraId);
     if (index < 0) return false;
     const CameraTracks& c = world.cameras[index];
     if (c.eyeX.keyCount == 0) return false;
     camera.up = {0, 1, 0};
     camera.fieldOfView = 45.0f;
-    const float* eyeOffset = worldRender.cameraEyeOffset;
-    const float* targetOffset = worldRender.cameraTargetOffset;
+    const float* eyeOffset = shake.eyeOffset;
+    const float* targetOffset = shake.targetOffset;
     camera.eye = vectorAdd({evaluate(c.eyeX, time), evaluate(c.eyeY, time), evaluate(c.eyeZ, time)},
                            {eyeOffset[0], eyeOffset[1], eyeOffset[2]});
     camera.target =
@@ -202,7 +201,9 @@ void worldRenderEffect(const EffectFrame& frame, uint8_t* params) {
 
     WorldPlayback& playback = *frame.world;
     CameraState camera = playback.lastCamera;
-    if (world.cameraCount > 0 && evaluateWorldCamera(world, p.cameraId, cameraTime, camera) &&
+    const ShakeOffsets noShake;
+    const ShakeOffsets& shake = frame.shake ? *frame.shake : noShake;
+    if (world.cameraCount > 0 && evaluateWorldCamera(world, p.cameraId, cameraTime, shake, camera) &&
         !p.keepCamera)
         playback.lastCamera = camera;
 

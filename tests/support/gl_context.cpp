@@ -2,7 +2,7 @@
 
 #include "platform/gl.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "shell/engine.h"
 #include "texgen/workspace.h"
 #include "timeline/event.h"
 
@@ -16,13 +16,9 @@ void useOffscreenContext(int width, int height) {
         ASSERT_TRUE(platformCreateOffscreenContext(width, height, &error)) << error;
         currentWidth = width;
         currentHeight = height;
-        timeline.windowWidth = width;
-        timeline.windowHeight = height;
-        setInitialGlState();
+        setWindowSize(width, height);
         ASSERT_TRUE(initialiseEngine(&error)) << error;
     }
-    timeline.windowWidth = width;
-    timeline.windowHeight = height;
 }
 
 std::vector<uint8_t> readFramebuffer(int width, int height) {

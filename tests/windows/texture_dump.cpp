@@ -28,7 +28,7 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_local.h"
 #include "shell/app.h"
-#include "shell/shell.h"
+#include "shell/engine.h"
 #include "texgen/texture.h"
 #include "tool/show_session.h"
 

@@ -1,50 +1,25 @@
 // brimlight-tool meshes IMAGE OUTDIR: every object of every Scene as JSON.
 #include "mesh/scene.h"
+#include "tool/json.h"
 #include "tool/output_file.h"
 #include "tool/progress.h"
 #include "tool/tool.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 namespace {
 
+// The object's JSON, built up in text (tool/json.h spells the values).
 struct Json {
     std::string text;
 
     void raw(const char* s) { text += s; }
     void number(long long v) { text += std::to_string(v); }
-    // Reads back as the same single-precision value; JSON has no non-finite
-    // numbers, so those use the spellings most JSON readers accept.
-    void number(float v) {
-        if (std::isnan(v)) return raw("NaN");
-        if (std::isinf(v)) return raw(v > 0 ? "Infinity" : "-Infinity");
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.9g", double(v));
-        text += buffer;
-    }
-    void floats(const float* v, int n) {
-        raw("[");
-        for (int i = 0; i < n; ++i) {
-            if (i) raw(", ");
-            number(v[i]);
-        }
-        raw("]");
-    }
-    void vector(const Vector3& v) {
-        const float f[3] = {v.x, v.y, v.z};
-        floats(f, 3);
-    }
-    void ints(const int32_t* v, int n) {
-        raw("[");
-        for (int i = 0; i < n; ++i) {
-            if (i) raw(", ");
-            number((long long)v[i]);
-        }
-        raw("]");
-    }
+    void floats(const float* v, int n) { text += jsonFloats(v, n); }
+    void vector(const Vector3& v) { text += jsonVector(v); }
+    void ints(const int32_t* v, int n) { text += jsonInts(v, n); }
 };
 
 std::string objectJson(const Scene& scene, const SceneObject& o) {

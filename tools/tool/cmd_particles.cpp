@@ -6,6 +6,7 @@
 #include "format/world_format.h"
 #include "platform/gl.h"
 #include "shell/shell.h"
+#include "tool/json.h"
 #include "tool/progress.h"
 #include "tool/show_session.h"
 #include "tool/tool.h"
@@ -25,28 +26,12 @@ const char* particlesUsage =
     "  plays IMAGE to show time T (seconds) as render does and prints every emitter's\n"
     "  particles as JSON.\n";
 
-// Floats that read back to the same single-precision value; JSON has no NaN.
-std::string number(float v) {
-    if (!std::isfinite(v)) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", double(v));
-    return text;
-}
-
-std::string vector3(Vector3 v) {
-    return "[" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + "]";
-}
+std::string number(float v) { return jsonNumber(v); }
+std::string vector3(Vector3 v) { return jsonVector(v); }
 
 std::string colour(const uint8_t c[4]) {
     return "[" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) +
            ", " + std::to_string(c[3]) + "]";
-}
-
-bool parseNumber(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return *end == 0 && std::isfinite(out);
 }
 
 void printParticle(const Particle& p, const Vector3* trail, bool last) {
@@ -118,7 +103,7 @@ int commandParticles(int argc, char** argv) {
     }
     const int64_t last = std::llround(time * fps);
     Progress progress = startProgress("frames");
-    shell.input.quitRequested = false;
+    clearQuitRequest();
     int64_t played = 0;
     int32_t clock = 0;
     // The particles follow the events, not the pixels: every handler runs as

@@ -99,20 +99,10 @@ int commandPlay(int argc, char** argv) {
     if (args.positional.size() != 1) return usageError("play needs exactly one IMAGE");
     RenderOptions options;
     options.window = true;
-    if (args.has("msaa")) {
-        const std::string text = args.get("msaa");
-        if (text != "0" && text != "2" && text != "4" && text != "8" && text != "16")
-            return usageError("--msaa wants 0, 2, 4, 8 or 16 samples per pixel");
-        options.msaa = std::atoi(text.c_str());
-    }
+    if (!optionSamples(args, options.msaa)) return usageError(samplesRule);
     double from = 0;
-    if (args.has("from")) {
-        const std::string text = args.get("from");
-        char* end = nullptr;
-        from = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end || !std::isfinite(from) || from < 0 || from > 1e6)
-            return usageError("--from wants a number of seconds, 0 or more");
-    }
+    if (!optionNumber(args, "from", from) || from < 0 || from > 1e6)
+        return usageError("--from wants a number of seconds, 0 or more");
     if (args.has("size") && !parseSize(args.get("size"), options.width, options.height))
         return usageError("--size wants WxH, e.g. 1280x720");
     if (args.has("aspect") && !parseAspect(args.get("aspect"), options.monitorAspect))
@@ -132,7 +122,7 @@ int commandPlay(int argc, char** argv) {
         platformDestroyWindow();
         return report(exitBadInput, error);
     }
-    timeline.continueFrame = frameMayContinue;
+    setFrameContinuation(frameMayContinue);
     // A close request while loading ends the preview before it starts.
     if (shell.input.quitRequested) {
         platformDestroyWindow();
@@ -157,8 +147,7 @@ int commandPlay(int argc, char** argv) {
     togglePause(player);
 
     // Keys pressed while the show loaded count once it plays.
-    InputState input = shell.input;
-    shell.input = InputState{};
+    InputState input = takeInput();
     for (;;) {
         if (!runCommands(player, pendingCommands(input)) || input.quitRequested) break;
         watchPlayer(player);

@@ -56,7 +56,7 @@ static bool validFramePattern(const std::string& pattern) {
 }
 
 static std::string framePath(const std::string& pattern, int64_t n) {
-    std::string out;
+    std::string image, out;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%') {
             out += pattern[i];
@@ -97,153 +97,193 @@ static void printBench(const std::vector<double>& ms, const std::vector<int32_t>
                 1000.0 / at(0.5), slowest, slowest + 1, perSecond[slowest]);
 }
 
-int commandRender(int argc, char** argv) {
+namespace {
+
+// What the command line asks for.
+struct RenderRequest {
+    RenderOptions options;
+    double fps = 60;
+    double time = 0, from = 0, to = 0, loadingProgress = 0;
+    bool hasTime = false, hasRange = false, loadingMode = false;
+    bool bench = false, video = false;
+    std::string image, out;
+    std::string timeText, fromText, toText;  // as given, for messages
+    bool single() const { return hasTime || loadingMode; }
+    bool pngRange() const { return !bench && !video && !single(); }
+};
+
+// The frames to play, 0 .. last, and the first of them to write or time.
+struct FramePlan {
+    int64_t first = 0, last = 0;
+    // The loading display's repaints, in loading mode.
+    std::vector<int32_t> loadingClocks;
+    int32_t clock(int64_t k, double fps) const {
+        return loadingClocks.empty() ? frameClock(k, fps) : loadingClocks[size_t(k)];
+    }
+};
+
+// Reads and checks the command line; exitOk, or exitUsage after the message.
+int parseRender(int argc, char** argv, RenderRequest& r) {
     CommandArgs args;
     std::string error;
     if (!parseArgs(argc, argv, {"bench"},
                    {"time", "from", "to", "fps", "size", "aspect", "o", "loading-progress", "msaa"},
-                   args,
-                   &error))
+                   args, &error))
         return usageError(error);
     if (args.positional.size() != 1) return usageError("render needs exactly one IMAGE");
-
-    RenderOptions options;
-    double fps = 60;
-    auto number = [&](const char* name, double& out) {
-        if (!args.has(name)) return true;
-        char* end = nullptr;
-        std::string text = args.get(name);
-        out = std::strtod(text.c_str(), &end);
-        return end && *end == 0 && !text.empty() && std::isfinite(out);
-    };
-    double time = 0, from = 0, to = 0, loadingProgress = 0;
-    if (!number("fps", fps) || fps <= 0 || fps > 1000) return usageError("--fps wants a number above 0 and at most 1000");
-    if (!number("time", time) || !number("from", from) || !number("to", to) ||
-        !number("loading-progress", loadingProgress))
+    r.image = args.positional[0];
+    if (!optionNumber(args, "fps", r.fps) || r.fps <= 0 || r.fps > 1000)
+        return usageError("--fps wants a number above 0 and at most 1000");
+    if (!optionNumber(args, "time", r.time) || !optionNumber(args, "from", r.from) ||
+        !optionNumber(args, "to", r.to) ||
+        !optionNumber(args, "loading-progress", r.loadingProgress))
         return usageError("times are numbers of seconds");
-    if (args.has("size") && !parseSize(args.get("size"), options.width, options.height))
+    if (args.has("size") && !parseSize(args.get("size"), r.options.width, r.options.height))
         return usageError("--size wants WxH, each 16..8192, e.g. 1280x720");
-    if (args.has("aspect") && !parseAspect(args.get("aspect"), options.monitorAspect))
+    if (args.has("aspect") && !parseAspect(args.get("aspect"), r.options.monitorAspect))
         return usageError("--aspect wants W:H, e.g. 16:9");
-    double msaa = 0;
-    if (!number("msaa", msaa) || !(msaa == 0 || msaa == 1 || msaa == 2 || msaa == 4 || msaa == 8 ||
-                                   msaa == 16))
-        return usageError("--msaa wants 0, 2, 4, 8 or 16 samples per pixel");
-    options.msaa = int(msaa);
-    const bool bench = args.has("bench");
-    const bool hasTime = args.has("time"), hasRange = args.has("from") || args.has("to");
-    const bool loadingMode = args.has("loading-progress");
-    if (hasTime && hasRange) return usageError("give --time or --from/--to, not both");
-    if (hasRange && !(args.has("from") && args.has("to"))) return usageError("--from needs --to");
-    if (hasRange && to < from) return usageError("--to is before --from");
-    if (time < 0 || from < 0) return usageError("times start at 0");
-    if (loadingMode && (loadingProgress < 0 || loadingProgress > 1))
+    if (!optionSamples(args, r.options.msaa)) return usageError(samplesRule);
+    r.bench = args.has("bench");
+    r.hasTime = args.has("time");
+    r.hasRange = args.has("from") || args.has("to");
+    r.loadingMode = args.has("loading-progress");
+    r.timeText = args.get("time");
+    r.fromText = args.get("from");
+    r.toText = args.get("to");
+    if (r.hasTime && r.hasRange) return usageError("give --time or --from/--to, not both");
+    if (r.hasRange && !(args.has("from") && args.has("to"))) return usageError("--from needs --to");
+    if (r.hasRange && r.to < r.from) return usageError("--to is before --from");
+    if (r.time < 0 || r.from < 0) return usageError("times start at 0");
+    if (r.loadingMode && (r.loadingProgress < 0 || r.loadingProgress > 1))
         return usageError("--loading-progress is between 0 and 1");
-    const std::string out = args.get("o");
-    if (!bench && out.empty()) return usageError("render needs -o OUT");
-    const bool video = endsWith(out, ".mp4");
-    if (!out.empty() && !video && !endsWith(out, ".png"))
-        return usageError("OUT must end in .png or .mp4: " + out);
-    const bool single = hasTime || loadingMode;
-    if (!bench && !video && !single && !validFramePattern(out))
+    r.out = args.get("o");
+    if (!r.bench && r.out.empty()) return usageError("render needs -o OUT");
+    r.video = endsWith(r.out, ".mp4");
+    if (!r.out.empty() && !r.video && !endsWith(r.out, ".png"))
+        return usageError("OUT must end in .png or .mp4: " + r.out);
+    if (r.pngRange() && !validFramePattern(r.out))
         return usageError("a range of frames needs OUT with one %d, e.g. frame-%05d.png");
+    r.options.loadingShowOnly = r.loadingMode;
+    return exitOk;
+}
 
-    // The folder of OUT exists before the work, not after it.
-    if (!bench) {
-        const std::filesystem::path folder = std::filesystem::path(out).parent_path();
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-        if (ec) return report(exitBadInput, "cannot create " + folder.string() + ": " + ec.message());
-    }
-
-    std::vector<uint8_t> image;
-    if (!loadImageBytes(args.positional[0], image, &error)) return report(exitBadInput, error);
-    options.loadingShowOnly = loadingMode;
-    ShowSession session;
-    if (!openShowSession(session, image, options, &error)) return report(exitBadInput, error);
-
-    // The frames to play and the ones to write: show frame k is at clock
-    // frameClock(k, fps); the loading display's repaints are listed.
-    int64_t first = 0, last = 0;
-    std::vector<int32_t> loadingClocks;
-    if (loadingMode) {
+// Show frame k is at clock frameClock(k, fps); nothing plays after the
+// show ends, so times past it are refused. False with a message.
+bool planFrames(const RenderRequest& r, const ProjectLists& show, FramePlan& plan,
+                std::string* error) {
+    if (r.loadingMode) {
         // The loading display repaints about every 100 ms of loading.
-        int32_t target = int32_t(std::nearbyint(loadingProgress * 1000));
-        for (int32_t t = 0; t < target; t += 10) loadingClocks.push_back(t);
-        loadingClocks.push_back(target);
-        first = last = int64_t(loadingClocks.size()) - 1;
-    } else {
-        // Nothing plays after the show ends: times past it are refused.
-        const double endSeconds = showEndClock(*session.playing) / 100.0;
-        const int64_t endFrame = int64_t(std::floor(endSeconds * fps + 1e-9));
-        char end[64];
-        std::snprintf(end, sizeof end, "the show ends at %.2f s", endSeconds);
-        if (hasTime) {
-            if (time * fps > double(endFrame) + 0.5)
-                return report(exitBadInput, "--time " + args.get("time") + " is past the end: " + end);
-            first = last = std::llround(time * fps);
-        } else if (hasRange) {
-            if (from * fps > double(endFrame) + 1e-9 || to * fps > double(endFrame) + 1 - 1e-9)
-                return report(exitBadInput, "--from " + args.get("from") + " --to " +
-                                                args.get("to") + " reaches past the end: " + end);
-            first = int64_t(std::ceil(from * fps - 1e-9));
-            last = int64_t(std::floor(to * fps + 1e-9));
-            if (last < first)
-                return report(exitBadInput, "no frame lies between --from and --to at this --fps");
-        } else {
-            first = 0;
-            last = endFrame;
-        }
+        const int32_t target = int32_t(std::nearbyint(r.loadingProgress * 1000));
+        for (int32_t t = 0; t < target; t += 10) plan.loadingClocks.push_back(t);
+        plan.loadingClocks.push_back(target);
+        plan.first = plan.last = int64_t(plan.loadingClocks.size()) - 1;
+        return true;
     }
+    const double fps = r.fps;
+    const double endSeconds = showEndClock(show) / 100.0;
+    const int64_t endFrame = int64_t(std::floor(endSeconds * fps + 1e-9));
+    char end[64];
+    std::snprintf(end, sizeof end, "the show ends at %.2f s", endSeconds);
+    if (r.hasTime) {
+        if (r.time * fps > double(endFrame) + 0.5) {
+            *error = "--time " + r.timeText + " is past the end: " + end;
+            return false;
+        }
+        plan.first = plan.last = std::llround(r.time * fps);
+    } else if (r.hasRange) {
+        if (r.from * fps > double(endFrame) + 1e-9 || r.to * fps > double(endFrame) + 1 - 1e-9) {
+            *error = "--from " + r.fromText + " --to " + r.toText + " reaches past the end: " + end;
+            return false;
+        }
+        plan.first = int64_t(std::ceil(r.from * fps - 1e-9));
+        plan.last = int64_t(std::floor(r.to * fps + 1e-9));
+        if (plan.last < plan.first) {
+            *error = "no frame lies between --from and --to at this --fps";
+            return false;
+        }
+    } else {
+        plan.first = 0;
+        plan.last = endFrame;
+    }
+    return true;
+}
 
+// Plays the planned frames and writes (or times) the ones from plan.first.
+int renderFrames(const RenderRequest& r, const FramePlan& plan, ShowSession& session) {
+    std::string error;
+    const int width = r.options.width, height = r.options.height;
     VideoPipe pipe;
-    if (video && !bench &&
-        !openVideoPipe(pipe, out, options.width, options.height, fps, double(first) / fps, &error))
+    if (r.video && !r.bench &&
+        !openVideoPipe(pipe, r.out, width, height, r.fps, double(plan.first) / r.fps, &error))
         return report(exitBadInput, error);
 
     // A range of PNG files is encoded on worker threads, in frame order.
     FrameWriter frames;
-    const bool pngRange = !bench && !video && !single;
-    if (pngRange) openFrameWriter(frames, options.width, options.height, frameWriterThreads());
+    const bool pngRange = r.pngRange();
+    if (pngRange) openFrameWriter(frames, width, height, frameWriterThreads());
 
-    Progress progress = startProgress(bench ? "frames timed" : "frames");
+    Progress progress = startProgress(r.bench ? "frames timed" : "frames");
     std::vector<double> frameMs;
     std::vector<int32_t> benchClocks;
     std::vector<uint8_t> rgba;
-    shell.input.quitRequested = false;
-    const int64_t total = last + 1;
+    clearQuitRequest();
+    const int64_t total = plan.last + 1;
     for (int64_t k = 0; k < total; ++k) {
         auto t0 = std::chrono::steady_clock::now();
-        const int32_t clock = loadingMode ? loadingClocks[size_t(k)] : frameClock(k, fps);
+        const int32_t clock = plan.clock(k, r.fps);
         drawSessionFrame(session, clock);
-        if (bench) {
+        if (r.bench) {
             glFinish();
             frameMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             benchClocks.push_back(clock);
         }
-        if (!bench && k >= first) {
+        if (!r.bench && k >= plan.first) {
             readSessionFrame(session, rgba);
-            if (video) {
+            if (r.video) {
                 if (!writeVideoFrame(pipe, rgba.data(), rgba.size())) {
                     closeVideoPipe(pipe, &error);
                     return report(exitBadInput, error);
                 }
             } else if (pngRange) {
-                if (!queueFrame(frames, framePath(out, k - first), rgba.data(), &error)) {
+                if (!queueFrame(frames, framePath(r.out, k - plan.first), rgba.data(), &error)) {
                     closeFrameWriter(frames, nullptr);
                     return report(exitBadInput, error);
                 }
-            } else if (!writePng(out, options.width, options.height, rgba.data(), &error)) {
+            } else if (!writePng(r.out, width, height, rgba.data(), &error)) {
                 return report(exitBadInput, error);
             }
         }
         updateProgress(progress, k + 1, total, clock / 100.0);
         // The player stops after the frame in which the show ended.
-        if (shell.input.quitRequested && !single) break;
+        if (shell.input.quitRequested && !r.single()) break;
     }
-    if (video && !bench && !closeVideoPipe(pipe, &error)) return report(exitBadInput, error);
+    if (r.video && !r.bench && !closeVideoPipe(pipe, &error)) return report(exitBadInput, error);
     if (pngRange && !closeFrameWriter(frames, &error)) return report(exitBadInput, error);
-    if (bench) printBench(frameMs, benchClocks);
+    if (r.bench) printBench(frameMs, benchClocks);
     return exitOk;
+}
+
+}  // namespace
+
+int commandRender(int argc, char** argv) {
+    RenderRequest r;
+    if (int code = parseRender(argc, argv, r)) return code;
+
+    // The folder of OUT exists before the work, not after it.
+    if (!r.bench) {
+        const std::filesystem::path folder = std::filesystem::path(r.out).parent_path();
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        if (ec) return report(exitBadInput, "cannot create " + folder.string() + ": " + ec.message());
+    }
+
+    std::string error;
+    std::vector<uint8_t> image;
+    if (!loadImageBytes(r.image, image, &error)) return report(exitBadInput, error);
+    ShowSession session;
+    if (!openShowSession(session, image, r.options, &error)) return report(exitBadInput, error);
+    FramePlan plan;
+    if (!planFrames(r, *session.playing, plan, &error)) return report(exitBadInput, error);
+    return renderFrames(r, plan, session);
 }

@@ -3,13 +3,13 @@
 // Prints, as JSON, the camera a world render would compute at camera time T
 // and every object's state after evaluating the clip at time T. Worlds,
 // cameras and clips go by id or, with the image's map of names, by name.
+#include "tool/json.h"
 #include "tool/names.h"
 #include "tool/tool.h"
 #include "world/camera.h"
 #include "world/world.h"
 #include "world/world_playback.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,37 +21,12 @@ static const char* worldUsage =
     "  IDs are numbers, or names where the image's map of names has them\n"
     "  (brimlight-tool world @main --world space --camera orbit --camera-time 0.5 --clip main --time 0)\n";
 
-static bool parseFloat(const std::string& text, float& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    float v = std::strtof(text.c_str(), &end);
-    if (*end || errno || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
-
-// Floats read back to the same single-precision value; JSON has no NaN.
-static std::string number(float v) {
-    if (!std::isfinite(v)) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", double(v));
-    return text;
-}
-
-static std::string vector3(Vector3 v) {
-    return "[" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + "]";
-}
+static std::string number(float v) { return jsonNumber(v); }
+static std::string vector3(Vector3 v) { return jsonVector(v); }
 
 // ' "name": "space",' when the map names it.
 static std::string nameField(const std::string& name) {
-    if (name.empty()) return "";
-    std::string quoted;
-    for (char c : name) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        if (uint8_t(c) >= 0x20) quoted += c;
-    }
-    return " \"name\": \"" + quoted + "\",";
+    return name.empty() ? "" : " \"name\": " + jsonString(name) + ",";
 }
 
 static void printObject(const WorldObject& o, const ObjectMotion& m, bool last) {
@@ -84,11 +59,11 @@ int commandWorld(int argc, char** argv) {
         error = "--camera needs --camera-time and --clip needs --time";
         usageOk = false;
     }
-    if (usageOk && withCamera && !parseFloat(args.get("camera-time"), cameraTime)) {
+    if (usageOk && withCamera && !parseNumber(args.get("camera-time"), cameraTime)) {
         error = "--camera-time takes a number";
         usageOk = false;
     }
-    if (usageOk && withClip && !parseFloat(args.get("time"), clipTime)) {
+    if (usageOk && withClip && !parseNumber(args.get("time"), clipTime)) {
         error = "--time takes a number";
         usageOk = false;
     }
@@ -117,7 +92,7 @@ int commandWorld(int argc, char** argv) {
         if (findCameraIndex(*world, cameraId) < 0)
             return report(exitBadInput, "World " + std::to_string(worldId) + " has no camera " +
                                             std::to_string(cameraId));
-        evaluateWorldCamera(*world, cameraId, cameraTime, camera);
+        evaluateWorldCamera(*world, cameraId, cameraTime, ShakeOffsets{}, camera);
     }
     if (withClip) {
         const int clip = findClipIndex(*world, clipId);

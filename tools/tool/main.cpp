@@ -1,7 +1,7 @@
 // brimlight-tool: inspects, validates and renders Project images.
 #include "format/stream.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "shell/out_of_memory.h"
 #include "tool/tool.h"
 
 #include <cstdio>

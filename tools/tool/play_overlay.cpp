@@ -3,7 +3,6 @@
 #include "music/beat_grid.h"
 #include "platform/font_rasteriser.h"
 #include "platform/gl.h"
-#include "shell/shell.h"
 
 #include <algorithm>
 #include <cstdio>

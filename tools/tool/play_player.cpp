@@ -5,6 +5,8 @@
 #include "platform/audio.h"
 #include "platform/gl.h"
 #include "shell/app.h"
+#include "shell/engine.h"
+#include "shell/loading_display.h"
 #include "shell/shell.h"
 #include "texgen/texture.h"
 #include "timeline/event.h"
@@ -241,7 +243,7 @@ void seekPlayer(Player& p, int32_t target) {
     isoDeferSlabs(false);
     platformFreezeClock(false, 0);
     // An end of show on the way is not the end of this one.
-    shell.input.quitRequested = false;
+    clearQuitRequest();
     p.seekFrames = plan.wholeFrames;
     p.seekSteps = int(plan.steps.size()) - plan.wholeFrames;
 
@@ -285,9 +287,8 @@ bool reloadPlayer(Player& p) {
     const int32_t at = readPlayClock(p.clock);
     if (p.clock.music && !p.clock.paused) audioPause(p.clock.music, true);
 
-    const LoadState before = loadState;
+    const bool displayWasOn = setLoadingDisplay(false);
     const ParticleBuffers buffersBefore = particleBuffers;
-    loadState.loadingDisplayOn = false;
     ProjectLists fresh;
     StreamDiagnostics diag;
     const bool loaded = loadCheckedProject(bytes, fresh, diag);
@@ -296,9 +297,8 @@ bool reloadPlayer(Player& p) {
         // rebuilds the tunnel that the damaged Project prepared over it.
         // Every load makes particle buffers of its own.
         releaseProject(fresh);
-        releaseParticleBuffers(particleBuffers);
-        loadState = before;
-        particleBuffers = buffersBefore;
+        restoreParticleBuffers(buffersBefore);
+        setLoadingDisplay(displayWasOn);
         tell(p, "reload of " + file + " failed, still showing the previous load: " + diag.error);
         seekPlayer(p, at);
         return false;
@@ -379,7 +379,7 @@ void drawPlayerFrame(Player& p, bool present) {
         p.shownClock = clock;
         if (shell.input.quitRequested) {
             // The show's end-of-show event: the preview stops there.
-            shell.input.quitRequested = false;
+            clearQuitRequest();
             pausePlayClock(p.clock, true);
             setPlayClock(p.clock, clock);
             p.message = "end of show";

@@ -14,10 +14,8 @@ struct ShowStateSnapshot {
     Playback playback;
     // The tunnel as its last rebuild left it; a restore skips the rebuild
     // while no slab has been built since.
-    int32_t tunnelTime = 0;
+    IsoRingMark tunnel;
     int32_t tunnelLastBuild = 0;
-    uint32_t tunnelOrder[isoListPoolSize] = {};
-    bool tunnelKnown = false;
 };
 
 // Saves the state of the session's playing show. Call right after loading,

@@ -4,7 +4,10 @@
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/app.h"
+#include "shell/engine.h"
+#include "shell/loading_display.h"
 #include "shell/shell.h"
+#include "shell/window.h"
 #include "texgen/workspace.h"
 #include "timeline/event.h"
 #include "tool/tool.h"
@@ -62,7 +65,7 @@ bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
                          : startOffscreenEngine(options.width, options.height, error,
                                                 options.msaa)))
         return false;
-    timeline.monitorAspect = options.monitorAspect;
+    setMonitorAspect(options.monitorAspect);
 
     EmbeddedImage loading = embeddedLoadingProject();
     const bool imageIsLoadingShow =
@@ -78,12 +81,12 @@ bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
         return true;
     }
     // As in the player: the loading show first, with the loading display off.
-    loadState.loadingDisplayOn = false;
+    setLoadingDisplay(false);
     loadProjectImage(loading.data, loading.size, session.loadingShow);
-    loadState.loadingShow = &session.loadingShow;
-    loadState.loadingDisplayOn = options.window;
+    setLoadingShow(&session.loadingShow);
+    setLoadingDisplay(options.window);
     const bool loaded = loadCheckedProject(image, session.show, diag);
-    loadState.loadingDisplayOn = false;
+    setLoadingDisplay(false);
     if (!loaded) {
         *error = diag.error;
         return false;

@@ -28,6 +28,19 @@ struct CommandArgs {
 bool parseArgs(int argc, char** argv, const std::vector<std::string>& valueless,
                const std::vector<std::string>& valued, CommandArgs& out, std::string* error);
 
+// The one rule for numbers in options: the whole text is a finite decimal
+// number ("2", "0.5", "1e2"). The float form also refuses what a float
+// cannot hold.
+bool parseNumber(const std::string& text, double& out);
+bool parseNumber(const std::string& text, float& out);
+// --name's value into out when it is given; false when it is given and is
+// not a number (out is then left alone).
+bool optionNumber(const CommandArgs& args, const std::string& name, double& out);
+// --msaa into samples when it is given: 0 (off), 2, 4, 8 or 16 samples per
+// pixel, as a whole number; false for anything else.
+bool optionSamples(const CommandArgs& args, int& samples);
+constexpr const char* samplesRule = "--msaa wants 0, 2, 4, 8 or 16 samples per pixel";
+
 // IMAGE: a file, or @main / @loading for the embedded images.
 bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::string* error);
 

@@ -2,12 +2,16 @@
 
 #include "data/embedded.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
-#include "texgen/parallel.h"
+#include "shell/engine.h"
+#include "shell/loading_display.h"
+#include "texgen/load_trace.h"
 #include "texgen/workspace.h"
 #include "timeline/event.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -62,6 +66,37 @@ bool parseArgs(int argc, char** argv, const std::vector<std::string>& valueless,
         }
     }
     return true;
+}
+
+bool parseNumber(const std::string& text, double& out) {
+    if (text.empty() || std::isspace(uint8_t(text[0]))) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (*end != 0 || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool parseNumber(const std::string& text, float& out) {
+    double v = 0;
+    if (!parseNumber(text, v) || !std::isfinite(float(v))) return false;
+    out = float(v);
+    return true;
+}
+
+bool optionNumber(const CommandArgs& args, const std::string& name, double& out) {
+    return !args.has(name) || parseNumber(args.get(name), out);
+}
+
+bool optionSamples(const CommandArgs& args, int& samples) {
+    if (!args.has("msaa")) return true;
+    const std::string text = args.get("msaa");
+    for (const char* allowed : {"0", "2", "4", "8", "16"})
+        if (text == allowed) {
+            samples = std::atoi(allowed);
+            return true;
+        }
+    return false;
 }
 
 bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::string* error) {
@@ -132,9 +167,7 @@ bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::
 
 bool startOffscreenEngine(int width, int height, std::string* error, int samples) {
     if (!platformCreateOffscreenContext(width, height, error, samples)) return false;
-    timeline.windowWidth = width;
-    timeline.windowHeight = height;
-    setInitialGlState();
+    setWindowSize(width, height);
     return initialiseEngine(error);
 }
 

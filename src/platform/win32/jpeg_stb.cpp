@@ -1,7 +1,7 @@
 // JPEG pictures on the Windows build: stb_image decodes (baseline and
-// progressive), the shared triangle filter scales; stb_image_write encodes.
-#include "platform/jpeg_decoder.h"
-#include "platform/picture_scale.h"
+// progressive), the shared front end (platform/jpeg_front.cpp) checks and
+// scales; stb_image_write encodes.
+#include "platform/jpeg_backend.h"
 
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
@@ -19,39 +19,38 @@
 
 namespace {
 
-void setProblem(std::string* problem, const std::string& text) {
-    if (problem) *problem = text;
-}
-
 // The whole picture is decoded (there is no scaled decoding here), so the
 // limit allows for the reduction the host build's decoder does while it
 // decodes (down to an eighth in each direction).
 constexpr size_t maxDecodedPixels = jpegMaxPixels * 4;
 
-JpegStatus decodeFull(const uint8_t* data, size_t length, std::vector<uint8_t>* rgba, int* width,
-                      int* height, std::string* problem) {
-    if (!data || length == 0) {
-        setProblem(problem, "JPEG data is empty");
-        return JpegFailed;
-    }
+}  // namespace
+
+// stb_image decodes whole pictures only: minWidth and minHeight do not
+// reduce it.
+JpegStatus decodeJpegAtLeast(const uint8_t* data, size_t length, int, int,
+                             std::vector<uint8_t>* rgba, int* width, int* height,
+                             std::string* problem) {
     if (length > 0x7FFFFFFF) {
-        setProblem(problem, "JPEG data is too long");
+        setJpegProblem(problem, "JPEG data is too long");
         return JpegFailed;
     }
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(data, int(length), &w, &h, &channels)) {
-        setProblem(problem, std::string("JPEG header cannot be read: ") + stbi_failure_reason());
+        setJpegProblem(problem,
+                       std::string("JPEG header cannot be read: ") + stbi_failure_reason());
         return JpegFailed;
     }
     if (size_t(w) * h > maxDecodedPixels) {
-        setProblem(problem, "JPEG picture is too large (" + std::to_string(w) + " x " +
-                                std::to_string(h) + ")");
+        setJpegProblem(problem, "JPEG picture is too large (" + std::to_string(w) + " x " +
+                                    std::to_string(h) + ")");
         return JpegFailed;
     }
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(data, int(length), &w, &h, &channels, 4), stbi_image_free);
     if (!pixels) {
-        setProblem(problem, std::string("JPEG data cannot be decoded: ") + stbi_failure_reason());
+        setJpegProblem(problem,
+                       std::string("JPEG data cannot be decoded: ") + stbi_failure_reason());
         return JpegFailed;
     }
     rgba->assign(pixels.get(), pixels.get() + size_t(w) * h * 4);
@@ -61,6 +60,8 @@ JpegStatus decodeFull(const uint8_t* data, size_t length, std::vector<uint8_t>* 
     return JpegDecoded;
 }
 
+namespace {
+
 void appendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -68,25 +69,6 @@ void appendBytes(void* context, void* data, int size) {
 }
 
 }  // namespace
-
-JpegStatus decodeJpegScaled(const uint8_t* data, size_t length, int width, int height,
-                            uint8_t* rgba, std::string* problem) {
-    if (width <= 0 || height <= 0) {
-        setProblem(problem, "JPEG target size is empty");
-        return JpegFailed;
-    }
-    std::vector<uint8_t> pixels;
-    int w = 0, h = 0;
-    const JpegStatus status = decodeFull(data, length, &pixels, &w, &h, problem);
-    if (status == JpegFailed) return status;
-    scalePicture(pixels.data(), w, h, rgba, width, height);
-    return status;
-}
-
-JpegStatus decodeJpeg(const uint8_t* data, size_t length, std::vector<uint8_t>* rgba, int* width,
-                      int* height, std::string* problem) {
-    return decodeFull(data, length, rgba, width, height, problem);
-}
 
 std::vector<uint8_t> encodeJpeg(const uint8_t* rgba, int width, int height, int quality,
                                 bool progressive) {

@@ -1,6 +1,6 @@
 // The dialog window on SDL2 and Dear ImGui (its SDL2 and OpenGL2 backends).
 #include "platform/dialog_window.h"
-#include "platform/platform_local.h"
+#include "platform/linux/linux_local.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>

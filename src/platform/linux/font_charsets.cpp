@@ -1,4 +1,4 @@
-#include "platform/font_charsets.h"
+#include "platform/linux/font_charsets.h"
 
 namespace {
 

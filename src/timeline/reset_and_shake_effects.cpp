@@ -39,6 +39,7 @@ void resetParticlesEffect(const EffectFrame& frame, uint8_t* params) {
 }
 
 void cameraShakeEffect(const EffectFrame& frame, uint8_t* params) {
+    if (!frame.shake) return;
     CameraShakeParams p;
     std::memcpy(&p, params, sizeof p);
     const double amplitude =
@@ -53,9 +54,9 @@ void cameraShakeEffect(const EffectFrame& frame, uint8_t* params) {
     shakeKey(next, amplitude, to);
     const float f = float(double(now - base) / period);
     for (int i = 0; i < 3; ++i) {
-        worldRender.cameraEyeOffset[i] =
+        frame.shake->eyeOffset[i] =
             float(offsetScale * p.eyeScale * lerp(from[i], to[i], f));
-        worldRender.cameraTargetOffset[i] =
+        frame.shake->targetOffset[i] =
             float(offsetScale * p.targetScale * lerp(from[3 + i], to[3 + i], f));
     }
 }

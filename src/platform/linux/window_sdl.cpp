@@ -1,7 +1,7 @@
 // Window, on-screen GL context, event pump and message box on SDL2.
 #include "platform/dialog_window.h"
 #include "platform/platform.h"
-#include "platform/platform_local.h"
+#include "platform/linux/linux_local.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,6 +1,6 @@
-// JPEG decoding and encoding on libjpeg-turbo's TurboJPEG interface.
-#include "platform/jpeg_decoder.h"
-#include "platform/picture_scale.h"
+// JPEG decoding and encoding on libjpeg-turbo's TurboJPEG interface (the
+// entry points that check and scale are platform/jpeg_front.cpp).
+#include "platform/jpeg_backend.h"
 
 #include <turbojpeg.h>
 
@@ -20,39 +20,31 @@ struct TjHandle {
     TjHandle& operator=(const TjHandle&) = delete;
 };
 
-void setProblem(std::string* problem, const std::string& text) {
-    if (problem) *problem = text;
-}
+}  // namespace
 
-// Decodes the picture, using the decoder's DCT-domain downscaling when the
-// picture is larger than needed: the smallest scale that still gives at
-// least minWidth x minHeight (or the picture's own size where that is
-// smaller). minWidth 0 decodes at full size.
-JpegStatus decodeAtLeast(const uint8_t* data, size_t length, int minWidth, int minHeight,
-                         std::vector<uint8_t>* rgba, int* width, int* height,
-                         std::string* problem) {
-    if (!data || length == 0) {
-        setProblem(problem, "JPEG data is empty");
-        return JpegFailed;
-    }
+// The decoder reduces in the DCT domain: by the smallest of its scaling
+// factors that still gives the size asked for.
+JpegStatus decodeJpegAtLeast(const uint8_t* data, size_t length, int minWidth, int minHeight,
+                             std::vector<uint8_t>* rgba, int* width, int* height,
+                             std::string* problem) {
     if (length > 0xFFFFFFFFu) {
-        setProblem(problem, "JPEG data is too long");
+        setJpegProblem(problem, "JPEG data is too long");
         return JpegFailed;
     }
     TjHandle tj(tjInitDecompress());
     if (!tj.handle) {
-        setProblem(problem, "JPEG decoder cannot be created");
+        setJpegProblem(problem, "JPEG decoder cannot be created");
         return JpegFailed;
     }
     int w = 0, h = 0, subsampling = 0, colourspace = 0;
     if (tjDecompressHeader3(tj.handle, data, static_cast<unsigned long>(length), &w, &h,
                             &subsampling, &colourspace) != 0) {
-        setProblem(problem, std::string("JPEG header cannot be read: ") +
-                                tjGetErrorStr2(tj.handle));
+        setJpegProblem(problem, std::string("JPEG header cannot be read: ") +
+                                    tjGetErrorStr2(tj.handle));
         return JpegFailed;
     }
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK) {
-        setProblem(problem, "CMYK JPEG pictures are not supported");
+        setJpegProblem(problem, "CMYK JPEG pictures are not supported");
         return JpegFailed;
     }
 
@@ -74,8 +66,8 @@ JpegStatus decodeAtLeast(const uint8_t* data, size_t length, int minWidth, int m
     }
     const int sw = TJSCALED(w, scale), sh = TJSCALED(h, scale);
     if (size_t(sw) * sh > jpegMaxPixels) {
-        setProblem(problem, "JPEG picture is too large (" + std::to_string(w) + " x " +
-                                std::to_string(h) + ")");
+        setJpegProblem(problem, "JPEG picture is too large (" + std::to_string(w) + " x " +
+                                    std::to_string(h) + ")");
         return JpegFailed;
     }
     std::vector<uint8_t> pixels(size_t(sw) * sh * 4);
@@ -86,9 +78,9 @@ JpegStatus decodeAtLeast(const uint8_t* data, size_t length, int minWidth, int m
     JpegStatus status = JpegDecoded;
     if (result != 0) {
         const bool warning = tjGetErrorCode(tj.handle) == TJERR_WARNING;
-        setProblem(problem, std::string(warning ? "JPEG data is damaged: "
-                                                : "JPEG data cannot be decoded: ") +
-                                tjGetErrorStr2(tj.handle));
+        setJpegProblem(problem, std::string(warning ? "JPEG data is damaged: "
+                                                    : "JPEG data cannot be decoded: ") +
+                                    tjGetErrorStr2(tj.handle));
         if (!warning) return JpegFailed;
         status = JpegDamaged;
     }
@@ -96,27 +88,6 @@ JpegStatus decodeAtLeast(const uint8_t* data, size_t length, int minWidth, int m
     *width = sw;
     *height = sh;
     return status;
-}
-
-}  // namespace
-
-JpegStatus decodeJpegScaled(const uint8_t* data, size_t length, int width, int height,
-                            uint8_t* rgba, std::string* problem) {
-    if (width <= 0 || height <= 0) {
-        setProblem(problem, "JPEG target size is empty");
-        return JpegFailed;
-    }
-    std::vector<uint8_t> pixels;
-    int w = 0, h = 0;
-    const JpegStatus status = decodeAtLeast(data, length, width, height, &pixels, &w, &h, problem);
-    if (status == JpegFailed) return status;
-    scalePicture(pixels.data(), w, h, rgba, width, height);
-    return status;
-}
-
-JpegStatus decodeJpeg(const uint8_t* data, size_t length, std::vector<uint8_t>* rgba, int* width,
-                      int* height, std::string* problem) {
-    return decodeAtLeast(data, length, 0, 0, rgba, width, height, problem);
 }
 
 std::vector<uint8_t> encodeJpeg(const uint8_t* rgba, int width, int height, int quality,

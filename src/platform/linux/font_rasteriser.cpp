@@ -3,7 +3,7 @@
 // the named face is missing); faces stay loaded for the rest of the run.
 #include "platform/font_rasteriser.h"
 
-#include "platform/font_charsets.h"
+#include "platform/linux/font_charsets.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

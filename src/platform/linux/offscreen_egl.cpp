@@ -2,7 +2,7 @@
 // or a framebuffer object when the platform offers no pbuffer configs or the
 // frame is multisampled (then resolved into a second one for reading).
 #include "platform/platform.h"
-#include "platform/platform_local.h"
+#include "platform/linux/linux_local.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
