@@ -368,8 +368,8 @@ Song composeSong() {
     const double step = 1.0 / 64.0;
     const double gap = drop2Bar - 0.25;  // the silent beat
     const Level levels[] = {
-        {0, -6.0},                       {8 - step, -6.0},
-        {8, -3.5},                       {dropBar - step, -3.5},
+        {0, -6.3},                       {8 - step, -6.3},
+        {8, -3.8},                       {dropBar - step, -3.8},
         {dropBar, -4.0},
         {breakdownBar - step, -4.0},     {breakdownBar, -4.5},
         {buildBar, -4.5},                {gap - step, -3.0},
