@@ -359,6 +359,44 @@ TEST(SoundtrackMix, TheDropsPumpWithTheKick) {
     }
 }
 
+TEST(SoundtrackMix, TheDropsAreWiderThanTheBreakdown) {
+    // Side over mid energy per section: every drop opens at least 1 dB wider
+    // than the breakdown. The breakdown still folds to mono (left and right
+    // above 150 Hz correlate by 0.3 or more), and the drops are wide without
+    // going out of phase (0.1 to 0.6).
+    const StereoBuffer& m = master();
+    struct Width {
+        double sideOverMidDb, highCorrelation;
+    };
+    auto width = [&](int first, int last) {
+        double mid = 0, side = 0, ll = 0, rr = 0, lr = 0;
+        Svf hl[2], hr[2];
+        for (Svf& f : hl) f.set(150.0, 0.7071);
+        for (Svf& f : hr) f.set(150.0, 0.7071);
+        for (int64_t i = barStart(first); i < barStart(last); ++i) {
+            double l = m.left[size_t(i)], r = m.right[size_t(i)];
+            mid += (l + r) * (l + r);
+            side += (l - r) * (l - r);
+            for (Svf& f : hl) f.process(l), l = f.high;
+            for (Svf& f : hr) f.process(r), r = f.high;
+            ll += l * l;
+            rr += r * r;
+            lr += l * r;
+        }
+        return Width{10.0 * std::log10(side / mid), lr / std::sqrt(ll * rr)};
+    };
+    const Width breakdown = width(breakdownBar, buildBar);
+    EXPECT_GE(breakdown.highCorrelation, 0.3);
+    for (auto [first, last] : {std::pair{dropBar, grooveBar}, std::pair{drop2Bar, bridgeBar},
+                               std::pair{finaleBar, fillBar}}) {
+        const Width drop = width(first, last);
+        EXPECT_GT(drop.sideOverMidDb, breakdown.sideOverMidDb + 1.0)
+            << "bars " << first << "-" << last << " against the breakdown's " << breakdown.sideOverMidDb;
+        EXPECT_GE(drop.highCorrelation, 0.1) << "bars " << first << "-" << last;
+        EXPECT_LE(drop.highCorrelation, 0.6) << "bars " << first << "-" << last;
+    }
+}
+
 TEST(SoundtrackMix, TheLastChordRingsThroughTheEndCardAndEndsWithTheShow) {
     const StereoBuffer& m = master();
     const int64_t hit = barStart(lastHitBar), end = int64_t(showEnd) * sampleRate / 100;

@@ -98,6 +98,7 @@ Band createBand(Song& song) {
     p.resonance = 0.6f;
     p.highpass = 190;
     b.pad = &makeTrack(song, "pad", Supersaw, p, -13.0f, 0.0f, 0.35f, 0.0f, 0.8f);
+    b.pad->width.defaultValue = 1.4f;  // the breakdown narrows it (song.cpp)
     // The last chord: a quick start and a long ring-out.
     p.attack = 0.005f;
     p.decay = 1.2f;
@@ -122,6 +123,7 @@ Band createBand(Song& song) {
     p.envDecay = 0.09f;
     p.highpass = 250;
     b.stab = &makeTrack(song, "stab", Supersaw, p, -13.0f, 0.0f, 0.25f, 0.12f, 0.6f);
+    b.stab->width.defaultValue = 1.4f;
 
     p = Patch{};
     p.voices = 7;
@@ -141,6 +143,9 @@ Band createBand(Song& song) {
     p.vibratoDelay = 0.22f;
     b.lead = &makeTrack(song, "lead", Supersaw, p, -5.5f, 0.0f, 0.28f, 0.2f, 0.5f);
     b.lead->drive = 1.0f;  // rounds the supersaw's peaks, which the limiter would take
+    // The centred saw and pulse keep the lead mid-heavy; more side opens the
+    // drops without touching what a mono speaker plays.
+    b.lead->width.defaultValue = 1.4f;
     p.pulse = 0.0f;
     p.voices = 5;
     p.highpass = 500;
@@ -150,6 +155,7 @@ Band createBand(Song& song) {
     p.keyTrack = 0.0f;
     p.envAmount = 2500;
     b.leadOctave = &makeTrack(song, "lead octave", Supersaw, p, -16.0f, 0.3f, 0.3f, 0.25f, 0.5f);
+    b.leadOctave->width.defaultValue = 1.5f;
 
     p = Patch{};
     p.voices = 2;
@@ -174,6 +180,9 @@ Band createBand(Song& song) {
     p.detune = 6;
     p.tone = 1.6f;
     b.keys = &makeTrack(song, "keys", Keys, p, -8.0f, 0.0f, 0.4f, 0.18f, 0.0f);
+    // Its chorus pair is nearly uncorrelated (more side than mid): at full
+    // width the calm sections would be wider than the drops and hollow in mono.
+    b.keys->width.defaultValue = 0.5f;
     // The counter-line: short, bright FM bells high up.
     p.decay = 0.55f;
     p.release = 0.25f;
@@ -210,6 +219,7 @@ Band createBand(Song& song) {
     p.keyTrack = 0.4f;
     p.highpass = 600;
     b.pluck = &makeTrack(song, "pluck", Supersaw, p, -14.0f, -0.5f, 0.2f, 0.35f, 0.6f);
+    b.pluck->width.defaultValue = 1.4f;
     if (song.tracks.size() != bandSize) std::abort();  // a track added without room
     return b;
 }

@@ -95,6 +95,16 @@ void mixVoices(const Song& song, int64_t from, int64_t to, int soloTrack, Buses&
             }
         }
 
+        if (!track.width.points.empty() || track.width.defaultValue != 1.0f) {
+            track.width.fill(from, n, level.data());
+            for (int i = 0; i < n; ++i) {
+                const float mid = 0.5f * (trackL[size_t(i)] + trackR[size_t(i)]);
+                const float side = 0.5f * (trackL[size_t(i)] - trackR[size_t(i)]) * level[size_t(i)];
+                trackL[size_t(i)] = mid + side;
+                trackR[size_t(i)] = mid - side;
+            }
+        }
+
         track.level.fill(from, n, level.data());
         const float panL = track.pan > 0 ? 1.0f - track.pan : 1.0f;
         const float panR = track.pan < 0 ? 1.0f + track.pan : 1.0f;

@@ -62,6 +62,10 @@ struct Track {
     float duck = 0.0f;  // side-chain depth from the kick, 0..1
     float drive = 0.0f;  // saturation of the track's summed voices, 0 = clean
     Lane level;         // volume automation
+    // Stereo width of the summed voices: the side signal's gain, 0 = mono,
+    // 1 = as played, over 1 wider. The mid, and so the mono fold-down, is
+    // left as it is.
+    Lane width;
     Lane cutoff;        // multiplier on the patch's filter cutoff
     std::vector<Note> notes;  // sorted by start after composing
 };

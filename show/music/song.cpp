@@ -99,6 +99,9 @@ std::vector<MelodyNote> pushed(std::span<const MelodyNote> notes) {
     return out;
 }
 
+// The track's width from the downbeat of bar on (set over a sixteenth).
+void widthFrom(Track& track, int bar, float width) { addRamp(track.width, bar, width, bar + 1, width); }
+
 void leadPhrases(Band& b, int first, int last, int transpose, bool octave) {
     for (int bar = first; bar < last; bar += 8) {
         melody(*b.lead, bar, hook, transpose, 1.0f);
@@ -120,6 +123,8 @@ void intro(Band& b) {
     impactAt(b, introBar, 0.5f);
 
     padChords(*b.pad, 0, 16, 1.0f);
+    widthFrom(*b.pad, 0, 1.0f);  // the drop opens out of it
+    widthFrom(*b.pad, dropBar, 1.4f);
     addRamp(b.pad->cutoff, 0, 0.25f, 8, 0.55f);
     addRamp(b.pad->cutoff, 12, 0.7f, 16, 1.0f);
     arpeggio(*b.arp, 0, 16, 0.9f);
@@ -187,6 +192,11 @@ void breakdownAndBuild(Band& b) {
     addRamp(b.pad->cutoff, 48, 0.55f, 52, 0.9f);
     addRamp(b.pad->cutoff, 54, 0.8f, 56, 0.5f);
     subNotes(*b.subPad, 48, 62, 0.75f);
+    // The pad narrow here, opening a little through the build, so the drop
+    // is the widest the image has been.
+    widthFrom(*b.pad, breakdownBar, 0.5f);
+    addRamp(b.pad->width, buildBar, 0.5f, 63.75, 0.8f);
+    widthFrom(*b.pad, drop2Bar, 1.4f);
     keysChords(*b.keys, 48, 60, 0.3f);
     melody(*b.keys, 48, calm, 0, 0.8f);
     melody(*b.keys, 52, calmRising, 0, 0.85f);
@@ -195,6 +205,8 @@ void breakdownAndBuild(Band& b) {
     // roll and riser, then one silent beat before the drop.
     addRamp(b.pad->cutoff, 56, 0.5f, 64, 1.2f);
     melody(*b.lead, 56, hook, -12, 0.9f);
+    widthFrom(*b.lead, buildBar, 0.8f);
+    widthFrom(*b.lead, drop2Bar, 1.4f);
     melody(*b.lead, 60, answerIntoGap, -12, 1.0f);
     addRamp(b.lead->cutoff, 56, 0.1f, 63.75, 1.0f);
     addRamp(b.lead->level, 56, 0.5f, 63.75, 1.0f);
@@ -250,6 +262,11 @@ void bridgeSection(Band& b) {
     addRamp(b.arp->cutoff, 84, 0.35f, 88, 1.0f);
     subNotes(*b.subPad, 84, 88, 0.7f);
     melody(*b.lead, 84, ascent, 0, 0.9f);
+    // The image closes in for the break and opens again with the finale.
+    widthFrom(*b.pad, bridgeBar, 1.0f);
+    widthFrom(*b.pad, finaleBar, 1.4f);
+    widthFrom(*b.lead, bridgeBar, 1.0f);
+    widthFrom(*b.lead, finaleBar, 1.4f);
     addRamp(b.lead->cutoff, 84, 0.4f, 88, 1.0f);
     snareRoll(b, 84, 88, true);
     addNote(*b.riser, 84, 0, 16 * 4 - 4, 71, 0.9f);
@@ -351,11 +368,11 @@ Song composeSong() {
     const double step = 1.0 / 64.0;
     const double gap = drop2Bar - 0.25;  // the silent beat
     const Level levels[] = {
-        {0, -6.5},                       {8 - step, -6.5},
-        {8, -4.0},                       {dropBar - step, -4.0},
+        {0, -6.3},                       {8 - step, -6.3},
+        {8, -3.8},                       {dropBar - step, -3.8},
         {dropBar, -4.0},
-        {breakdownBar - step, -4.0},     {breakdownBar, -5.5},
-        {buildBar, -5.0},                {gap - step, -3.0},
+        {breakdownBar - step, -4.0},     {breakdownBar, -4.5},
+        {buildBar, -4.5},                {gap - step, -3.0},
         {gap - step / 4, -200.0},        {drop2Bar - step / 4, -200.0},
         {drop2Bar, -3.0},
         {bridgeBar - step, -3.0},        {bridgeBar, -5.0},
