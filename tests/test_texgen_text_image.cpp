@@ -4,6 +4,7 @@
 #include "texgen/operators.h"
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -344,6 +345,26 @@ TEST(JpegImageOp, TruncatedScanDataStillFillsTheTexture) {
     const auto whole = runJpeg(128, full);
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 128 * 16 * 4, whole.begin()));
     EXPECT_EQ(runJpeg(128, cut), out);
+}
+
+// A picture exactly twice the texture is decoded at the decoder's own half
+// scale and copied, not decoded larger and filtered down.
+TEST(JpegImageOp, PictureAtADecoderScaleOfTheTextureIsDecodedAtThatScale) {
+    for (int size : {64, 128}) {
+        SCOPED_TRACE(size);
+        const std::vector<uint8_t> jpeg = encode(gradient(2 * size, 2 * size));
+        tjhandle tj = tjInitDecompress();
+        ASSERT_NE(tj, nullptr);
+        std::vector<uint8_t> half(size_t(size) * size * 4);
+        ASSERT_EQ(tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()),
+                                half.data(), size, 0, size, TJPF_RGBA, 0),
+                  0);
+        tjDestroy(tj);
+        std::vector<uint8_t> out(half.size());
+        ASSERT_EQ(decodeJpegScaled(jpeg.data(), jpeg.size(), size, size, out.data(), nullptr),
+                  JpegDecoded);
+        EXPECT_EQ(out, half);
+    }
 }
 
 TEST(JpegImageOp, HugeDimensionsAreRefusedWithoutDecoding) {
