@@ -263,6 +263,22 @@ TEST(Mp3Info, TrimmingAnUntrimmedDecodeGivesTheEncodedSamples) {
     EXPECT_EQ(whole.end, 1000u);
 }
 
+// MPEG-2 frames have shorter side information (9 bytes mono, 17 stereo):
+// their info frame's encoder numbers are found all the same.
+TEST(Mp3Info, Mpeg2InfoFrameNamesTheEncoderNumbers) {
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        EncoderNumbers numbers;
+        const Bytes mp3 = encodeMp3(11025, 22050, channels, true, &numbers);
+        Mp3Info info;
+        ASSERT_TRUE(readMp3Info(mp3.data(), mp3.size(), &info));
+        EXPECT_EQ(info.sampleRate, 22050);
+        ASSERT_TRUE(info.knownDelay);
+        EXPECT_EQ(info.encoderDelay, numbers.delay);
+        EXPECT_EQ(info.padding, numbers.padding);
+    }
+}
+
 // Cut anywhere inside its info frame, an image reads without going past
 // its end; bytes with no frame are refused.
 TEST(Mp3Info, TruncatedImagesReadInsideTheirBytes) {
