@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -261,6 +263,22 @@ TEST(Mp3Info, TrimmingAnUntrimmedDecodeGivesTheEncodedSamples) {
     EXPECT_EQ(whole.end, 1000u);
 }
 
+// MPEG-2 frames have shorter side information (9 bytes mono, 17 stereo):
+// their info frame's encoder numbers are found all the same.
+TEST(Mp3Info, Mpeg2InfoFrameNamesTheEncoderNumbers) {
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        EncoderNumbers numbers;
+        const Bytes mp3 = encodeMp3(11025, 22050, channels, true, &numbers);
+        Mp3Info info;
+        ASSERT_TRUE(readMp3Info(mp3.data(), mp3.size(), &info));
+        EXPECT_EQ(info.sampleRate, 22050);
+        ASSERT_TRUE(info.knownDelay);
+        EXPECT_EQ(info.encoderDelay, numbers.delay);
+        EXPECT_EQ(info.padding, numbers.padding);
+    }
+}
+
 // Cut anywhere inside its info frame, an image reads without going past
 // its end; bytes with no frame are refused.
 TEST(Mp3Info, TruncatedImagesReadInsideTheirBytes) {
@@ -276,6 +294,68 @@ TEST(Mp3Info, TruncatedImagesReadInsideTheirBytes) {
     const uint8_t none[] = {0, 1, 2, 3, 0xFF, 0xE0, 0, 0};
     Mp3Info info;
     EXPECT_FALSE(readMp3Info(none, sizeof none, &info));
+}
+
+// Hand-made frames: MPEG-1 layer III, 44.1 kHz stereo, no checksum, at
+// bitrate index 9 (128 kbit/s, 417 bytes, 418 padded) or 10 (160 kbit/s, 522).
+Bytes frame(int bitrateIndex, bool padded) {
+    const int bytes = (bitrateIndex == 9 ? 417 : 522) + (padded ? 1 : 0);
+    Bytes f(size_t(bytes), 0);
+    f[0] = 0xFF, f[1] = 0xFB, f[2] = uint8_t(bitrateIndex << 4 | (padded ? 2 : 0));
+    return f;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// An ID3v2.4 tag of `size` bytes after its header; flag 0x10 says a
+// 10-byte footer follows, whose bytes are given (0x20 is the experimental
+// flag, no footer).
+Bytes id3(int flags, int size, const Bytes& footer = {}) {
+    Bytes t = {'I', 'D', '3', 4, 0, uint8_t(flags), 0, 0, 0, uint8_t(size)};
+    t.resize(t.size() + size_t(size), 0);
+    t.insert(t.end(), footer.begin(), footer.end());
+    return t;
+}
+
+// The first frame is found right after the tag, its footer included, and a
+// sync-like pattern inside the footer is not taken for a frame.
+TEST(Mp3Info, FirstFrameFollowsTheTagAndItsFooter) {
+    const Bytes strayFooter = {0xFF, 0xFB, 0x90, 0x00, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        Bytes tag;
+    } cases[] = {
+        {"no flags", id3(0, 5)},
+        {"experimental flag, no footer", id3(0x20, 5)},
+        {"footer", id3(0x10, 5, {'3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, 5})},
+        {"footer holding a frame sync", id3(0x10, 5, strayFooter)},
+    };
+    for (const Case& c : cases) {
+        const Bytes mp3 = concat({c.tag, frame(9, false), frame(9, false)});
+        Mp3Info info;
+        ASSERT_TRUE(readMp3Info(mp3.data(), mp3.size(), &info)) << c.name;
+        EXPECT_EQ(info.firstFrame, c.tag.size()) << c.name;
+    }
+}
+
+// A padded info frame is one byte longer: the audio starts after that byte,
+// with the next frame's own bitrate.
+TEST(Mp3Info, PaddedInfoFrameEndsOneByteLater) {
+    for (bool padded : {false, true}) {
+        Bytes info = frame(9, padded);
+        std::memcpy(&info[4 + 32], "Info", 4);  // after the empty stereo side information
+        const Bytes mp3 = concat({info, frame(10, false), frame(10, false)});
+        Mp3Info got;
+        ASSERT_TRUE(readMp3Info(mp3.data(), mp3.size(), &got));
+        EXPECT_TRUE(got.infoFrame);
+        EXPECT_EQ(got.audioStart, info.size()) << padded;
+        EXPECT_EQ(got.bitrate, 160000) << padded;
+        EXPECT_EQ(got.frameBytes, 522) << padded;
+    }
 }
 
 std::atomic<int64_t> fakeNanoseconds{0};

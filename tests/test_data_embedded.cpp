@@ -6,6 +6,7 @@
 // repeated runs and any LP_NUM_THREADS, and the textures are those of one
 // texture thread, so the checksums are exact. `make references` writes them
 // again after a change that is meant to move them.
+#include "data/embedded.h"
 #include "support/run_command.h"
 #include "support/temp_path.h"
 
@@ -132,6 +133,16 @@ Checksums renderedFrames(const std::string& arguments, const fs::path& dir) {
 }
 
 }  // namespace
+
+// The window's icon is built in whole (a short one would be left out and
+// the window would go without), and it is not blank.
+TEST(EmbeddedIcon, IsWholeAndNotBlank) {
+    const EmbeddedImage icon = embeddedIcon();
+    ASSERT_EQ(icon.size, size_t(embeddedIconSize) * embeddedIconSize * 4);
+    int opaque = 0;
+    for (size_t i = 3; i < icon.size; i += 4) opaque += icon.data[i] == 255;
+    EXPECT_GT(opaque, embeddedIconSize * embeddedIconSize / 4);
+}
 
 // The whole main show at two frames a second: every effect type and every
 // World is on screen in some of these frames.

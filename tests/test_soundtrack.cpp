@@ -604,6 +604,31 @@ TEST(Mp3Encoder, TaggedDeterministicAndDecodesToTheInputLength) {
     EXPECT_EQ(stored, mp3.size());
 }
 
+// The length after the MP3 bytes is read whole (all four bytes) and never
+// reaches into itself or past the image.
+TEST(EmbeddedSoundtrack, StoredLengthIsClampedToTheBytesBeforeIt) {
+    struct Case {
+        size_t mp3Bytes;
+        uint32_t stored;
+        size_t expected;
+    } cases[] = {
+        {20, 20, 20},                     // as the build writes it
+        {20, 12, 12},                     // shorter than the bytes: taken as said
+        {20, 21, 20},                     // one past the bytes: clamped to them
+        {20, 0x01000010, 20},             // top byte set: past the bytes, not 16
+        {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image(c.mp3Bytes, 0xAB);
+        for (int i = 0; i < 4; ++i) image.push_back(uint8_t(c.stored >> (8 * i)));
+        const EmbeddedImage e = soundtrackBeforeLength(image.data(), image.size());
+        EXPECT_EQ(e.data, image.data());
+        EXPECT_EQ(e.size, c.expected) << c.mp3Bytes << " bytes, stored " << c.stored;
+    }
+    const uint8_t three[3] = {3, 0, 0};
+    EXPECT_EQ(soundtrackBeforeLength(three, 3).size, 0u);
+}
+
 TEST(EmbeddedSoundtrack, IsTheRenderedTrackByteForByte) {
     EmbeddedImage e = embeddedSoundtrack();
     ASSERT_GT(e.size, 1000000u);

@@ -1,9 +1,11 @@
 // Text and JpegImage operators, the font rasteriser and the JPEG decoder.
 #include "platform/font_rasteriser.h"
 #include "platform/jpeg_decoder.h"
+#include "platform/picture_scale.h"
 #include "texgen/operators.h"
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -344,6 +346,37 @@ TEST(JpegImageOp, TruncatedScanDataStillFillsTheTexture) {
     const auto whole = runJpeg(128, full);
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 128 * 16 * 4, whole.begin()));
     EXPECT_EQ(runJpeg(128, cut), out);
+}
+
+// A picture the decoder can shrink is decoded at the smallest of its own
+// scales that still covers the target, then filtered: exactly twice the
+// target is the half scale copied, not a larger scale filtered down; a tall
+// picture into a tall target keeps the scale its height needs.
+TEST(JpegImageOp, PictureIsDecodedAtTheSmallestScaleCoveringTheTarget) {
+    struct Case {
+        int width, height, targetWidth, targetHeight;
+    } cases[] = {{128, 128, 64, 64}, {256, 256, 128, 128}, {256, 1024, 64, 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.targetWidth
+                                        << "x" << c.targetHeight);
+        const std::vector<uint8_t> jpeg = encode(gradient(c.width, c.height));
+        // Every case is covered by the half scale and by no smaller one.
+        const int hw = c.width / 2, hh = c.height / 2;
+        tjhandle tj = tjInitDecompress();
+        ASSERT_NE(tj, nullptr);
+        std::vector<uint8_t> half(size_t(hw) * hh * 4);
+        ASSERT_EQ(tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()),
+                                half.data(), hw, 0, hh, TJPF_RGBA, 0),
+                  0);
+        tjDestroy(tj);
+        std::vector<uint8_t> expected(size_t(c.targetWidth) * c.targetHeight * 4);
+        scalePicture(half.data(), hw, hh, expected.data(), c.targetWidth, c.targetHeight);
+        std::vector<uint8_t> out(expected.size());
+        ASSERT_EQ(decodeJpegScaled(jpeg.data(), jpeg.size(), c.targetWidth, c.targetHeight,
+                                   out.data(), nullptr),
+                  JpegDecoded);
+        EXPECT_EQ(out, expected);
+    }
 }
 
 TEST(JpegImageOp, HugeDimensionsAreRefusedWithoutDecoding) {

@@ -18,14 +18,17 @@ EmbeddedImage embeddedLoadingProject() {
     return {brimLoadingProject, size_t(brimLoadingProjectEnd - brimLoadingProject)};
 }
 
-EmbeddedImage embeddedSoundtrack() {
-    size_t total = size_t(brimSoundtrackEnd - brimSoundtrack);
-    if (total < 4) return {brimSoundtrack, 0};
+EmbeddedImage soundtrackBeforeLength(const uint8_t* image, size_t total) {
+    if (total < 4) return {image, 0};
     uint8_t tail[4];
-    std::memcpy(tail, brimSoundtrack + (total - 4), 4);
+    std::memcpy(tail, image + (total - 4), 4);
     size_t length = tail[0] | tail[1] << 8 | tail[2] << 16 | size_t(tail[3]) << 24;
     if (length > total - 4) length = total - 4;
-    return {brimSoundtrack, length};
+    return {image, length};
+}
+
+EmbeddedImage embeddedSoundtrack() {
+    return soundtrackBeforeLength(brimSoundtrack, size_t(brimSoundtrackEnd - brimSoundtrack));
 }
 
 EmbeddedImage embeddedIcon() {
