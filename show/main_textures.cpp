@@ -32,9 +32,14 @@ const std::vector<Sheet>& sheets() {
           "ARE YOU READY?"}},
         {"facts",
          {.font = FontImpact, .height = headlineHeight, .spacing = 1},
-         {"BIG SCREEN", "LOUD SOUND", "FAST NETWORK", "SLEEPING HALL", "ENTRY 15 EURO",
-          "ALL PLATFORMS"},
+         {"22 - 24 AUGUST", "BIG SCREEN", "LOUD SOUND", "FAST NETWORK", "SLEEPING HALL",
+          "ENTRY 15 EURO", "ALL PLATFORMS"},
          1024},
+        // Under some of the facts.
+        {"factNote",
+         {.font = FontTahoma, .height = smallHeight, .bold = true},
+         {"2008 - HALL OF TIDES, VELLMARK", Party::booking, Party::door, Party::remoteEntries,
+          Party::entriesClose}},
         {"greets",
          {.font = FontVerdana, .height = lineHeight, .bold = true},
          {"GREETINGS TO", "ASTERION - BLUE MORPHO", "CALYX - DUNEWALKERS",
@@ -47,7 +52,7 @@ const std::vector<Sheet>& sheets() {
         // How to reach the party: beside the poster, and on the end card.
         {"contact",
          {.font = FontVerdana, .height = smallHeight, .bold = true},
-         {"REGISTER ONLINE", Party::web, Party::mail, "PAY 15 EURO AT THE DOOR", "BOOK BY 1 AUGUST"},
+         {Party::booking, Party::web, Party::mail, Party::door, Party::remoteEntries},
          1024},
         {"contactHead", {.font = FontImpact, .height = headlineHeight, .spacing = 1}, {"HOW TO JOIN"}, 1024},
     };
@@ -148,11 +153,11 @@ void planetMaterials(ShowBuilder& show) {
 void cityMaterials(ShowBuilder& show) {
     show.recipe("city", 256)
         // Windows: a lattice of squares, each lit or dark at random.
-        .sinePlasma(0, 8, 16)
+        .sinePlasma(0, 4, 8)
         .contrast(0, 255)
         .contrast(0, 255)
         .noise(1, 4, 57)
-        .pixelate(1, 8, 16)
+        .pixelate(1, 4, 8)
         .contrast(1, 255)
         .copyLayer(0, 1, multiplyRGB)
         .colourMap(0, rgba(40, 42, 66), rgba(255, 225, 140))
@@ -261,6 +266,15 @@ void finaleSurfaces(ShowBuilder& show) {
         .colourMap(6, rgba(0, 0, 0), rgba(20, 90, 110))
         .mixLayer(5, 6, 70, replaceRGB)
         .exportAs(5, "galaxy/nebula")
+        // The same sky warmer, rose and amber, for the breakdown.
+        .noiseOctaves(6, 1, 6, 130, 71)
+        .contrast(6, 0, subtractRGB)
+        .copyLayer(6, 6, addRGB)
+        .colourMap(6, rgba(12, 4, 14), rgba(150, 50, 95))
+        .noiseOctaves(1, 2, 6, 120, 72)
+        .colourMap(1, rgba(0, 0, 0), rgba(110, 70, 20))
+        .mixLayer(6, 1, 60, replaceRGB)
+        .exportAs(6, "galaxy/rose")
         // A glow behind the storm: deep magenta in the middle, black out.
         .radialGradient(7, 255)
         .colourMap(7, rgba(0, 0, 0), rgba(70, 16, 64))

@@ -115,6 +115,36 @@ void barPulses(ShowBuilder& show, int firstBar, int count, Where where = Where::
     }
 }
 
+// The drums on the picture: a short glowing streak on every beat of
+// [from, to), stronger on the snare (beats 1 and 3 of a bar).
+void beatPulses(ShowBuilder& show, Time from, Time to, int kick = 70, int snare = 105,
+                Where where = Where::current()) {
+    for (Time t = from; t < to; t += beatHundredths) {
+        const bool onSnare = ((t - bar(0)) / beatHundredths) % 2 == 1;
+        Feedback z;
+        z.from = rgba(255, 255, 255, onSnare ? snare : kick);
+        z.to = rgba(255, 255, 255, 0);
+        z.blend = glowAdd;
+        z.slot = 2;
+        z.count = 5;
+        z.amount = onSnare ? 20 : 12;
+        show.zoomBlur(lasting(t, 24), z, where);
+    }
+}
+
+// Black over the bars above and below the band, for a picture that grows
+// past it.
+void maskBars(ShowBuilder& show, Span s, Where where = Where::current()) {
+    Quad q;
+    q.from = q.to = rgba(0, 0, 0);
+    q.blend = opaque;
+    q.track = Layer::backdrop + 1;
+    q.rect = {-60, -60, 860, bandTop - 1};
+    show.flat(s, q, where);
+    q.rect = {-60, bandBottom + 1, 860, 660};
+    show.flat(s, q, where);
+}
+
 // A backdrop picture under a World, for the stretch it plays.
 void backdrop(ShowBuilder& show, Span s, const std::string& texture, Where where = Where::current()) {
     Quad q;
@@ -148,6 +178,7 @@ void intro(ShowBuilder& show) {
     harbour.blend = opaque;
     harbour.track = Layer::backdrop;
     show.image(bars(3, 2), "wide/harbour", harbour);
+    maskBars(show, bars(3, 2));
     show.fadeIn(lasting(bar(3), 40));
     show.fadeOut(lasting(bar(5) - 30, 30));
     line(show, bars(3, 2), "intro/1", 440);
@@ -207,6 +238,7 @@ void firstDrop(ShowBuilder& show) {
     backdrop(show, bars(16, 8), "city/dusk");
     show.play(bars(16, 4), "city", cam(0, {0, 1}, {0, 0.5f}));
     drop(show, bar(16));
+    beatPulses(show, at(16, 2), bar(32));
     line(show, bars(17, 3), "info/0", 150);
     show.play(bars(20, 4), "city", cam(1, {0, 1}, {0.5f, 1}));
     warpIn(show, bar(20), 0);
@@ -233,15 +265,23 @@ void firstDrop(ShowBuilder& show) {
     show.zoomBlur(beats(31, 3, 1), out);
 }
 
-// The competitions: a picture behind the turning trophy, one line each.
+// The competitions: a picture behind each competition's own piece in the
+// trophy room (camera k looks at piece k), one line each.
 void competitions(ShowBuilder& show) {
-    // Heading over the plasma.
+    // Heading over the plasma, the cup below it.
     Waves wv;
     wv.speed = 1.5f;
     wv.track = Layer::backdrop;
     wv.blend = opaque;
     show.waveGrid(bars(32, 2), "plasma", wv);
-    show.play(bars(32, 16), "trophies", cam(0, {0, 1}, {0, 1}));
+    // The room's clip runs over the whole block, so its pieces keep turning
+    // and the music's piece throbs on the beat.
+    auto station = [&](int k, Span s) {
+        const float a = float(s.from - bar(32)) / float(16 * barHundredths);
+        const float b = float(s.to - bar(32)) / float(16 * barHundredths);
+        show.play(s, "trophies", cam(k, {0, 1}, {a, b}));
+    };
+    station(0, bars(32, 2));
     line(show, bars(32, 2), "compo/0", 140);
     line(show, bars(32, 2), "compoNote/0", 460);
 
@@ -249,10 +289,11 @@ void competitions(ShowBuilder& show) {
                               "pic/warped",      "pic/cells",    "pic/negative"};
     for (int k = 0; k < 7; ++k) {
         const int first = 34 + 2 * k;
-        // The picture behind, darkening so the cup stands out.
+        station(k + 1, bars(first, 2));
+        // The picture behind, darkening so the piece stands out.
         Quad q;
-        q.from = rgba(220, 220, 220);
-        q.to = rgba(120, 120, 120);
+        q.from = rgba(200, 200, 200);
+        q.to = rgba(110, 110, 110);
         q.blend = opaque;
         q.track = Layer::backdrop;
         show.image(bars(first, 2), pictures[k], q);
@@ -265,7 +306,7 @@ void competitions(ShowBuilder& show) {
             w.track = Layer::backdrop + 1;
             show.waveGrid(bars(first, 2), "pic/warped", w);
         }
-        // Every other picture comes in warped, the others on a streak; pixel
+        // Every other piece comes in warped, the others on a streak; pixel
         // graphics breaks into cells (below).
         if (k % 2 == 0)
             warpIn(show, bar(first), k);
@@ -275,7 +316,7 @@ void competitions(ShowBuilder& show) {
         line(show, bars(first, 2), "compoNote/" + std::to_string(k + 1), 465,
              rgba(255, 235, 170));
     }
-    // Pixel graphics: the picture and the cup break into cells, which
+    // Pixel graphics: the picture and the piece break into cells, which
     // drift and shrink back to the picture.
     show.clearDepth(bars(44, 1), Layer::effect - 2);
     Mosaic m;
@@ -301,8 +342,9 @@ void competitions(ShowBuilder& show) {
 // Breakdown: the galaxy of nested orreries, drifting; the call to bring;
 // then the poster and how to join beside it.
 void breakdown(ShowBuilder& show) {
-    backdrop(show, bars(48, 8), "galaxy/nebula");
-    show.play(bars(48, 8), "galaxy", cam(0, {0, 1}, {0, 1}));
+    backdrop(show, bars(48, 8), "galaxy/rose");
+    show.play(bars(48, 4), "galaxy", cam(0, {0, 1}, {0, 0.5f}));
+    show.play(bars(52, 4), "galaxy", cam(2, {0, 1}, {0.5f, 1}));
     show.fadeIn(bars(48, 1));
     line(show, bars(48, 2), "call/0", 440);
     line(show, bars(50, 2), "call/1", 440);
@@ -328,7 +370,7 @@ void breakdown(ShowBuilder& show) {
 
 // The blob tunnel (every tunnel event of a Project builds the one shared
 // tunnel).
-void tunnel(ShowBuilder& show, Span s) {
+void tunnel(ShowBuilder& show, Span s, float fieldOfView = 75) {
     // Behind the walls the band is the fog's colour, as the tube's far end
     // is: nothing behind the tunnel can show as black.
     const Rgba fog = rgba(40, 90, 130);
@@ -337,7 +379,7 @@ void tunnel(ShowBuilder& show, Span s) {
     t.texture = "tunnel";
     t.fog = fog;
     t.wireframe = true;
-    t.fieldOfView = 75;
+    t.fieldOfView = fieldOfView;
     t.slabRate = 30;
     // One blob-time unit per slab, so the eye rides inside the tube it sees.
     t.slabStep = 1;
@@ -348,7 +390,9 @@ void tunnel(ShowBuilder& show, Span s) {
 // stops on the question.
 void build(ShowBuilder& show) {
     const Time silentBeat = at(63, 3);
-    tunnel(show, between(bar(56), silentBeat));
+    // Two shots of the ride: the second wider, as the roll speeds up.
+    tunnel(show, between(bar(56), bar(60)));
+    tunnel(show, between(bar(60), silentBeat), 100);
     show.fadeIn(bars(56, 1));
     line(show, bars(56, 2), "call/2", 150);
     line(show, bars(58, 2), "call/3", 150);
@@ -379,19 +423,19 @@ void build(ShowBuilder& show) {
     show.textCard(between(silentBeat, bar(64)), "call/4", held);
 }
 
-// Second drop: the particle storm, its facts; the varied hook breaks it
-// into cells; the court from below.
+// Second drop: the particle storm, a new camera every four bars, the
+// swirl bursting and the ball throbbing on every beat; its facts; the
+// varied hook breaks it into cells; the court from below.
 void secondDrop(ShowBuilder& show) {
     show.resetParticles(lasting(bar(64) - 4, 4), "storm");
     backdrop(show, bars(64, 12), "storm/glow");
-    show.play(bars(64, 8), "storm", cam(0, {0, 1}, {0, 0.5f}));
+    show.play(bars(64, 4), "storm", cam(0, {0, 0.5f}, {0, 0.25f}));
     drop(show, bar(64));
-    barPulses(show, 65, 7);
-    line(show, bars(65, 2), "facts/0", 150);
-    line(show, bars(67, 2), "facts/1", 150);
-    line(show, bars(69, 2), "facts/2", 150);
+    beatPulses(show, at(64, 2), bar(80));
+    show.play(bars(68, 4), "storm", cam(2, {0, 1}, {0.25f, 0.5f}));
+    warpIn(show, bar(68), 4);
 
-    show.play(bars(72, 4), "storm", cam(1, {0, 1}, {0.5f, 1}));
+    show.play(bars(72, 4), "storm", cam(1, {0, 1}, {0.5f, 0.75f}));
     show.clearDepth(beats(72, 0, 2), Layer::effect - 2);
     Mosaic m;
     m.cells = 160;
@@ -405,15 +449,23 @@ void secondDrop(ShowBuilder& show) {
     k.amplitude = {0.8f, 0};
     k.period = 4;
     show.shake(lasting(bar(72), 2 * barHundredths), k);
-    barPulses(show, 73, 3);
-    line(show, bars(72, 2), "facts/3", 150);
-    line(show, bars(74, 2), "facts/4", 150);
 
     show.resetParticles(lasting(bar(76) - 4, 4), "court");
     backdrop(show, bars(76, 4), courtNight);
     show.play(bars(76, 4), "court", cam(2, {0, 1}, {0, 1}));
     warpIn(show, bar(76), 3);
-    line(show, bars(76, 3), "facts/5", 150);
+
+    // The facts, two bars each; the dates and the entry rules with a note
+    // under them.
+    for (int f = 0; f < 7; ++f) {
+        const Span s = bars(65 + 2 * f, 2);
+        line(show, s, "facts/" + std::to_string(f), 150);
+    }
+    line(show, bars(65, 2), "factNote/0", 205, rgba(255, 235, 170));
+    line(show, bars(75, 2), "factNote/1", 205, rgba(255, 235, 170));
+    line(show, bars(75, 2), "factNote/2", 240, rgba(255, 235, 170));
+    line(show, bars(77, 2), "factNote/3", 205, rgba(255, 235, 170));
+    line(show, bars(77, 2), "factNote/4", 240, rgba(255, 235, 170));
     show.fadeOut(beats(79, 2, 2));
 }
 
@@ -423,6 +475,7 @@ void bridge(ShowBuilder& show) {
     backdrop(show, bars(80, 4), "city/dusk");
     show.play(bars(80, 4), "city", cam(3, {0, 1}, {0, 1}));
     show.fadeIn(beats(80, 0, 2));
+    beatPulses(show, beats(80, 0, 2).to, bar(88), 40, 60);
     line(show, bars(80, 2), "greets/0", 140);
     line(show, bars(82, 2), "greets/1", 420, white, -40);
     backdrop(show, bars(84, 4), "galaxy/nebula");
@@ -446,10 +499,12 @@ void finale(ShowBuilder& show) {
     show.resetParticles(lasting(bar(88) - 4, 4), "finale");
     show.play(bars(88, 4), "finale", cam(0, {0, 1}, {0, 0.3f}));
     drop(show, bar(88), 80);  // the sunrise is bright already
-    barPulses(show, 89, 3);
+    beatPulses(show, at(88, 2), bar(102), 40, 60);  // on a bright picture
     show.play(bars(92, 4), "finale", cam(1, {0, 1}, {0.3f, 0.6f}));
     warpIn(show, bar(92), 2);
-    for (int k = 0; k < 4; ++k)
+    // The first greeting waits for the flash to clear.
+    line(show, between(at(88, 1), bar(90)), "greets/4", 430, white, -40);
+    for (int k = 1; k < 4; ++k)
         line(show, bars(88 + 2 * k, 2), "greets/" + std::to_string(k + 4), 430, white, -40);
 
     show.play(bars(96, 6), "finale", cam(2, {0, 1}, {0.6f, 1}));
@@ -489,14 +544,16 @@ void endCard(ShowBuilder& show) {
     in.count = 8;
     in.amount = 26;
     show.zoomBlur(lasting(bar(102), 80), in);
-    title(show, between(bar(102), bar(showEndBar)), 520, 560, 318);
-    line(show, between(bar(102), bar(showEndBar)), "credits/6", 404);
+    beatPulses(show, at(102, 2), bar(103), 50, 80);
+    title(show, between(bar(102), bar(showEndBar)), 520, 560, 300);
+    line(show, between(bar(102), bar(showEndBar)), "info/0", 378, rgba(255, 225, 140));
+    line(show, between(bar(102), bar(showEndBar)), "credits/6", 416);
     Card web;
-    web.rect = rectAround(canvasCentreX, 452, lineQuad, lineQuad);
+    web.rect = rectAround(canvasCentreX, 460, contactQuad * 3 / 2, contactQuad * 3 / 2);
     web.fadeIn = 25;
     web.fadeOut = 35;
     show.textCard(between(bar(102), bar(showEndBar)), "contact/1", web);
-    web.rect = rectAround(canvasCentreX, 490, lineQuad, lineQuad);
+    web.rect = rectAround(canvasCentreX, 494, contactQuad * 3 / 2, contactQuad * 3 / 2);
     show.textCard(between(bar(102), bar(showEndBar)), "contact/2", web);
     warpIn(show, bar(fillBar), 6, barHundredths);
     show.flash(bar(lastHitBar), 40);
