@@ -36,8 +36,9 @@ void buildLoadingShow(ShowBuilder& show) {
     textQuad("title", "loading/title");
     textQuad("label", "loading/label");
 
-    // The picture far behind everything.
-    show.scene("backdrop").grid(1, 1).texture("loading/backdrop").rotate({1, 0, 0}, 90);
+    // The picture far behind everything, added onto the band's blue so its
+    // faded edges meet it without a seam.
+    show.scene("backdrop").grid(1, 1).texture("loading/backdrop").blend(meshGlow).rotate({1, 0, 0}, 90);
 
     // The bar: a fill whose left end is the Scene's origin, so scaling it
     // along x fills it from the left, inside a wire frame.
@@ -85,5 +86,12 @@ void buildLoadingShow(ShowBuilder& show) {
     w.scene("bar frame").at(0, -1.75f, 0);
     w.scene("label").at(0, -2.45f, 0).scale(3.4f);
 
+    // The band in deep blue under the World, so the loading show sits in
+    // the same 16:9 band as the main show, not on the whole black screen.
+    Quad ground;
+    ground.from = ground.to = rgba(6, 9, 26);
+    ground.blend = opaque;
+    ground.track = Layer::backdrop;
+    show.flat(between(0, 1001), ground);
     show.render(between(0, 1001), "loading", {.clip = "load"});
 }
