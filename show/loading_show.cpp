@@ -39,6 +39,9 @@ void buildLoadingShow(ShowBuilder& show) {
     // The picture far behind everything, added onto the band's blue so its
     // faded edges meet it without a seam.
     show.scene("backdrop").grid(1, 1).texture("loading/backdrop").blend(meshGlow).rotate({1, 0, 0}, 90);
+    // Deep blue behind it all, filling the view: the loading show sits in
+    // the same 16:9 band as the main show, not on the whole black screen.
+    show.scene("sky").grid(1, 1).colour(rgba(6, 9, 26)).rotate({1, 0, 0}, 90);
 
     // The bar: a fill whose left end is the Scene's origin, so scaling it
     // along x fills it from the left, inside a wire frame.
@@ -60,6 +63,7 @@ void buildLoadingShow(ShowBuilder& show) {
         .eye(pathOf({{0, {1.2f, 0.9f, 10}}, {0.5f, {-0.4f, 0.4f, 8}}, {1, {0, 0.1f, 6.8f}}}))
         .target(pathOf({{0, {0, 0.2f, 0}}, {1, {0, -0.1f, 0}}}));
 
+    w.scene("sky").at(0, 0, -30).scale(200);
     w.scene("backdrop").at(0, 0, -16).scale(26);
 
     EmitterRecord stars;
@@ -86,12 +90,5 @@ void buildLoadingShow(ShowBuilder& show) {
     w.scene("bar frame").at(0, -1.75f, 0);
     w.scene("label").at(0, -2.45f, 0).scale(3.4f);
 
-    // The band in deep blue under the World, so the loading show sits in
-    // the same 16:9 band as the main show, not on the whole black screen.
-    Quad ground;
-    ground.from = ground.to = rgba(6, 9, 26);
-    ground.blend = opaque;
-    ground.track = Layer::backdrop;
-    show.flat(between(0, 1001), ground);
     show.render(between(0, 1001), "loading", {.clip = "load"});
 }

@@ -238,7 +238,9 @@ void firstDrop(ShowBuilder& show) {
     backdrop(show, bars(16, 8), "city/dusk");
     show.play(bars(16, 4), "city", cam(0, {0, 1}, {0, 0.5f}));
     drop(show, bar(16));
-    beatPulses(show, at(16, 2), bar(32));
+    // The drop holds back until the pad comes in on bar 24.
+    beatPulses(show, at(16, 2), bar(24), 55, 85);
+    beatPulses(show, at(24, 2), bar(32));
     line(show, bars(17, 3), "info/0", 150);
     show.play(bars(20, 4), "city", cam(1, {0, 1}, {0.5f, 1}));
     warpIn(show, bar(20), 0);
@@ -431,7 +433,7 @@ void secondDrop(ShowBuilder& show) {
     backdrop(show, bars(64, 12), "storm/glow");
     show.play(bars(64, 4), "storm", cam(0, {0, 0.5f}, {0, 0.25f}));
     drop(show, bar(64));
-    beatPulses(show, at(64, 2), bar(80));
+    beatPulses(show, at(64, 2), bar(80), 80, 120);
     show.play(bars(68, 4), "storm", cam(2, {0, 1}, {0.25f, 0.5f}));
     warpIn(show, bar(68), 4);
 
@@ -499,11 +501,18 @@ void finale(ShowBuilder& show) {
     show.resetParticles(lasting(bar(88) - 4, 4), "finale");
     show.play(bars(88, 4), "finale", cam(0, {0, 1}, {0, 0.3f}));
     drop(show, bar(88), 80);  // the sunrise is bright already
-    beatPulses(show, at(88, 2), bar(102), 40, 60);  // on a bright picture
+    // On a bright picture; softer still under the credits.
+    beatPulses(show, at(88, 2), bar(96), 40, 60);
+    beatPulses(show, at(96, 2), bar(102), 28, 42);
     show.play(bars(92, 4), "finale", cam(1, {0, 1}, {0.3f, 0.6f}));
     warpIn(show, bar(92), 2);
-    // The first greeting waits for the flash to clear.
-    line(show, between(at(88, 1), bar(90)), "greets/4", 430, white, -40);
+    // The first greeting fades in slowly, after the flash has cleared.
+    Card first;
+    first.rect = rectAround(canvasCentreX, 430, lineQuad, lineQuad);
+    first.fadeIn = 70;
+    first.fadeOut = 35;
+    first.driftX = -40;
+    show.textCard(bars(88, 2), "greets/4", first);
     for (int k = 1; k < 4; ++k)
         line(show, bars(88 + 2 * k, 2), "greets/" + std::to_string(k + 4), 430, white, -40);
 
@@ -522,8 +531,8 @@ void finale(ShowBuilder& show) {
     }
     // The cadence: a glow building on the sunrise.
     Feedback glow;
-    glow.from = rgba(255, 255, 255, 30);
-    glow.to = rgba(255, 255, 255, 90);
+    glow.from = rgba(255, 255, 255, 25);
+    glow.to = rgba(255, 255, 255, 60);
     glow.blend = glowAdd;
     glow.count = 1;
     glow.amount = 1;
