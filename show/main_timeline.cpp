@@ -323,7 +323,7 @@ void competitions(ShowBuilder& show) {
     show.clearDepth(bars(44, 1), Layer::effect - 2);
     Mosaic m;
     m.cells = 220;
-    m.seed = 5;
+    m.seed = 8;
     m.radius = {0.6f, 0.05f};
     m.jitter = 0.1f;
     m.phase = {0, 1};
