@@ -131,33 +131,33 @@ void sculptureScenes(ShowBuilder& show) {
         .scale(110, 1, 110);
 }
 
-// The trophy: a rounded goblet (a cone subdivided the butterfly way) with a
-// rolled rim, a stem with a knob, arched handles swept along half circles
-// and a two-step plinth of dark stone with a gold band.
+// The trophy: a cup (a wall and a round bottom) with a rolled rim, arched
+// handles swept along half circles, a stem with a knob and a two-step
+// plinth of dark stone with a gold band.
 void trophyScene(ShowBuilder& show) {
     const Rgba gold = rgba(255, 205, 110);
     auto& t = show.scene("trophy");
-    Obj bowl = t.cone(24, false, 4).colour(gold).envTexture("planet/sky");
-    bowl.rotate({1, 0, 0}, 180).scale(1.1f, 1.3f, 1.1f).move(0, 1.35f, 0);
-    t.subdivide(bowl, 1, true);
+    t.cylinder(24, 2, false).colour(gold).envTexture("planet/sky").scale(1.1f, 0.7f, 1.1f)
+        .move(0, 1.75f, 0);
+    t.sphere(16, 24).colour(gold).envTexture("planet/sky").scale(1.1f, 0.9f, 1.1f).move(0, 1.4f, 0);
     Obj rimSpine = t.arcPath(32, 360);
     Obj rimProfile = t.arcPath(8, 360);
     rimProfile.scale(0.07f);
-    t.sweep(rimSpine, rimProfile).colour(gold).envTexture("planet/sky").scale(1.08f).move(0, 2.0f, 0);
-    t.cylinder(16, 2, true).colour(gold).envTexture("planet/sky").scale(0.14f, 0.9f, 0.14f)
-        .move(0, 0.25f, 0);
-    t.sphere(12, 16).colour(rgba(255, 220, 120)).envTexture("planet/sky").scale(0.26f)
-        .move(0, 0.45f, 0);
+    t.sweep(rimSpine, rimProfile).colour(gold).envTexture("planet/sky").scale(1.1f).move(0, 2.1f, 0);
+    t.cylinder(16, 2, true).colour(gold).envTexture("planet/sky").scale(0.14f, 0.75f, 0.14f)
+        .move(0, 0.5f, 0);
+    t.sphere(12, 16).colour(rgba(255, 220, 120)).envTexture("planet/sky").scale(0.28f)
+        .move(0, 0.55f, 0);
     t.cylinder(24, 1, true).colour(gold).envTexture("planet/sky").scale(0.55f, 0.12f, 0.55f)
-        .move(0, -0.22f, 0);
+        .move(0, 0.06f, 0);
     t.cylinder(24, 1, true).colour(rgba(40, 30, 50)).envTexture("planet/sky").scale(0.8f, 0.3f, 0.8f)
-        .move(0, -0.45f, 0);
+        .move(0, -0.15f, 0);
     t.cylinder(24, 1, true).colour(gold).envTexture("planet/sky").scale(0.84f, 0.06f, 0.84f)
-        .move(0, -0.62f, 0);
-    // A handle: half a circle, upright, beside the bowl; a group draws it
+        .move(0, -0.32f, 0);
+    // A handle: half a circle, upright, on the cup's side; a group draws it
     // once more mirrored to the other side.
     Obj spine = t.arcPath(16, 180);
-    spine.scale(0.45f).rotate({1, 0, 0}, 90).rotate({0, 0, 1}, -90).move(0.95f, 1.45f, 0);
+    spine.scale(0.7f).rotate({1, 0, 0}, 90).rotate({0, 0, 1}, -90).move(0.5f, 1.65f, 0);
     Obj profile = t.arcPath(8, 360);
     profile.scale(0.07f);
     Obj handle = t.sweep(spine, profile).colour(gold).envTexture("planet/sky");

@@ -228,7 +228,7 @@ void trophies(ShowBuilder& show) {
     w.directionalLight({-0.8f, 0.3f, -0.4f}, {rgba(120, 160, 255), black});
     auto x = [](int k) { return stationGap * float(k); };
     // 0: the heading's cup between two twisted columns.
-    w.scene("trophy").at(x(0), -0.6f, 0).scale(1.2f).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 720}}});
+    w.scene("trophy").at(x(0), -1.25f, 0).scale(1.35f).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 720}}});
     w.scene("twisted").at(x(0) - 3.6f, -0.2f, -1.5f).scale(0.7f).in("main").spin(
         {{0, 1, 0}, {{0, 0}, {1, -360}}});
     w.scene("twisted").at(x(0) + 3.6f, -0.2f, -1.5f).scale(0.7f).in("main").spin(
@@ -354,8 +354,8 @@ void storm(ShowBuilder& show) {
     std::vector<TrackKeyRecord> first, second;
     for (int b = 0; b < 64; ++b) {
         const float t = float(b) / 64, rest = (float(b) + 0.3f) / 64;
-        (b < 32 ? first : second).push_back({t, 24});
-        (b < 32 ? first : second).push_back({rest, 3});
+        (b < 32 ? first : second).push_back({t, b < 32 ? 24.0f : 14.0f});
+        (b < 32 ? first : second).push_back({rest, b < 32 ? 3.0f : 2.0f});
         (b < 32 ? second : first).push_back({t, 0});
     }
     w.emitter(CylinderEmitter, swirl).billboards("sparks").blend(meshGlow).trails(8, 2)
@@ -363,9 +363,9 @@ void storm(ShowBuilder& show) {
     EmitterRecord gold = swirl;
     gold.innerRadius = 0.9f;
     gold.size = 0.16f;
-    gold.startColour[0] = 255;
-    gold.startColour[1] = 220;
-    gold.startColour[2] = 90;
+    gold.startColour[0] = 230;
+    gold.startColour[1] = 170;
+    gold.startColour[2] = 60;
     gold.endColour[0] = 255;
     gold.endColour[1] = 90;
     gold.endColour[2] = 40;
