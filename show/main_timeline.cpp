@@ -240,7 +240,7 @@ void firstDrop(ShowBuilder& show) {
     drop(show, bar(16));
     // The drop holds back until the pad comes in on bar 24.
     beatPulses(show, at(16, 2), bar(24), 55, 85);
-    beatPulses(show, at(24, 2), bar(32));
+    beatPulses(show, bar(24), bar(32));
     line(show, bars(17, 3), "info/0", 150);
     show.play(bars(20, 4), "city", cam(1, {0, 1}, {0.5f, 1}));
     warpIn(show, bar(20), 0);
@@ -503,7 +503,7 @@ void finale(ShowBuilder& show) {
     drop(show, bar(88), 80);  // the sunrise is bright already
     // On a bright picture; softer still under the credits.
     beatPulses(show, at(88, 2), bar(96), 40, 60);
-    beatPulses(show, at(96, 2), bar(102), 28, 42);
+    beatPulses(show, bar(96), bar(102), 28, 42);
     show.play(bars(92, 4), "finale", cam(1, {0, 1}, {0.3f, 0.6f}));
     warpIn(show, bar(92), 2);
     // The first greeting fades in slowly, after the flash has cleared.
