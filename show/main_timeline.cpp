@@ -239,8 +239,8 @@ void firstDrop(ShowBuilder& show) {
     show.play(bars(16, 4), "city", cam(0, {0, 1}, {0, 0.5f}));
     drop(show, bar(16));
     // The drop holds back until the pad comes in on bar 24.
-    beatPulses(show, at(16, 2), bar(24), 55, 85);
-    beatPulses(show, bar(24), bar(32));
+    beatPulses(show, at(16, 2), bar(24), 45, 70);
+    beatPulses(show, bar(24), bar(32), 55, 85);
     line(show, bars(17, 3), "info/0", 150);
     show.play(bars(20, 4), "city", cam(1, {0, 1}, {0.5f, 1}));
     warpIn(show, bar(20), 0);
@@ -433,7 +433,7 @@ void secondDrop(ShowBuilder& show) {
     backdrop(show, bars(64, 12), "storm/glow");
     show.play(bars(64, 4), "storm", cam(0, {0, 0.5f}, {0, 0.25f}));
     drop(show, bar(64));
-    beatPulses(show, at(64, 2), bar(80), 80, 120);
+    beatPulses(show, at(64, 2), bar(80), 60, 90);
     show.play(bars(68, 4), "storm", cam(2, {0, 1}, {0.25f, 0.5f}));
     warpIn(show, bar(68), 4);
 

@@ -304,6 +304,15 @@ void nested(ShowBuilder& show) {
     disc.startColour[2] = 255;
     galaxy.emitter(CylinderEmitter, disc).billboards("glow").blend(meshGlow).scale(90, 1.2f, 90)
         .rotate({1, 0, 0}, 8).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 60}}});
+    // Dust along the dive to the far orrery, streaming past the camera.
+    EmitterRecord dust = starfield(1600);
+    dust.size = 0.12f;
+    dust.innerRadius = 0;
+    dust.startColour[0] = 255;
+    dust.startColour[1] = 200;
+    dust.startColour[2] = 160;
+    galaxy.emitter(BoxEmitter, dust).billboards("glow").blend(meshGlow).at(-14, -2, -4)
+        .scale(26, 12, 56);
     galaxy.world("orrery").scale(1.6f).in("main").nested("main", ramp(0, 1));
     galaxy.world("orrery").at(-26, -6, -30).scale(0.6f).rotate({1, 0, 0}, 25)
         .in("main").nested("main", ramp(0.5f, 2.5f));
@@ -354,18 +363,19 @@ void storm(ShowBuilder& show) {
     std::vector<TrackKeyRecord> first, second;
     for (int b = 0; b < 64; ++b) {
         const float t = float(b) / 64, rest = (float(b) + 0.3f) / 64;
-        (b < 32 ? first : second).push_back({t, b < 32 ? 24.0f : 14.0f});
-        (b < 32 ? first : second).push_back({rest, b < 32 ? 3.0f : 2.0f});
+        (b < 32 ? first : second).push_back({t, b < 32 ? 16.0f : 10.0f});
+        (b < 32 ? first : second).push_back({rest, 2});
         (b < 32 ? second : first).push_back({t, 0});
     }
     w.emitter(CylinderEmitter, swirl).billboards("sparks").blend(meshGlow).trails(8, 2)
         .scale(16, 5, 16).in("main").rate(keys(first, StepInterpolation));
     EmitterRecord gold = swirl;
     gold.innerRadius = 0.9f;
-    gold.size = 0.16f;
-    gold.startColour[0] = 230;
-    gold.startColour[1] = 170;
-    gold.startColour[2] = 60;
+    gold.size = 0.09f;
+    gold.startColour[0] = 200;
+    gold.startColour[1] = 140;
+    gold.startColour[2] = 50;
+    gold.startColour[3] = 200;
     gold.endColour[0] = 255;
     gold.endColour[1] = 90;
     gold.endColour[2] = 40;
