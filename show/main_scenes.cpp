@@ -5,6 +5,7 @@
 
 #include "anim/random.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace MainShow {
@@ -69,9 +70,11 @@ void cityScene(ShowBuilder& show) {
             if (std::abs(i) <= 1 && std::abs(j) <= 1 && (i + j) % 2 == 0) continue;
             const float h = 1.5f + float(nextRandom() % 100) / 18.0f;
             const float x = i * 3.2f, z = j * 3.2f;
+            // About a storey of windows per 0.3 units of height.
+            const int storeys = std::max(1, int(h / 2.4f + 0.5f));
             if ((i * 7 + j * 3) % 5 == 0) {
                 // A round tower: a stepped top, a mast and a light on it.
-                city.cylinder(16, 1, false).texture("city/windows").repeat(4, 2)
+                city.cylinder(16, 1, false).texture("city/windows").repeat(4, storeys)
                     .scale(1.7f, h, 1.7f).move(x, h / 2, z);
                 city.cylinder(16, 1, true).colour(roof).scale(1.8f, 0.2f, 1.8f).move(x, h + 0.1f, z);
                 city.cylinder(16, 1, true).colour(roof).envTexture("planet/sky")
@@ -83,7 +86,7 @@ void cityScene(ShowBuilder& show) {
                 // A block: windows on its sides only, a dark roof with a
                 // rim and a plant house on it.
                 const float w = 1.6f + float(nextRandom() % 3) * 0.2f;
-                city.cylinder(4, 1, false).texture("city/windows").repeat(4, 3)
+                city.cylinder(4, 1, false).texture("city/windows").repeat(4, storeys)
                     .rotate({0, 1, 0}, 45).scale(w * 1.414f, h, w * 1.414f).move(x, h / 2, z);
                 city.cube().colour(roof).scale(w + 0.12f, 0.14f, w + 0.12f).move(x, h + 0.07f, z);
                 if (int(h) % 2 == 0)

@@ -151,16 +151,17 @@ void planetMaterials(ShowBuilder& show) {
 
 // City and sculpture materials (256).
 void cityMaterials(ShowBuilder& show) {
-    show.recipe("city", 256)
-        // Windows: a lattice of squares, each lit or dark at random.
-        .sinePlasma(0, 4, 8)
-        .contrast(0, 255)
-        .contrast(0, 255)
-        .noise(1, 4, 57)
-        .pixelate(1, 4, 8)
+    Recipe& city = show.recipe("city", 256);
+    // Windows: eight rows of eight upright panes, each lit or dark at
+    // random, on a dark wall.
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            city.fillRect(0, 32 * column + 7, 32 * row + 5, 18, 22);
+    city.noise(1, 4, 57)
+        .pixelate(1, 8, 8)
         .contrast(1, 255)
         .copyLayer(0, 1, multiplyRGB)
-        .colourMap(0, rgba(40, 42, 66), rgba(255, 225, 140))
+        .colourMap(0, rgba(34, 36, 58), rgba(255, 225, 140))
         .exportAs(0, "city/windows")
         // Street tiles: rounded tiles, embossed and tinted.
         .roundRect(1, 8, 8, 112, 112, 120)
