@@ -130,7 +130,7 @@ void sculptureScenes(ShowBuilder& show) {
     rounded.subdivide(box, 2, true);
     show.scene("floor").grid(16, 16).texture("city/street").repeat(4, 4).scale(30, 1, 30);
     // The finale's sea: a wide glossy grid reflecting the sky.
-    show.scene("sea").grid(24, 24).texture("finale/sea").repeat(8, 8)
+    show.scene("sea").grid(24, 24).texture("finale/sea").repeat(4, 4)
         .scale(110, 1, 110);
 }
 

@@ -286,7 +286,9 @@ void finaleSurfaces(ShowBuilder& show) {
         .sinePlasma(2, 6, 2)
         .sinePlasma(3, 3, 9)
         .mixLayer(2, 3, 128)
-        .colourMap(2, rgba(12, 20, 70), rgba(110, 170, 240))
+        // Soft and low in contrast, so that it holds still far off.
+        .blur(2, 2, 2)
+        .colourMap(2, rgba(22, 38, 100), rgba(95, 150, 225))
         .exportAs(2, "finale/sea");
 }
 
