@@ -101,20 +101,6 @@ void drop(ShowBuilder& show, Time at, int streak = 160, Where where = Where::cur
     show.shake(lasting(at, 2 * barHundredths), k, where);
 }
 
-// A short zoom-blur streak on the first beat of every bar of a stretch.
-void barPulses(ShowBuilder& show, int firstBar, int count, Where where = Where::current()) {
-    for (int n = firstBar; n < firstBar + count; ++n) {
-        Feedback z;
-        z.from = rgba(255, 255, 255, 90);
-        z.to = rgba(255, 255, 255, 0);
-        z.blend = glowAdd;
-        z.slot = 2;
-        z.count = 6;
-        z.amount = 18;
-        show.zoomBlur(lasting(bar(n), 30), z, where);
-    }
-}
-
 // The drums on the picture: a short glowing streak on every beat of
 // [from, to), stronger on the snare (beats 1 and 3 of a bar).
 void beatPulses(ShowBuilder& show, Time from, Time to, int kick = 70, int snare = 105,
@@ -198,6 +184,8 @@ void intro(ShowBuilder& show) {
     line(show, bars(5, 2), "intro/2", 440);
     line(show, bars(7, 2), "intro/3", 150);
     show.play(bars(8, 4), "space", cam(1, {0, 1}, {0.4f, 0.8f}));
+    // The kick comes in: the faintest pulse on each beat until the roll.
+    beatPulses(show, at(8, 1), bar(15), 22, 34);
     warpIn(show, bar(8), 0);
     // Soft focus on the planet as the beat settles.
     Feedback soft;
@@ -284,6 +272,8 @@ void competitions(ShowBuilder& show) {
         show.play(s, "trophies", cam(k, {0, 1}, {a, b}));
     };
     station(0, bars(32, 2));
+    // The groove's beat, lighter than the drops'.
+    beatPulses(show, bar(32), at(47, 2), 35, 55);
     line(show, bars(32, 2), "compo/0", 140);
     line(show, bars(32, 2), "compoNote/0", 460);
 
@@ -308,12 +298,9 @@ void competitions(ShowBuilder& show) {
             w.track = Layer::backdrop + 1;
             show.waveGrid(bars(first, 2), "pic/warped", w);
         }
-        // Every other piece comes in warped, the others on a streak; pixel
-        // graphics breaks into cells (below).
-        if (k % 2 == 0)
-            warpIn(show, bar(first), k);
-        else if (k != 5)
-            barPulses(show, first, 1);
+        // Every other piece comes in warped; pixel graphics breaks into
+        // cells (below).
+        if (k % 2 == 0) warpIn(show, bar(first), k);
         line(show, bars(first, 2), "compo/" + std::to_string(k + 1), 130);
         line(show, bars(first, 2), "compoNote/" + std::to_string(k + 1), 465,
              rgba(255, 235, 170));
