@@ -552,7 +552,8 @@ void endCard(ShowBuilder& show) {
     web.rect = rectAround(canvasCentreX, 494, contactQuad * 3 / 2, contactQuad * 3 / 2);
     show.textCard(between(bar(102), bar(showEndBar)), "contact/2", web);
     warpIn(show, bar(fillBar), 6, barHundredths);
-    show.flash(bar(lastHitBar), 40);
+    // Amber, so that the white lines over it still read.
+    show.flash(bar(lastHitBar), 40, rgba(255, 150, 60));
     show.fadeOut(between(at(lastHitBar, 2), bar(showEndBar)));
 }
 
