@@ -118,6 +118,14 @@ void beatPulses(ShowBuilder& show, Time from, Time to, int kick = 70, int snare 
     }
 }
 
+// The snare fill on a bar's last beat: the camera knocked about with it.
+void fillShake(ShowBuilder& show, int fillBar, Where where = Where::current()) {
+    Shake k;
+    k.amplitude = {0.2f, 0.5f};
+    k.period = 3;
+    show.shake(beats(fillBar, 3, 1), k, where);
+}
+
 // Black over the bars above and below the band, for a picture that grows
 // past it.
 void maskBars(ShowBuilder& show, Span s, Where where = Where::current()) {
@@ -229,6 +237,8 @@ void firstDrop(ShowBuilder& show) {
     // The drop holds back until the pad comes in on bar 24.
     beatPulses(show, at(16, 2), bar(24), 45, 70);
     beatPulses(show, bar(24), bar(32), 55, 85);
+    fillShake(show, 23);
+    fillShake(show, 31);
     line(show, bars(17, 3), "info/0", 150);
     show.play(bars(20, 4), "city", cam(1, {0, 1}, {0.5f, 1}));
     warpIn(show, bar(20), 0);
@@ -274,6 +284,7 @@ void competitions(ShowBuilder& show) {
     station(0, bars(32, 2));
     // The groove's beat, lighter than the drops'.
     beatPulses(show, bar(32), at(47, 2), 35, 55);
+    fillShake(show, 39);
     line(show, bars(32, 2), "compo/0", 140);
     line(show, bars(32, 2), "compoNote/0", 460);
 
