@@ -16,7 +16,7 @@ void buildLoadingShow(ShowBuilder& show) {
         .contrast(6, 220)
         .copyLayer(0, 6, multiplyRGB)
         .exportAs(0, "loading/backdrop")
-        .centredText(1, Party::nameShort, {.font = FontImpact, .height = 44, .bold = true})
+        .centredText(1, Party::name, {.font = FontImpact, .height = 44, .bold = true})
         .exportAs(1, "loading/title")
         .radialGradient(2, 255)
         .exportAs(2, "loading/glow")

@@ -32,13 +32,13 @@ const std::vector<Sheet>& sheets() {
           "ARE YOU READY?"}},
         {"facts",
          {.font = FontImpact, .height = headlineHeight, .spacing = 1},
-         {"22 - 24 AUGUST", "BIG SCREEN", "LOUD SOUND", "FAST NETWORK", "SLEEPING HALL",
+         {"22-24 AUGUST 2008", "BIG SCREEN", "LOUD SOUND", "FAST NETWORK", "SLEEPING SPACE",
           "ENTRY 15 EURO", "ALL PLATFORMS"},
          1024},
         // Under some of the facts.
         {"factNote",
          {.font = FontTahoma, .height = smallHeight, .bold = true},
-         {"2008 - HALL OF TIDES, VELLMARK", Party::booking, Party::door, Party::remoteEntries,
+         {"HALL OF TIDES, VELLMARK HARBOUR", Party::booking, Party::door, Party::remoteEntries,
           Party::entriesClose}},
         {"greets",
          {.font = FontVerdana, .height = lineHeight, .bold = true},
@@ -52,7 +52,7 @@ const std::vector<Sheet>& sheets() {
         // How to reach the party: beside the poster, and on the end card.
         {"contact",
          {.font = FontVerdana, .height = smallHeight, .bold = true},
-         {Party::booking, Party::web, Party::mail, Party::door, Party::remoteEntries},
+         {"ENTRY 15 EURO", Party::web, Party::mail, Party::booking, Party::door, Party::entriesClose},
          1024},
         {"contactHead", {.font = FontImpact, .height = headlineHeight, .spacing = 1}, {"HOW TO JOIN"}, 1024},
     };
@@ -217,14 +217,6 @@ void pictures(ShowBuilder& show) {
         .displace(1, 1, channelG, 60, 1, channelB, 60)
         .bumpDisplace(1, 1, channelR, 170)
         .exportAs(1, "pic/warped")
-        // The harbour turned and zoomed, then inverted and darkened for a
-        // negative that does not glare.
-        .picture(2, "harbour")
-        .rotoZoom(2, 128, 128, 1, 1, false, 8)
-        .copyLayer(3, 2)
-        .invert(3, replaceRGB)
-        .shade(3, 80, replaceRGB)
-        .exportAs(3, "pic/negative")
         // The landscape as cells of flat colour.
         .picture(4, "landscape")
         .cellMosaic(4, 120, 7)

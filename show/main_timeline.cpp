@@ -42,7 +42,7 @@ void title(ShowBuilder& show, Span s, int fromSize, int toSize, int cy,
 constexpr int titleY = 420;
 // The columns of the poster and of the contact card beside it; the
 // contact lines are shown smaller than the others, to fit their column.
-constexpr int posterX = 212, contactX = 600;
+constexpr int posterX = 212, contactX = 592;
 constexpr int contactQuad = 490;
 // The sky behind the court, its fog's colour.
 constexpr Rgba courtNight = rgba(18, 46, 70);
@@ -54,8 +54,8 @@ void contactCard(ShowBuilder& show, Span s, int cx, int top, Where where = Where
     c.fadeOut = 35;
     c.rect = rectAround(cx, top, 540, 540);
     show.textCard(s, "contactHead/0", c, where);
-    const int rows[5] = {top + 68, top + 108, top + 148, top + 208, top + 248};
-    for (int k = 0; k < 5; ++k) {
+    const int rows[6] = {top + 62, top + 100, top + 138, top + 192, top + 230, top + 268};
+    for (int k = 0; k < 6; ++k) {
         c.rect = rectAround(cx, rows[k], contactQuad, contactQuad);
         c.colour = k == 1 || k == 2 ? rgba(255, 225, 140) : white;
         show.textCard(s, "contact/" + std::to_string(k), c, where);
@@ -73,7 +73,9 @@ View cam(int camera, Range cameraTime, Range clipTime = {0, 1}) {
 
 // A transition onto a new shot: the first frames of the shot pulled about
 // by a grid warp that settles (modes 0 and 5 run their amount down, the
-// others swell and die away on their own).
+// others swell and die away on their own). The score uses the modes that
+// sample inside the band (1 and 6): the others pull texels in from beyond
+// its edge, which shows as black bites out of the top.
 void warpIn(ShowBuilder& show, Time at, int mode, Time length = BeatGrid::beatHundredths * 2,
             Where where = Where::current()) {
     Warp w;
@@ -86,7 +88,7 @@ void warpIn(ShowBuilder& show, Time at, int mode, Time length = BeatGrid::beatHu
 // A drop: a white flash, a zoom blur streaking out from the middle (as
 // strong as streak) and the camera shaken hard, calming over two bars.
 void drop(ShowBuilder& show, Time at, int streak = 160, Where where = Where::current()) {
-    show.flash(at, 45, white, Layer::fade, where);
+    show.flash(at, 25, white, Layer::fade, where);
     Feedback z;
     z.from = rgba(255, 255, 255, streak);
     z.to = rgba(255, 255, 255, 0);
@@ -194,7 +196,7 @@ void intro(ShowBuilder& show) {
     show.play(bars(8, 4), "space", cam(1, {0, 1}, {0.4f, 0.8f}));
     // The kick comes in: the faintest pulse on each beat until the roll.
     beatPulses(show, at(8, 1), bar(15), 22, 34);
-    warpIn(show, bar(8), 0);
+    warpIn(show, bar(8), 1);
     // Soft focus on the planet as the beat settles.
     Feedback soft;
     soft.from = rgba(255, 255, 255, 255);
@@ -241,7 +243,7 @@ void firstDrop(ShowBuilder& show) {
     fillShake(show, 31);
     line(show, bars(17, 3), "info/0", 150);
     show.play(bars(20, 4), "city", cam(1, {0, 1}, {0.5f, 1}));
-    warpIn(show, bar(20), 0);
+    warpIn(show, bar(20), 6);
     line(show, bars(20, 4), "info/1", 140);
     line(show, between(at(20, 2), bar(24)), "info/2", 200);
 
@@ -249,7 +251,7 @@ void firstDrop(ShowBuilder& show) {
     show.resetParticles(lasting(bar(24) - 4, 4), "court");
     backdrop(show, bars(24, 8), courtNight);
     show.play(bars(24, 4), "court", cam(0, {0, 0.5f}, {0, 0.5f}));
-    warpIn(show, bar(24), 5);
+    warpIn(show, bar(24), 6);
     line(show, bars(25, 3), "info/3", 430);
     show.play(bars(28, 4), "court", cam(1, {0, 1}, {0.5f, 1}));
     warpIn(show, bar(28), 1);
@@ -288,8 +290,9 @@ void competitions(ShowBuilder& show) {
     line(show, bars(32, 2), "compo/0", 140);
     line(show, bars(32, 2), "compoNote/0", 460);
 
+    const int inwardWarps[4] = {1, 6, 1, 6};
     const char* pictures[] = {"wide/mandelbrot", "wide/julia",   "wide/spheres", "wide/landscape",
-                              "pic/warped",      "pic/cells",    "pic/negative"};
+                              "pic/warped",      "pic/cells",    "galaxy/rose"};
     for (int k = 0; k < 7; ++k) {
         const int first = 34 + 2 * k;
         station(k + 1, bars(first, 2));
@@ -311,7 +314,7 @@ void competitions(ShowBuilder& show) {
         }
         // Every other piece comes in warped; pixel graphics breaks into
         // cells (below).
-        if (k % 2 == 0) warpIn(show, bar(first), k);
+        if (k % 2 == 0) warpIn(show, bar(first), inwardWarps[k / 2]);
         line(show, bars(first, 2), "compo/" + std::to_string(k + 1), 130);
         line(show, bars(first, 2), "compoNote/" + std::to_string(k + 1), 465,
              rgba(255, 235, 170));
@@ -345,7 +348,7 @@ void breakdown(ShowBuilder& show) {
     backdrop(show, bars(48, 8), "galaxy/rose");
     show.play(bars(48, 4), "galaxy", cam(0, {0, 1}, {0, 0.5f}));
     show.play(bars(52, 4), "galaxy", cam(2, {0, 1}, {0.5f, 1}));
-    show.fadeIn(bars(48, 1));
+    show.fadeIn(lasting(bar(48), 15));
     line(show, bars(48, 2), "call/0", 440);
     line(show, bars(50, 2), "call/1", 440);
 
@@ -370,7 +373,7 @@ void breakdown(ShowBuilder& show) {
 
 // The blob tunnel (every tunnel event of a Project builds the one shared
 // tunnel).
-void tunnel(ShowBuilder& show, Span s, float fieldOfView = 75) {
+void tunnel(ShowBuilder& show, Span s, float fieldOfView = 75, int slabRate = 30) {
     // Behind the walls the band is the fog's colour, as the tube's far end
     // is: nothing behind the tunnel can show as black.
     const Rgba fog = rgba(40, 90, 130);
@@ -380,7 +383,7 @@ void tunnel(ShowBuilder& show, Span s, float fieldOfView = 75) {
     t.fog = fog;
     t.wireframe = true;
     t.fieldOfView = fieldOfView;
-    t.slabRate = 30;
+    t.slabRate = slabRate;
     // One blob-time unit per slab, so the eye rides inside the tube it sees.
     t.slabStep = 1;
     show.isosurface(s, t);
@@ -392,8 +395,11 @@ void build(ShowBuilder& show) {
     const Time silentBeat = at(63, 3);
     // Two shots of the ride: the second wider, as the roll speeds up.
     tunnel(show, between(bar(56), bar(60)));
-    tunnel(show, between(bar(60), silentBeat), 100);
-    show.fadeIn(bars(56, 1));
+    tunnel(show, between(bar(60), silentBeat), 100, 55);
+    // The roll builds: pulses on every beat, stronger from bar 60.
+    beatPulses(show, at(56, 1), bar(60), 25, 40);
+    beatPulses(show, at(60, 1), silentBeat, 45, 70);
+    show.fadeIn(lasting(bar(56), 15));
     line(show, bars(56, 2), "call/2", 150);
     line(show, bars(58, 2), "call/3", 150);
     Card ready;
@@ -433,7 +439,9 @@ void secondDrop(ShowBuilder& show) {
     drop(show, bar(64));
     beatPulses(show, at(64, 2), bar(80), 60, 90);
     show.play(bars(68, 4), "storm", cam(2, {0, 1}, {0.25f, 0.5f}));
-    warpIn(show, bar(68), 4);
+    // The phrase marks hit: a magenta flash on the new shot.
+    show.flash(bar(68), 20, rgba(255, 60, 200));
+    show.flash(bar(72), 20, rgba(255, 170, 60));
 
     show.play(bars(72, 4), "storm", cam(1, {0, 1}, {0.5f, 0.75f}));
     show.clearDepth(beats(72, 0, 2), Layer::effect - 2);
@@ -453,7 +461,7 @@ void secondDrop(ShowBuilder& show) {
     show.resetParticles(lasting(bar(76) - 4, 4), "court");
     backdrop(show, bars(76, 4), courtNight);
     show.play(bars(76, 4), "court", cam(2, {0, 1}, {0, 1}));
-    warpIn(show, bar(76), 3);
+    warpIn(show, bar(76), 6);
 
     // The facts, two bars each; the dates and the entry rules with a note
     // under them.
@@ -474,7 +482,7 @@ void secondDrop(ShowBuilder& show) {
 void bridge(ShowBuilder& show) {
     backdrop(show, bars(80, 4), "city/dusk");
     show.play(bars(80, 4), "city", cam(3, {0, 1}, {0, 1}));
-    show.fadeIn(beats(80, 0, 2));
+    show.fadeIn(lasting(bar(80), 15));
     beatPulses(show, beats(80, 0, 2).to, bar(88), 40, 60);
     line(show, bars(80, 2), "greets/0", 140);
     line(show, bars(82, 2), "greets/1", 420, white, -40);
@@ -503,11 +511,11 @@ void finale(ShowBuilder& show) {
     beatPulses(show, at(88, 2), bar(96), 40, 60);
     beatPulses(show, bar(96), bar(102), 28, 42);
     show.play(bars(92, 4), "finale", cam(1, {0, 1}, {0.3f, 0.6f}));
-    warpIn(show, bar(92), 2);
+    warpIn(show, bar(92), 1);
     // The first greeting fades in slowly, after the flash has cleared.
     Card first;
     first.rect = rectAround(canvasCentreX, 430, lineQuad, lineQuad);
-    first.fadeIn = 70;
+    first.fadeIn = 90;
     first.fadeOut = 35;
     first.driftX = -40;
     show.textCard(bars(88, 2), "greets/4", first);
@@ -515,14 +523,6 @@ void finale(ShowBuilder& show) {
         line(show, bars(88 + 2 * k, 2), "greets/" + std::to_string(k + 4), 430, white, -40);
 
     show.play(bars(96, 6), "finale", cam(2, {0, 1}, {0.6f, 1}));
-    Feedback focus;
-    focus.from = rgba(255, 255, 255, 255);
-    focus.to = rgba(255, 255, 255, 0);
-    focus.count = 5;
-    focus.amount = 16;
-    focus.slot = 3;
-    focus.track = Layer::effect + 1;
-    show.blurPasses(lasting(bar(96), 90), focus);
     for (int k = 0; k < 3; ++k) {
         line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k), 400);
         line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k + 1), 460);
@@ -552,15 +552,15 @@ void endCard(ShowBuilder& show) {
     in.amount = 26;
     show.zoomBlur(lasting(bar(102), 80), in);
     beatPulses(show, at(102, 2), bar(103), 50, 80);
-    title(show, between(bar(102), bar(showEndBar)), 520, 560, 300);
-    line(show, between(bar(102), bar(showEndBar)), "info/0", 378, rgba(255, 225, 140));
-    line(show, between(bar(102), bar(showEndBar)), "credits/6", 416);
+    title(show, between(bar(102), bar(showEndBar)), 500, 530, 290);
+    line(show, between(bar(102), bar(showEndBar)), "info/0", 368, rgba(255, 225, 140));
+    line(show, between(bar(102), bar(showEndBar)), "credits/6", 410);
     Card web;
-    web.rect = rectAround(canvasCentreX, 460, contactQuad * 3 / 2, contactQuad * 3 / 2);
+    web.rect = rectAround(canvasCentreX, 452, contactQuad * 3 / 2, contactQuad * 3 / 2);
     web.fadeIn = 25;
     web.fadeOut = 35;
     show.textCard(between(bar(102), bar(showEndBar)), "contact/1", web);
-    web.rect = rectAround(canvasCentreX, 494, contactQuad * 3 / 2, contactQuad * 3 / 2);
+    web.rect = rectAround(canvasCentreX, 486, contactQuad * 3 / 2, contactQuad * 3 / 2);
     show.textCard(between(bar(102), bar(showEndBar)), "contact/2", web);
     warpIn(show, bar(fillBar), 6, barHundredths);
     // Amber, so that the white lines over it still read.
