@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 # so that every reference picture and checksum of tests/reference is written
 # again from what the build draws now, and lists those that moved (after a
 # change meant to move them; say so in its commit).
-.PHONY: all deps configure build run show test check references bench video measure-soundtrack clean windows release release-check
+.PHONY: all deps configure build run show test check references bench video measure-soundtrack measure-show clean windows release release-check
 
 all: build
 
@@ -56,6 +56,10 @@ bench: build
 
 video: build
 	./$(BUILD)/brimlight-tool render @main --size 1280x720 --aspect 16:9 --fps 60 -o $(BUILD)/quarvel08.mp4
+
+# The picture against the music: beat folds, cuts, the band, text, change.
+measure-show: build
+	./scripts/measure-show --tool $(BUILD)/brimlight-tool $(BUILD)/measure-show
 
 # Loudness, true peak, section levels and pictures of the built soundtrack.
 measure-soundtrack: build

@@ -16,7 +16,7 @@ void buildLoadingShow(ShowBuilder& show) {
         .contrast(6, 220)
         .copyLayer(0, 6, multiplyRGB)
         .exportAs(0, "loading/backdrop")
-        .centredText(1, Party::nameShort, {.font = FontImpact, .height = 44, .bold = true})
+        .centredText(1, Party::name, {.font = FontImpact, .height = 44, .bold = true})
         .exportAs(1, "loading/title")
         .radialGradient(2, 255)
         .exportAs(2, "loading/glow")
@@ -36,8 +36,12 @@ void buildLoadingShow(ShowBuilder& show) {
     textQuad("title", "loading/title");
     textQuad("label", "loading/label");
 
-    // The picture far behind everything.
-    show.scene("backdrop").grid(1, 1).texture("loading/backdrop").rotate({1, 0, 0}, 90);
+    // The picture far behind everything, added onto the band's blue so its
+    // faded edges meet it without a seam.
+    show.scene("backdrop").grid(1, 1).texture("loading/backdrop").blend(meshGlow).rotate({1, 0, 0}, 90);
+    // Deep blue behind it all, filling the view: the loading show sits in
+    // the same 16:9 band as the main show, not on the whole black screen.
+    show.scene("sky").grid(1, 1).colour(rgba(6, 9, 26)).rotate({1, 0, 0}, 90);
 
     // The bar: a fill whose left end is the Scene's origin, so scaling it
     // along x fills it from the left, inside a wire frame.
@@ -59,6 +63,7 @@ void buildLoadingShow(ShowBuilder& show) {
         .eye(pathOf({{0, {1.2f, 0.9f, 10}}, {0.5f, {-0.4f, 0.4f, 8}}, {1, {0, 0.1f, 6.8f}}}))
         .target(pathOf({{0, {0, 0.2f, 0}}, {1, {0, -0.1f, 0}}}));
 
+    w.scene("sky").at(0, 0, -30).scale(200);
     w.scene("backdrop").at(0, 0, -16).scale(26);
 
     EmitterRecord stars;

@@ -5,6 +5,7 @@
 
 #include "anim/random.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace MainShow {
@@ -58,21 +59,39 @@ void logoScenes(ShowBuilder& show) {
 // quay lamps. Two marker objects (types 8 and 9) carry no geometry.
 void cityScene(ShowBuilder& show) {
     auto& city = show.scene("city");
+    // The ground goes on far past the streets, dark, into the fog.
+    city.grid(4, 4).colour(rgba(26, 22, 44)).scale(240, 1, 240).move(0, -0.05f, 0);
     city.grid(8, 8).texture("city/street").repeat(6, 6).scale(24, 1, 24);
     seedRandom(31);
+    const Rgba roof = rgba(34, 30, 52);
     for (int i = -3; i <= 3; ++i)
         for (int j = -3; j <= 3; ++j) {
             if (i == 0 && j == 0) continue;
             if (std::abs(i) <= 1 && std::abs(j) <= 1 && (i + j) % 2 == 0) continue;
             const float h = 1.5f + float(nextRandom() % 100) / 18.0f;
             const float x = i * 3.2f, z = j * 3.2f;
+            // About a storey of windows per 0.3 units of height.
+            const int storeys = std::max(1, int(h / 2.4f + 0.5f));
             if ((i * 7 + j * 3) % 5 == 0) {
-                city.cylinder(12, 1, true).texture("city/windows").repeat(3, 2)
+                // A round tower: a stepped top, a mast and a light on it.
+                city.cylinder(16, 1, false).texture("city/windows").repeat(4, storeys)
                     .scale(1.7f, h, 1.7f).move(x, h / 2, z);
-                city.cone(12, false, 1).colour(rgba(255, 120, 200)).envTexture("planet/sky")
-                    .scale(1.9f, 1.4f, 1.9f).move(x, h + 0.7f, z);
+                city.cylinder(16, 1, true).colour(roof).scale(1.8f, 0.2f, 1.8f).move(x, h + 0.1f, z);
+                city.cylinder(16, 1, true).colour(roof).envTexture("planet/sky")
+                    .scale(1.1f, 0.5f, 1.1f).move(x, h + 0.45f, z);
+                city.cylinder(6, 1, false).colour(rgba(200, 200, 220)).scale(0.06f, 1.6f, 0.06f)
+                    .move(x, h + 1.5f, z);
+                city.sphere(6, 8).colour(rgba(255, 90, 200)).scale(0.22f).move(x, h + 2.35f, z);
             } else {
-                city.cube().texture("city/windows").repeat(2, 3).scale(2, h, 2).move(x, h / 2, z);
+                // A block: windows on its sides only, a dark roof with a
+                // rim and a plant house on it.
+                const float w = 1.6f + float(nextRandom() % 3) * 0.2f;
+                city.cylinder(4, 1, false).texture("city/windows").repeat(4, storeys)
+                    .rotate({0, 1, 0}, 45).scale(w * 1.414f, h, w * 1.414f).move(x, h / 2, z);
+                city.cube().colour(roof).scale(w + 0.12f, 0.14f, w + 0.12f).move(x, h + 0.07f, z);
+                if (int(h) % 2 == 0)
+                    city.cube().colour(rgba(60, 56, 84)).envTexture("planet/sky")
+                        .scale(w * 0.4f, 0.45f, w * 0.5f).move(x + 0.2f, h + 0.36f, z - 0.2f);
             }
         }
     // The park in the middle: grass blades scattered on a subdivided grid.
@@ -111,29 +130,77 @@ void sculptureScenes(ShowBuilder& show) {
     rounded.subdivide(box, 2, true);
     show.scene("floor").grid(16, 16).texture("city/street").repeat(4, 4).scale(30, 1, 30);
     // The finale's sea: a wide glossy grid reflecting the sky.
-    show.scene("sea").grid(24, 24).texture("finale/sea").repeat(8, 8)
+    show.scene("sea").grid(24, 24).texture("finale/sea").repeat(4, 4)
         .scale(110, 1, 110);
 }
 
-// The trophy: a cup of cone, cylinder and sphere on a cube, a handle swept
-// along a straight line with an arc profile and drawn again mirrored.
+// The trophy: a cup (a wall and a round bottom) with a rolled rim, arched
+// handles swept along half circles, a stem with a knob and a two-step
+// plinth of dark stone with a gold band.
 void trophyScene(ShowBuilder& show) {
+    const Rgba gold = rgba(255, 205, 110);
     auto& t = show.scene("trophy");
-    t.cone(24, false, 3).colour(rgba(255, 205, 110)).envTexture("planet/sky")
-        .rotate({1, 0, 0}, 180).scale(1.2f).move(0, 1.3f, 0);
-    t.cylinder(16, 2, true).colour(rgba(255, 205, 110)).envTexture("planet/sky")
-        .scale(0.18f, 1.1f, 0.18f).move(0, 0.2f, 0);
-    t.cube().texture("city/windows").envTexture("planet/sky").scale(1, 0.3f, 1).move(0, -0.45f, 0);
-    t.sphere(10, 16).colour(rgba(255, 200, 80)).envTexture("planet/sky").scale(0.3f)
-        .move(0, 0.75f, 0);
-    Obj spine = t.linePath(8);
-    spine.scale(1, 1, 1.6f).rotate({1, 0, 0}, 90).move(0.85f, 1.2f, 0);
-    Obj profile = t.arcPath(10, 360);
-    profile.scale(0.12f);
-    Obj handle = t.sweep(spine, profile).colour(rgba(255, 210, 90)).envTexture("planet/sky");
-    // A group drawing the handle once more, mirrored to the other side.
+    t.cylinder(24, 2, false).colour(gold).envTexture("planet/sky").scale(1.1f, 0.7f, 1.1f)
+        .move(0, 1.75f, 0);
+    t.sphere(16, 24).colour(gold).envTexture("planet/sky").scale(1.1f, 0.9f, 1.1f).move(0, 1.4f, 0);
+    Obj rimSpine = t.arcPath(32, 360);
+    Obj rimProfile = t.arcPath(8, 360);
+    rimProfile.scale(0.07f);
+    t.sweep(rimSpine, rimProfile).colour(gold).envTexture("planet/sky").scale(1.1f).move(0, 2.1f, 0);
+    t.cylinder(16, 2, true).colour(gold).envTexture("planet/sky").scale(0.14f, 0.75f, 0.14f)
+        .move(0, 0.5f, 0);
+    t.sphere(12, 16).colour(rgba(255, 220, 120)).envTexture("planet/sky").scale(0.28f)
+        .move(0, 0.55f, 0);
+    t.cylinder(24, 1, true).colour(gold).envTexture("planet/sky").scale(0.55f, 0.12f, 0.55f)
+        .move(0, 0.06f, 0);
+    t.cylinder(24, 1, true).colour(rgba(40, 30, 50)).envTexture("planet/sky").scale(0.8f, 0.3f, 0.8f)
+        .move(0, -0.15f, 0);
+    t.cylinder(24, 1, true).colour(gold).envTexture("planet/sky").scale(0.84f, 0.06f, 0.84f)
+        .move(0, -0.32f, 0);
+    // A handle: half a circle, upright, on the cup's side; a group draws it
+    // once more mirrored to the other side.
+    Obj spine = t.arcPath(16, 180);
+    spine.scale(0.7f).rotate({1, 0, 0}, 90).rotate({0, 0, 1}, -90).move(0.5f, 1.65f, 0);
+    Obj profile = t.arcPath(8, 360);
+    profile.scale(0.07f);
+    Obj handle = t.sweep(spine, profile).colour(gold).envTexture("planet/sky");
     Obj other = t.group({handle});
     setObjectMatrix(other.record(), matrixScaling(-1, 1, 1));
+}
+
+// The competitions' own pieces: a big chrome flower for the demo, a
+// sea-shell for the 64k, a cluster of gems for the 4k, a lattice block for
+// oldschool, a speaker cone for music, a pixel cube for graphics.
+void compoScenes(ShowBuilder& show) {
+    show.scene("flower")
+        .supershape(supershapeSphere(7, 0.3f, 1.7f, 1.7f, 64, 32))
+        .texture("city/chrome")
+        .envTexture("planet/sky")
+        .scale(1.9f);
+    auto& speaker = show.scene("speaker");
+    Obj cone = speaker.cone(32, false, 3).texture("city/street").envTexture("planet/sky");
+    cone.rotate({1, 0, 0}, 90).scale(1.6f, 1.6f, 0.9f);
+    Obj rimSpine = speaker.arcPath(40, 360);
+    Obj rimProfile = speaker.arcPath(10, 360);
+    rimProfile.scale(0.16f);
+    speaker.sweep(rimSpine, rimProfile).texture("city/chrome").envTexture("planet/sky")
+        .rotate({1, 0, 0}, 90).scale(1.65f).move(0, 0, 0.45f);
+    speaker.sphere(12, 18).texture("city/neon").envTexture("planet/sky").scale(0.45f, 0.45f, 0.3f)
+        .move(0, 0, -0.1f);
+    auto& pixels = show.scene("pixels");
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            if ((i == 0 || i == 3) && (j == 0 || j == 3)) continue;
+            pixels.cube().texture("city/neon").envTexture("planet/sky").scale(0.46f)
+                .move(0.5f * float(i) - 0.75f, 0.5f * float(j) - 0.75f, ((i + j) % 2) * 0.25f);
+        }
+    auto& lattice = show.scene("lattice");
+    for (int k = 0; k < 3; ++k) {
+        lattice.cube().texture("city/windows").envTexture("planet/sky").scale(2.2f, 0.12f, 0.12f)
+            .move(0, 0.7f * float(k - 1), 0);
+        lattice.cube().texture("city/windows").envTexture("planet/sky").scale(0.12f, 2.2f, 0.12f)
+            .move(0.7f * float(k - 1), 0, 0);
+    }
 }
 
 // Blobs: a sphere pushed out by a noise texture and smoothed; a second
@@ -167,6 +234,7 @@ void scenes(ShowBuilder& show) {
     cityScene(show);
     sculptureScenes(show);
     trophyScene(show);
+    compoScenes(show);
     blobScenes(show);
 }
 

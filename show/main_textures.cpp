@@ -32,9 +32,14 @@ const std::vector<Sheet>& sheets() {
           "ARE YOU READY?"}},
         {"facts",
          {.font = FontImpact, .height = headlineHeight, .spacing = 1},
-         {"BIG SCREEN", "LOUD SOUND", "FAST NETWORK", "SLEEPING HALL", "ENTRY 15 EURO",
-          "ALL PLATFORMS"},
+         {"22-24 AUGUST 2008", "BIG SCREEN", "LOUD SOUND", "FAST NETWORK", "SLEEPING SPACE",
+          "ENTRY 15 EURO", "ALL PLATFORMS"},
          1024},
+        // Under some of the facts.
+        {"factNote",
+         {.font = FontTahoma, .height = smallHeight, .bold = true},
+         {"HALL OF TIDES, VELLMARK HARBOUR", Party::booking, Party::door, Party::remoteEntries,
+          Party::entriesClose}},
         {"greets",
          {.font = FontVerdana, .height = lineHeight, .bold = true},
          {"GREETINGS TO", "ASTERION - BLUE MORPHO", "CALYX - DUNEWALKERS",
@@ -47,7 +52,7 @@ const std::vector<Sheet>& sheets() {
         // How to reach the party: beside the poster, and on the end card.
         {"contact",
          {.font = FontVerdana, .height = smallHeight, .bold = true},
-         {"REGISTER ONLINE", Party::web, Party::mail, "PAY 15 EURO AT THE DOOR", "BOOK BY 1 AUGUST"},
+         {"ENTRY 15 EURO", Party::web, Party::mail, Party::booking, Party::door, Party::entriesClose},
          1024},
         {"contactHead", {.font = FontImpact, .height = headlineHeight, .spacing = 1}, {"HOW TO JOIN"}, 1024},
     };
@@ -146,16 +151,17 @@ void planetMaterials(ShowBuilder& show) {
 
 // City and sculpture materials (256).
 void cityMaterials(ShowBuilder& show) {
-    show.recipe("city", 256)
-        // Windows: a lattice of squares, each lit or dark at random.
-        .sinePlasma(0, 8, 16)
-        .contrast(0, 255)
-        .contrast(0, 255)
-        .noise(1, 4, 57)
-        .pixelate(1, 8, 16)
+    Recipe& city = show.recipe("city", 256);
+    // Windows: eight rows of eight upright panes, each lit or dark at
+    // random, on a dark wall.
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            city.fillRect(0, 32 * column + 7, 32 * row + 5, 18, 22);
+    city.noise(1, 4, 57)
+        .pixelate(1, 8, 8)
         .contrast(1, 255)
         .copyLayer(0, 1, multiplyRGB)
-        .colourMap(0, rgba(40, 42, 66), rgba(255, 225, 140))
+        .colourMap(0, rgba(34, 36, 58), rgba(255, 225, 140))
         .exportAs(0, "city/windows")
         // Street tiles: rounded tiles, embossed and tinted.
         .roundRect(1, 8, 8, 112, 112, 120)
@@ -211,14 +217,6 @@ void pictures(ShowBuilder& show) {
         .displace(1, 1, channelG, 60, 1, channelB, 60)
         .bumpDisplace(1, 1, channelR, 170)
         .exportAs(1, "pic/warped")
-        // The harbour turned and zoomed, then inverted and darkened for a
-        // negative that does not glare.
-        .picture(2, "harbour")
-        .rotoZoom(2, 128, 128, 1, 1, false, 8)
-        .copyLayer(3, 2)
-        .invert(3, replaceRGB)
-        .shade(3, 80, replaceRGB)
-        .exportAs(3, "pic/negative")
         // The landscape as cells of flat colour.
         .picture(4, "landscape")
         .cellMosaic(4, 120, 7)
@@ -261,6 +259,15 @@ void finaleSurfaces(ShowBuilder& show) {
         .colourMap(6, rgba(0, 0, 0), rgba(20, 90, 110))
         .mixLayer(5, 6, 70, replaceRGB)
         .exportAs(5, "galaxy/nebula")
+        // The same sky warmer, rose and amber, for the breakdown.
+        .noiseOctaves(6, 1, 6, 130, 71)
+        .contrast(6, 0, subtractRGB)
+        .copyLayer(6, 6, addRGB)
+        .colourMap(6, rgba(12, 4, 14), rgba(150, 50, 95))
+        .noiseOctaves(1, 2, 6, 120, 72)
+        .colourMap(1, rgba(0, 0, 0), rgba(110, 70, 20))
+        .mixLayer(6, 1, 60, replaceRGB)
+        .exportAs(6, "galaxy/rose")
         // A glow behind the storm: deep magenta in the middle, black out.
         .radialGradient(7, 255)
         .colourMap(7, rgba(0, 0, 0), rgba(70, 16, 64))
@@ -271,7 +278,9 @@ void finaleSurfaces(ShowBuilder& show) {
         .sinePlasma(2, 6, 2)
         .sinePlasma(3, 3, 9)
         .mixLayer(2, 3, 128)
-        .colourMap(2, rgba(12, 20, 70), rgba(110, 170, 240))
+        // Soft and low in contrast, so that it holds still far off.
+        .blur(2, 2, 2)
+        .colourMap(2, rgba(22, 38, 100), rgba(95, 150, 225))
         .exportAs(2, "finale/sea");
 }
 

@@ -42,7 +42,7 @@ void title(ShowBuilder& show, Span s, int fromSize, int toSize, int cy,
 constexpr int titleY = 420;
 // The columns of the poster and of the contact card beside it; the
 // contact lines are shown smaller than the others, to fit their column.
-constexpr int posterX = 212, contactX = 600;
+constexpr int posterX = 212, contactX = 592;
 constexpr int contactQuad = 490;
 // The sky behind the court, its fog's colour.
 constexpr Rgba courtNight = rgba(18, 46, 70);
@@ -54,8 +54,8 @@ void contactCard(ShowBuilder& show, Span s, int cx, int top, Where where = Where
     c.fadeOut = 35;
     c.rect = rectAround(cx, top, 540, 540);
     show.textCard(s, "contactHead/0", c, where);
-    const int rows[5] = {top + 68, top + 108, top + 148, top + 208, top + 248};
-    for (int k = 0; k < 5; ++k) {
+    const int rows[6] = {top + 62, top + 100, top + 138, top + 192, top + 230, top + 268};
+    for (int k = 0; k < 6; ++k) {
         c.rect = rectAround(cx, rows[k], contactQuad, contactQuad);
         c.colour = k == 1 || k == 2 ? rgba(255, 225, 140) : white;
         show.textCard(s, "contact/" + std::to_string(k), c, where);
@@ -73,7 +73,9 @@ View cam(int camera, Range cameraTime, Range clipTime = {0, 1}) {
 
 // A transition onto a new shot: the first frames of the shot pulled about
 // by a grid warp that settles (modes 0 and 5 run their amount down, the
-// others swell and die away on their own).
+// others swell and die away on their own). The score uses the modes that
+// sample inside the band (1 and 6): the others pull texels in from beyond
+// its edge, which shows as black bites out of the top.
 void warpIn(ShowBuilder& show, Time at, int mode, Time length = BeatGrid::beatHundredths * 2,
             Where where = Where::current()) {
     Warp w;
@@ -86,7 +88,7 @@ void warpIn(ShowBuilder& show, Time at, int mode, Time length = BeatGrid::beatHu
 // A drop: a white flash, a zoom blur streaking out from the middle (as
 // strong as streak) and the camera shaken hard, calming over two bars.
 void drop(ShowBuilder& show, Time at, int streak = 160, Where where = Where::current()) {
-    show.flash(at, 45, white, Layer::fade, where);
+    show.flash(at, 25, white, Layer::fade, where);
     Feedback z;
     z.from = rgba(255, 255, 255, streak);
     z.to = rgba(255, 255, 255, 0);
@@ -101,18 +103,42 @@ void drop(ShowBuilder& show, Time at, int streak = 160, Where where = Where::cur
     show.shake(lasting(at, 2 * barHundredths), k, where);
 }
 
-// A short zoom-blur streak on the first beat of every bar of a stretch.
-void barPulses(ShowBuilder& show, int firstBar, int count, Where where = Where::current()) {
-    for (int n = firstBar; n < firstBar + count; ++n) {
+// The drums on the picture: a short glowing streak on every beat of
+// [from, to), stronger on the snare (beats 1 and 3 of a bar).
+void beatPulses(ShowBuilder& show, Time from, Time to, int kick = 70, int snare = 105,
+                Where where = Where::current()) {
+    for (Time t = from; t < to; t += beatHundredths) {
+        const bool onSnare = ((t - bar(0)) / beatHundredths) % 2 == 1;
         Feedback z;
-        z.from = rgba(255, 255, 255, 90);
+        z.from = rgba(255, 255, 255, onSnare ? snare : kick);
         z.to = rgba(255, 255, 255, 0);
         z.blend = glowAdd;
         z.slot = 2;
-        z.count = 6;
-        z.amount = 18;
-        show.zoomBlur(lasting(bar(n), 30), z, where);
+        z.count = 5;
+        z.amount = onSnare ? 20 : 12;
+        show.zoomBlur(lasting(t, 24), z, where);
     }
+}
+
+// The snare fill on a bar's last beat: the camera knocked about with it.
+void fillShake(ShowBuilder& show, int fillBar, Where where = Where::current()) {
+    Shake k;
+    k.amplitude = {0.2f, 0.5f};
+    k.period = 3;
+    show.shake(beats(fillBar, 3, 1), k, where);
+}
+
+// Black over the bars above and below the band, for a picture that grows
+// past it.
+void maskBars(ShowBuilder& show, Span s, Where where = Where::current()) {
+    Quad q;
+    q.from = q.to = rgba(0, 0, 0);
+    q.blend = opaque;
+    q.track = Layer::backdrop + 1;
+    q.rect = {-60, -60, 860, bandTop - 1};
+    show.flat(s, q, where);
+    q.rect = {-60, bandBottom + 1, 860, 660};
+    show.flat(s, q, where);
 }
 
 // A backdrop picture under a World, for the stretch it plays.
@@ -148,6 +174,7 @@ void intro(ShowBuilder& show) {
     harbour.blend = opaque;
     harbour.track = Layer::backdrop;
     show.image(bars(3, 2), "wide/harbour", harbour);
+    maskBars(show, bars(3, 2));
     show.fadeIn(lasting(bar(3), 40));
     show.fadeOut(lasting(bar(5) - 30, 30));
     line(show, bars(3, 2), "intro/1", 440);
@@ -167,7 +194,9 @@ void intro(ShowBuilder& show) {
     line(show, bars(5, 2), "intro/2", 440);
     line(show, bars(7, 2), "intro/3", 150);
     show.play(bars(8, 4), "space", cam(1, {0, 1}, {0.4f, 0.8f}));
-    warpIn(show, bar(8), 0);
+    // The kick comes in: the faintest pulse on each beat until the roll.
+    beatPulses(show, at(8, 1), bar(15), 22, 34);
+    warpIn(show, bar(8), 1);
     // Soft focus on the planet as the beat settles.
     Feedback soft;
     soft.from = rgba(255, 255, 255, 255);
@@ -207,9 +236,14 @@ void firstDrop(ShowBuilder& show) {
     backdrop(show, bars(16, 8), "city/dusk");
     show.play(bars(16, 4), "city", cam(0, {0, 1}, {0, 0.5f}));
     drop(show, bar(16));
+    // The drop holds back until the pad comes in on bar 24.
+    beatPulses(show, at(16, 2), bar(24), 45, 70);
+    beatPulses(show, bar(24), bar(32), 55, 85);
+    fillShake(show, 23);
+    fillShake(show, 31);
     line(show, bars(17, 3), "info/0", 150);
     show.play(bars(20, 4), "city", cam(1, {0, 1}, {0.5f, 1}));
-    warpIn(show, bar(20), 0);
+    warpIn(show, bar(20), 6);
     line(show, bars(20, 4), "info/1", 140);
     line(show, between(at(20, 2), bar(24)), "info/2", 200);
 
@@ -217,7 +251,7 @@ void firstDrop(ShowBuilder& show) {
     show.resetParticles(lasting(bar(24) - 4, 4), "court");
     backdrop(show, bars(24, 8), courtNight);
     show.play(bars(24, 4), "court", cam(0, {0, 0.5f}, {0, 0.5f}));
-    warpIn(show, bar(24), 5);
+    warpIn(show, bar(24), 6);
     line(show, bars(25, 3), "info/3", 430);
     show.play(bars(28, 4), "court", cam(1, {0, 1}, {0.5f, 1}));
     warpIn(show, bar(28), 1);
@@ -233,26 +267,39 @@ void firstDrop(ShowBuilder& show) {
     show.zoomBlur(beats(31, 3, 1), out);
 }
 
-// The competitions: a picture behind the turning trophy, one line each.
+// The competitions: a picture behind each competition's own piece in the
+// trophy room (camera k looks at piece k), one line each.
 void competitions(ShowBuilder& show) {
-    // Heading over the plasma.
+    // Heading over the plasma, the cup below it.
     Waves wv;
     wv.speed = 1.5f;
     wv.track = Layer::backdrop;
     wv.blend = opaque;
     show.waveGrid(bars(32, 2), "plasma", wv);
-    show.play(bars(32, 16), "trophies", cam(0, {0, 1}, {0, 1}));
+    // The room's clip runs over the whole block, so its pieces keep turning
+    // and the music's piece throbs on the beat.
+    auto station = [&](int k, Span s) {
+        const float a = float(s.from - bar(32)) / float(16 * barHundredths);
+        const float b = float(s.to - bar(32)) / float(16 * barHundredths);
+        show.play(s, "trophies", cam(k, {0, 1}, {a, b}));
+    };
+    station(0, bars(32, 2));
+    // The groove's beat, lighter than the drops'.
+    beatPulses(show, bar(32), at(47, 2), 35, 55);
+    fillShake(show, 39);
     line(show, bars(32, 2), "compo/0", 140);
     line(show, bars(32, 2), "compoNote/0", 460);
 
+    const int inwardWarps[4] = {1, 6, 1, 6};
     const char* pictures[] = {"wide/mandelbrot", "wide/julia",   "wide/spheres", "wide/landscape",
-                              "pic/warped",      "pic/cells",    "pic/negative"};
+                              "pic/warped",      "pic/cells",    "galaxy/rose"};
     for (int k = 0; k < 7; ++k) {
         const int first = 34 + 2 * k;
-        // The picture behind, darkening so the cup stands out.
+        station(k + 1, bars(first, 2));
+        // The picture behind, darkening so the piece stands out.
         Quad q;
-        q.from = rgba(220, 220, 220);
-        q.to = rgba(120, 120, 120);
+        q.from = rgba(200, 200, 200);
+        q.to = rgba(110, 110, 110);
         q.blend = opaque;
         q.track = Layer::backdrop;
         show.image(bars(first, 2), pictures[k], q);
@@ -265,22 +312,19 @@ void competitions(ShowBuilder& show) {
             w.track = Layer::backdrop + 1;
             show.waveGrid(bars(first, 2), "pic/warped", w);
         }
-        // Every other picture comes in warped, the others on a streak; pixel
-        // graphics breaks into cells (below).
-        if (k % 2 == 0)
-            warpIn(show, bar(first), k);
-        else if (k != 5)
-            barPulses(show, first, 1);
+        // Every other piece comes in warped; pixel graphics breaks into
+        // cells (below).
+        if (k % 2 == 0) warpIn(show, bar(first), inwardWarps[k / 2]);
         line(show, bars(first, 2), "compo/" + std::to_string(k + 1), 130);
         line(show, bars(first, 2), "compoNote/" + std::to_string(k + 1), 465,
              rgba(255, 235, 170));
     }
-    // Pixel graphics: the picture and the cup break into cells, which
+    // Pixel graphics: the picture and the piece break into cells, which
     // drift and shrink back to the picture.
     show.clearDepth(bars(44, 1), Layer::effect - 2);
     Mosaic m;
     m.cells = 220;
-    m.seed = 5;
+    m.seed = 8;
     m.radius = {0.6f, 0.05f};
     m.jitter = 0.1f;
     m.phase = {0, 1};
@@ -301,9 +345,10 @@ void competitions(ShowBuilder& show) {
 // Breakdown: the galaxy of nested orreries, drifting; the call to bring;
 // then the poster and how to join beside it.
 void breakdown(ShowBuilder& show) {
-    backdrop(show, bars(48, 8), "galaxy/nebula");
-    show.play(bars(48, 8), "galaxy", cam(0, {0, 1}, {0, 1}));
-    show.fadeIn(bars(48, 1));
+    backdrop(show, bars(48, 8), "galaxy/rose");
+    show.play(bars(48, 4), "galaxy", cam(0, {0, 1}, {0, 0.5f}));
+    show.play(bars(52, 4), "galaxy", cam(2, {0, 1}, {0.5f, 1}));
+    show.fadeIn(lasting(bar(48), 15));
     line(show, bars(48, 2), "call/0", 440);
     line(show, bars(50, 2), "call/1", 440);
 
@@ -328,7 +373,7 @@ void breakdown(ShowBuilder& show) {
 
 // The blob tunnel (every tunnel event of a Project builds the one shared
 // tunnel).
-void tunnel(ShowBuilder& show, Span s) {
+void tunnel(ShowBuilder& show, Span s, float fieldOfView = 75, int slabRate = 30) {
     // Behind the walls the band is the fog's colour, as the tube's far end
     // is: nothing behind the tunnel can show as black.
     const Rgba fog = rgba(40, 90, 130);
@@ -337,8 +382,8 @@ void tunnel(ShowBuilder& show, Span s) {
     t.texture = "tunnel";
     t.fog = fog;
     t.wireframe = true;
-    t.fieldOfView = 75;
-    t.slabRate = 30;
+    t.fieldOfView = fieldOfView;
+    t.slabRate = slabRate;
     // One blob-time unit per slab, so the eye rides inside the tube it sees.
     t.slabStep = 1;
     show.isosurface(s, t);
@@ -348,8 +393,13 @@ void tunnel(ShowBuilder& show, Span s) {
 // stops on the question.
 void build(ShowBuilder& show) {
     const Time silentBeat = at(63, 3);
-    tunnel(show, between(bar(56), silentBeat));
-    show.fadeIn(bars(56, 1));
+    // Two shots of the ride: the second wider, as the roll speeds up.
+    tunnel(show, between(bar(56), bar(60)));
+    tunnel(show, between(bar(60), silentBeat), 100, 55);
+    // The roll builds: pulses on every beat, stronger from bar 60.
+    beatPulses(show, at(56, 1), bar(60), 25, 40);
+    beatPulses(show, at(60, 1), silentBeat, 45, 70);
+    show.fadeIn(lasting(bar(56), 15));
     line(show, bars(56, 2), "call/2", 150);
     line(show, bars(58, 2), "call/3", 150);
     Card ready;
@@ -379,19 +429,21 @@ void build(ShowBuilder& show) {
     show.textCard(between(silentBeat, bar(64)), "call/4", held);
 }
 
-// Second drop: the particle storm, its facts; the varied hook breaks it
-// into cells; the court from below.
+// Second drop: the particle storm, a new camera every four bars, the
+// swirl bursting and the ball throbbing on every beat; its facts; the
+// varied hook breaks it into cells; the court from below.
 void secondDrop(ShowBuilder& show) {
     show.resetParticles(lasting(bar(64) - 4, 4), "storm");
     backdrop(show, bars(64, 12), "storm/glow");
-    show.play(bars(64, 8), "storm", cam(0, {0, 1}, {0, 0.5f}));
+    show.play(bars(64, 4), "storm", cam(0, {0, 0.5f}, {0, 0.25f}));
     drop(show, bar(64));
-    barPulses(show, 65, 7);
-    line(show, bars(65, 2), "facts/0", 150);
-    line(show, bars(67, 2), "facts/1", 150);
-    line(show, bars(69, 2), "facts/2", 150);
+    beatPulses(show, at(64, 2), bar(80), 60, 90);
+    show.play(bars(68, 4), "storm", cam(2, {0, 1}, {0.25f, 0.5f}));
+    // The phrase marks hit: a magenta flash on the new shot.
+    show.flash(bar(68), 20, rgba(255, 60, 200));
+    show.flash(bar(72), 20, rgba(255, 170, 60));
 
-    show.play(bars(72, 4), "storm", cam(1, {0, 1}, {0.5f, 1}));
+    show.play(bars(72, 4), "storm", cam(1, {0, 1}, {0.5f, 0.75f}));
     show.clearDepth(beats(72, 0, 2), Layer::effect - 2);
     Mosaic m;
     m.cells = 160;
@@ -405,15 +457,23 @@ void secondDrop(ShowBuilder& show) {
     k.amplitude = {0.8f, 0};
     k.period = 4;
     show.shake(lasting(bar(72), 2 * barHundredths), k);
-    barPulses(show, 73, 3);
-    line(show, bars(72, 2), "facts/3", 150);
-    line(show, bars(74, 2), "facts/4", 150);
 
     show.resetParticles(lasting(bar(76) - 4, 4), "court");
     backdrop(show, bars(76, 4), courtNight);
     show.play(bars(76, 4), "court", cam(2, {0, 1}, {0, 1}));
-    warpIn(show, bar(76), 3);
-    line(show, bars(76, 3), "facts/5", 150);
+    warpIn(show, bar(76), 6);
+
+    // The facts, two bars each; the dates and the entry rules with a note
+    // under them.
+    for (int f = 0; f < 7; ++f) {
+        const Span s = bars(65 + 2 * f, 2);
+        line(show, s, "facts/" + std::to_string(f), 150);
+    }
+    line(show, bars(65, 2), "factNote/0", 205, rgba(255, 235, 170));
+    line(show, bars(75, 2), "factNote/1", 205, rgba(255, 235, 170));
+    line(show, bars(75, 2), "factNote/2", 240, rgba(255, 235, 170));
+    line(show, bars(77, 2), "factNote/3", 205, rgba(255, 235, 170));
+    line(show, bars(77, 2), "factNote/4", 240, rgba(255, 235, 170));
     show.fadeOut(beats(79, 2, 2));
 }
 
@@ -422,7 +482,8 @@ void secondDrop(ShowBuilder& show) {
 void bridge(ShowBuilder& show) {
     backdrop(show, bars(80, 4), "city/dusk");
     show.play(bars(80, 4), "city", cam(3, {0, 1}, {0, 1}));
-    show.fadeIn(beats(80, 0, 2));
+    show.fadeIn(lasting(bar(80), 15));
+    beatPulses(show, beats(80, 0, 2).to, bar(88), 40, 60);
     line(show, bars(80, 2), "greets/0", 140);
     line(show, bars(82, 2), "greets/1", 420, white, -40);
     backdrop(show, bars(84, 4), "galaxy/nebula");
@@ -446,29 +507,30 @@ void finale(ShowBuilder& show) {
     show.resetParticles(lasting(bar(88) - 4, 4), "finale");
     show.play(bars(88, 4), "finale", cam(0, {0, 1}, {0, 0.3f}));
     drop(show, bar(88), 80);  // the sunrise is bright already
-    barPulses(show, 89, 3);
+    // On a bright picture; softer still under the credits.
+    beatPulses(show, at(88, 2), bar(96), 40, 60);
+    beatPulses(show, bar(96), bar(102), 28, 42);
     show.play(bars(92, 4), "finale", cam(1, {0, 1}, {0.3f, 0.6f}));
-    warpIn(show, bar(92), 2);
-    for (int k = 0; k < 4; ++k)
+    warpIn(show, bar(92), 1);
+    // The first greeting fades in slowly, after the flash has cleared.
+    Card first;
+    first.rect = rectAround(canvasCentreX, 430, lineQuad, lineQuad);
+    first.fadeIn = 90;
+    first.fadeOut = 35;
+    first.driftX = -40;
+    show.textCard(bars(88, 2), "greets/4", first);
+    for (int k = 1; k < 4; ++k)
         line(show, bars(88 + 2 * k, 2), "greets/" + std::to_string(k + 4), 430, white, -40);
 
     show.play(bars(96, 6), "finale", cam(2, {0, 1}, {0.6f, 1}));
-    Feedback focus;
-    focus.from = rgba(255, 255, 255, 255);
-    focus.to = rgba(255, 255, 255, 0);
-    focus.count = 5;
-    focus.amount = 16;
-    focus.slot = 3;
-    focus.track = Layer::effect + 1;
-    show.blurPasses(lasting(bar(96), 90), focus);
     for (int k = 0; k < 3; ++k) {
         line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k), 400);
         line(show, bars(96 + 2 * k, 2), "credits/" + std::to_string(2 * k + 1), 460);
     }
     // The cadence: a glow building on the sunrise.
     Feedback glow;
-    glow.from = rgba(255, 255, 255, 30);
-    glow.to = rgba(255, 255, 255, 90);
+    glow.from = rgba(255, 255, 255, 25);
+    glow.to = rgba(255, 255, 255, 60);
     glow.blend = glowAdd;
     glow.count = 1;
     glow.amount = 1;
@@ -489,17 +551,20 @@ void endCard(ShowBuilder& show) {
     in.count = 8;
     in.amount = 26;
     show.zoomBlur(lasting(bar(102), 80), in);
-    title(show, between(bar(102), bar(showEndBar)), 520, 560, 318);
-    line(show, between(bar(102), bar(showEndBar)), "credits/6", 404);
+    beatPulses(show, at(102, 2), bar(103), 50, 80);
+    title(show, between(bar(102), bar(showEndBar)), 500, 530, 290);
+    line(show, between(bar(102), bar(showEndBar)), "info/0", 368, rgba(255, 225, 140));
+    line(show, between(bar(102), bar(showEndBar)), "credits/6", 410);
     Card web;
-    web.rect = rectAround(canvasCentreX, 452, lineQuad, lineQuad);
+    web.rect = rectAround(canvasCentreX, 452, contactQuad * 3 / 2, contactQuad * 3 / 2);
     web.fadeIn = 25;
     web.fadeOut = 35;
     show.textCard(between(bar(102), bar(showEndBar)), "contact/1", web);
-    web.rect = rectAround(canvasCentreX, 490, lineQuad, lineQuad);
+    web.rect = rectAround(canvasCentreX, 486, contactQuad * 3 / 2, contactQuad * 3 / 2);
     show.textCard(between(bar(102), bar(showEndBar)), "contact/2", web);
     warpIn(show, bar(fillBar), 6, barHundredths);
-    show.flash(bar(lastHitBar), 40);
+    // Amber, so that the white lines over it still read.
+    show.flash(bar(lastHitBar), 40, rgba(255, 150, 60));
     show.fadeOut(between(at(lastHitBar, 2), bar(showEndBar)));
 }
 

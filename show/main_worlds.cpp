@@ -6,6 +6,19 @@ namespace MainShow {
 
 namespace {
 
+// A track that jumps to `peak` on each of `beats` even steps of animation
+// time and falls back to `rest` over the first third of the step: a clip
+// whose 0..1 spans those beats throbs on every one.
+TrackRecord beatKeys(int beats, float peak, float rest) {
+    std::vector<TrackKeyRecord> k;
+    for (int b = 0; b < beats; ++b) {
+        k.push_back({float(b) / float(beats), peak});
+        k.push_back({(float(b) + 0.35f) / float(beats), rest});
+    }
+    k.push_back({1, peak});
+    return keys(k, LinearInterpolation);
+}
+
 EmitterRecord starfield(int count) {
     EmitterRecord e;
     e.life = 0;  // immortal, born in one burst
@@ -133,7 +146,7 @@ void city(ShowBuilder& show) {
                      {1, {14, 5, 12}}}))
         .target(pathOf({{0, {0, 0, 0}}, {0.5f, {2, 2, 0}}, {1, {0, 3, 0}}}));
     w.camera(1)
-        .eye(pathOf({{0, {1.6f, 1.3f, -22}}, {1, {1.6f, 2.4f, 6}}}))
+        .eye(pathOf({{0, {1.6f, 1.3f, -10.5f}}, {1, {1.6f, 2.4f, 8}}}))
         .target(pathOf({{0, {1.6f, 2.5f, 0}}, {1, {0, 4, 20}}}))
         .fieldOfView(keys({{0, 60}, {1, 70}}, LinearInterpolation));
     w.camera(2)
@@ -202,19 +215,62 @@ void court(ShowBuilder& show) {
         .fieldOfView(keys({{0, 65}, {1, 50}}, LinearInterpolation));
 }
 
-// The trophy room: the cup turning between two twisted columns.
+// The trophy room: one station for the heading and for each competition,
+// 30 units apart along x, each with its own piece and its own camera
+// (camera k looks at station k), low and to the side of the piece so
+// that the heading above stays clear.
+constexpr int compoStations = 8;
+constexpr float stationGap = 30;
+
 void trophies(ShowBuilder& show) {
     auto& w = show.world("trophies");
     w.directionalLight({0.4f, 0.8f, 1}, {rgba(255, 250, 240), rgba(40, 40, 50)});
-    w.pointLight({-4, 3, 3}, {rgba(255, 180, 60), black}, 1, 0.1f, 0);
-    w.scene("trophy").scale(1.3f).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 720}}});
-    w.scene("twisted").at(-4.2f, 0.3f, -1).in("main").spin({{0, 1, 0}, {{0, 0}, {1, -360}}});
-    w.scene("twisted").at(4.2f, 0.3f, -1).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 360}}});
-    w.scene("blob").at(0, 0.6f, -6).scale(1.3f).in("main").positionY(
-        oscillate(TriangleOscillator, 0.8f, 6));
-    w.camera(0)
-        .eye(pathOf({{0, {0, 1.2f, 8.5f}}, {1, {0.5f, 1.6f, 7.5f}}}))
-        .target(still({0, 0.3f, 0}));
+    w.directionalLight({-0.8f, 0.3f, -0.4f}, {rgba(120, 160, 255), black});
+    auto x = [](int k) { return stationGap * float(k); };
+    // 0: the heading's cup between two twisted columns.
+    w.scene("trophy").at(x(0), -1.25f, 0).scale(1.35f).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 720}}});
+    w.scene("twisted").at(x(0) - 3.6f, -0.2f, -1.5f).scale(0.7f).in("main").spin(
+        {{0, 1, 0}, {{0, 0}, {1, -360}}});
+    w.scene("twisted").at(x(0) + 3.6f, -0.2f, -1.5f).scale(0.7f).in("main").spin(
+        {{0, 1, 0}, {{0, 0}, {1, 360}}});
+    // 1: PC demo, the chrome flower.
+    w.scene("flower").at(x(1), 0.2f, 0).scale(0.7f).in("main").spin({{0.3f, 1, 0.2f}, {{0, 0}, {1, 1080}}});
+    // 2: 64k intro, the shell unrolling.
+    w.scene("shell").at(x(2), 0, 0).scale(1.6f).in("main").spin({{1, 0.4f, 0}, {{0, 0}, {1, 1440}}});
+    // 3: 4k intro, a small cluster of gems round a moon.
+    auto cluster = w.group().at(x(3), 0, 0);
+    cluster.in("main").spin({{0, 1, 0.2f}, {{0, 0}, {1, 1080}}});
+    w.scene("moon").parent(cluster).scale(1.2f);
+    for (int k = 0; k < 6; ++k) {
+        const float a = float(k) * 1.0471976f;
+        w.scene("gem").parent(cluster).at(1.5f * std::cos(a), 0.5f * std::sin(2 * a), 1.5f * std::sin(a))
+            .scale(1.1f).in("main").spin({{0, 1, 0}, {{0, float(k * 60)}, {1, float(k * 60 + 1440)}}});
+    }
+    // 4: oldschool, a lattice turning over a rounded cube.
+    w.scene("lattice").at(x(4), 0, 0).in("main").spin({{0, 0, 1}, {{0, 0}, {1, 720}}});
+    w.scene("rounded").at(x(4), 0, -1).scale(0.9f).in("main").spin({{1, 1, 0}, {{0, 0}, {1, -720}}});
+    // 5: tracked music, the speaker, throbbing.
+    w.scene("speaker").at(x(5), 0.2f, 0).rotate({0, 1, 0}, -20).scale(1.3f).in("main").scaleZ(
+        beatKeys(64, 1.35f, 0.9f));
+    // 6: pixel graphics, the cube of cubes.
+    w.scene("pixels").at(x(6), 0, 0).in("main").spin({{0.4f, 1, 0.1f}, {{0, 0}, {1, 900}}});
+    // 7: wild, the blob with the columns round it.
+    w.scene("blob").at(x(7), 0, 0).scale(0.9f).in("main").spin({{0.2f, 1, 0}, {{0, 0}, {1, 720}}});
+    auto ring = w.group().at(x(7), 0, 0);
+    ring.in("main").spin({{0, 1, 0}, {{0, 0}, {1, -540}}});
+    for (int k = 0; k < 3; ++k) {
+        const float a = float(k) * 2.0943951f;
+        w.scene("twisted").parent(ring).at(3.4f * std::cos(a), 0, 3.4f * std::sin(a)).scale(0.55f);
+    }
+    // Each camera swings round its station from one side to the other.
+    for (int k = 0; k < compoStations; ++k) {
+        const float side = k % 2 ? -1.0f : 1.0f;
+        const float d = k == 0 ? 8.5f : 7;
+        w.camera(k)
+            .eye(pathOf({{0, {x(k) + side * 4.5f, 0.6f, d}}, {1, {x(k) - side * 3, 2.2f, d - 0.8f}}}))
+            .target(pathOf({{0, {x(k), 0.9f, 0}}, {1, {x(k), 0.6f, 0}}}))
+            .fieldOfView(keys({{0, 50}, {1, 44}}, HermiteInterpolation));
+    }
 }
 
 // Nested Worlds: a planet system inside an orrery inside a galaxy.
@@ -239,6 +295,24 @@ void nested(ShowBuilder& show) {
     galaxy.directionalLight({0, 1, 0.4f}, {rgba(255, 230, 200), rgba(30, 30, 60)});
     galaxy.pointLight({0, 0, 0}, {rgba(255, 200, 120), black}, 1, 0.03f, 0);
     galaxy.emitter(SphereEmitter, starfield(700)).billboards("glow").blend(meshGlow).scale(150);
+    // The galaxy's disc: a wide flat swirl of violet and teal stars.
+    EmitterRecord disc = starfield(3000);
+    disc.innerRadius = 0.1f;
+    disc.size = 0.14f;
+    disc.startColour[0] = 200;
+    disc.startColour[1] = 150;
+    disc.startColour[2] = 255;
+    galaxy.emitter(CylinderEmitter, disc).billboards("glow").blend(meshGlow).scale(90, 1.2f, 90)
+        .rotate({1, 0, 0}, 8).in("main").spin({{0, 1, 0}, {{0, 0}, {1, 60}}});
+    // Dust along the dive to the far orrery, streaming past the camera.
+    EmitterRecord dust = starfield(1600);
+    dust.size = 0.12f;
+    dust.innerRadius = 0;
+    dust.startColour[0] = 255;
+    dust.startColour[1] = 200;
+    dust.startColour[2] = 160;
+    galaxy.emitter(BoxEmitter, dust).billboards("glow").blend(meshGlow).at(-14, -2, -4)
+        .scale(26, 12, 56);
     galaxy.world("orrery").scale(1.6f).in("main").nested("main", ramp(0, 1));
     galaxy.world("orrery").at(-26, -6, -30).scale(0.6f).rotate({1, 0, 0}, 25)
         .in("main").nested("main", ramp(0.5f, 2.5f));
@@ -250,6 +324,10 @@ void nested(ShowBuilder& show) {
         .eye(pathOf({{0, {-6, 2, 22}}, {0.5f, {-14, -2, 4}}, {1, {-20, -3, -16}}}))
         .target(pathOf({{0, {0, 0, 0}}, {0.5f, {-18, -5, -18}}, {1, {-26, -6, -30}}}))
         .roll(keys({{0, 0}, {1, 20}}, LinearInterpolation));
+    // 2: behind the poster, a slow drift high over the disc.
+    galaxy.camera(2)
+        .eye(pathOf({{0, {-20, 26, 20}}, {1, {-8, 18, 28}}}))
+        .target(still({0, 0, 0}));
 }
 
 // The storm: a cylinder of particles pulled to a point and thrown off the
@@ -259,11 +337,14 @@ void storm(ShowBuilder& show) {
     w.pointLight({0, 5, 5}, {rgba(120, 255, 230), rgba(20, 10, 40)}, 1, 0.05f, 0);
     w.spotLight({6, 8, 0}, {-0.6f, -0.8f, 0}, 35, 4, {rgba(255, 80, 200), black});
     w.scene("blob").in("main").spin({{0.2f, 1, 0}, {{0, 0}, {1, 720}}});
-    w.scene("wire").in("main").spin({{1, 0, 0.3f}, {{0, 0}, {1, -360}}}).scale(
-        keys({{0, 1}, {0.5f, 1.3f}, {1, 1}}, CatmullRomInterpolation));
+    // The clip spans the drop's 16 bars: the wire ball throbs on every beat.
+    w.scene("wire").in("main").spin({{1, 0, 0.3f}, {{0, 0}, {1, -360}}}).scale(beatKeys(64, 1.3f, 1));
+    // Two swirls: cyan to magenta in a cylinder for the first eight bars,
+    // gold to white from a sphere for the reharmonised eight; both burst on
+    // every beat.
     EmitterRecord swirl;
-    swirl.life = 220;
-    swirl.lifeVariation = 80;
+    swirl.life = 160;
+    swirl.lifeVariation = 60;
     swirl.rate = 7;
     swirl.maxParticles = 2000;
     swirl.innerRadius = 0.8f;
@@ -279,8 +360,27 @@ void storm(ShowBuilder& show) {
     swirl.endColour[0] = 255;
     swirl.endColour[1] = 40;
     swirl.endColour[2] = 200;
+    std::vector<TrackKeyRecord> first, second;
+    for (int b = 0; b < 64; ++b) {
+        const float t = float(b) / 64, rest = (float(b) + 0.3f) / 64;
+        (b < 32 ? first : second).push_back({t, b < 32 ? 16.0f : 10.0f});
+        (b < 32 ? first : second).push_back({rest, 2});
+        (b < 32 ? second : first).push_back({t, 0});
+    }
     w.emitter(CylinderEmitter, swirl).billboards("sparks").blend(meshGlow).trails(8, 2)
-        .scale(16, 5, 16);
+        .scale(16, 5, 16).in("main").rate(keys(first, StepInterpolation));
+    EmitterRecord gold = swirl;
+    gold.innerRadius = 0.9f;
+    gold.size = 0.09f;
+    gold.startColour[0] = 200;
+    gold.startColour[1] = 140;
+    gold.startColour[2] = 50;
+    gold.startColour[3] = 200;
+    gold.endColour[0] = 255;
+    gold.endColour[1] = 90;
+    gold.endColour[2] = 40;
+    w.emitter(SphereEmitter, gold).billboards("sparks").blend(meshGlow).trails(8, 2)
+        .scale(14).in("main").rate(keys(second, StepInterpolation));
     w.attractor(30).at(0, 0, 0);
     w.sphereDeflector(0.9f).scale(3.2f);
     w.camera(0)
@@ -292,6 +392,12 @@ void storm(ShowBuilder& show) {
         .eye(pathOf({{0, {0, 22, 6}}, {1, {0, 9, 4}}}))
         .target(still({0, 0, 0}))
         .fieldOfView(keys({{0, 70}, {1, 45}}, StepInterpolation));
+    // 2: low and close, skimming past the ball through the swirl.
+    w.camera(2)
+        .eye(pathOf({{0, {-9, -1.5f, 7}}, {0.5f, {-2, 0.5f, 6.5f}}, {1, {7, 2.5f, 5}}}))
+        .target(pathOf({{0, {0, 0.5f, 0}}, {1, {0, -0.5f, 0}}}))
+        .roll(keys({{0, 10}, {1, -10}}, LinearInterpolation))
+        .fieldOfView(keys({{0, 75}, {1, 60}}, LinearInterpolation));
 }
 
 // The finale: the Hall of Tides at sunrise. A gyroscope of three chrome

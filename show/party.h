@@ -15,4 +15,10 @@ constexpr const char* motto = "THREE DAYS OF DEMOS, MUSIC AND PIXELS";
 constexpr const char* needsWindows = "64-BIT WINDOWS 8 OR LATER";
 constexpr const char* needsLinux = "X86-64 LINUX";
 constexpr const char* needsOpenGl = "OPENGL 1.3";
+// Booking is optional: book online by the date, or just come and pay.
+constexpr const char* booking = "BOOK ONLINE BY 1 AUGUST";
+constexpr const char* door = "OR PAY AT THE DOOR";
+// Competition entries.
+constexpr const char* entriesClose = "ENTRIES CLOSE SAT. 18:00";
+constexpr const char* remoteEntries = "REMOTE ENTRIES WELCOME";
 }  // namespace Party

@@ -46,7 +46,7 @@ run_case() {
             colours=$(convert "$shots/brimlight-dialog.png" -format "%k" info:)
             [ "$colours" -ge 8 ] || fail "the dialog looks empty ($colours colours)"
             xdotool key --window "$dialog" Escape 2>/dev/null ;;
-        quit-button) dialog_click "$dialog" 110 145 ;;
+        quit-button) dialog_click "$dialog" 110 161 ;;
         close) python3 "$support/send_close.py" "$dialog" ;;
         keyboard)
             # Escape in an open list closes the list, not the dialog.
@@ -56,7 +56,7 @@ run_case() {
             kill -0 $pid 2>/dev/null || fail "Escape in the open list ended the dialog"
             # The arrows take the focus from the first list down to "Quit";
             # Enter presses the focused button.
-            hold_keys "$dialog" Up Up Down Down Down Down Down Down Right
+            hold_keys "$dialog" Up Up Down Down Down Down Down Down Down Right
             xdotool key --window "$dialog" Return 2>/dev/null ;;
         tab)
             # The focus starts on the mode list; Tab runs through the enabled
@@ -64,10 +64,10 @@ run_case() {
             # is disabled) and Space presses the focused "Quit".
             hold_keys "$dialog" Tab Tab Tab Tab space ;;
         shift-tab)
-            # Shift+Tab from the mode list goes round the end: the
-            # antialiasing list, the aspect list, V-sync, then "Quit"; Enter
-            # presses it.
-            hold_keys "$dialog" shift+Tab shift+Tab shift+Tab shift+Tab
+            # Shift+Tab from the mode list goes round the end: the texture
+            # filtering list, the antialiasing list, the aspect list, V-sync,
+            # then "Quit"; Enter presses it.
+            hold_keys "$dialog" shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
             xdotool key --window "$dialog" Return 2>/dev/null ;;
         go-windowed|no-audio) dialog_go_windowed "$dialog" ;;
         go-fullscreen) xdotool key --window "$dialog" Return 2>/dev/null ;;

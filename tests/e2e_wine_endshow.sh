@@ -17,8 +17,8 @@ with_xvfb bash -c '
     fail() { echo "$*"; sed "s/^/  stderr: /" "$work/stderr"; kill $pid 2>/dev/null; wine_stop; exit 1; }
     dialog=$(dialog_window $pid)
     [ -n "$dialog" ] || fail "no setup dialog"
-    dialog_click "$dialog" 52 93    # Fullscreen off
-    dialog_click "$dialog" 52 117   # Music off
+    dialog_click "$dialog" 52 109    # Fullscreen off
+    dialog_click "$dialog" 52 133   # Music off
     xdotool key --window "$dialog" Return
     go=$(date +%s)
     [ -n "$(show_window 100)" ] || fail "no show window after GO!"

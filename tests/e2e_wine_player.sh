@@ -91,7 +91,7 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
         dialog=$(dialog_window $pid)
         [ -n "$dialog" ] || { fail_case $how "no setup dialog"; continue; }
         case $how in
-        quit-button) dialog_click "$dialog" 110 145 ;;
+        quit-button) dialog_click "$dialog" 110 161 ;;
         close) python3 "$support/send_close.py" "$dialog" ;;
         keyboard)
             dialog_click "$dialog" 120 45   # the mode list opens
@@ -133,8 +133,8 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
             # Fullscreen, Space unticks it, the same for Music.
             xdotool key --window "$dialog" Tab space Tab space
         else
-            dialog_click "$dialog" 52 93    # Fullscreen off
-            dialog_click "$dialog" 52 117   # Music off
+            dialog_click "$dialog" 52 109    # Fullscreen off
+            dialog_click "$dialog" 52 133   # Music off
             dialog_click "$dialog" 120 76   # the most antialiasing offered
             xdotool key End Return
         fi
@@ -216,7 +216,7 @@ XVFB_SIZE=1280x1024 XVFB_MODES="1024x768 800x600 640x480" with_xvfb bash -c '
     start_player nosound
     dialog=$(dialog_window $pid)
     if [ -z "$dialog" ]; then fail_case no-sound "no setup dialog"; else
-        dialog_click "$dialog" 52 93    # Fullscreen off
+        dialog_click "$dialog" 52 109    # Fullscreen off
         xdotool key --window "$dialog" Return
         box=""
         for _ in $(seq 1 150); do

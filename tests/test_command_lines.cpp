@@ -202,6 +202,28 @@ TEST(CommandLines, MultisampledFramesAndTheirCaptures) {
     }
 }
 
+// --aniso 0 keeps the texture filtering exactly as without it; 16 sharpens
+// the city's slanted walls (llvmpipe offers the extension); bad degrees are
+// refused by render and play alike.
+TEST(CommandLines, AnisotropicFilteringIsASetting) {
+    const std::string plain = tempPath("aniso-none.png"), off = tempPath("aniso-0.png"),
+                      on = tempPath("aniso-16.png");
+    const std::string frame = tool + " render @main --time 31 --fps 10 --size 200x150";
+    ASSERT_EQ(run(frame + " -o " + plain).code, 0);
+    ASSERT_EQ(run(frame + " --aniso 0 -o " + off).code, 0);
+    ASSERT_EQ(run(frame + " --aniso 16 -o " + on).code, 0);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> a = readRgba(plain, w, h), b = readRgba(off, w, h), c = readRgba(on, w, h);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c) << "16x anisotropic filtering changed nothing on the city";
+    for (const char* degree : {"3", "32", "x"}) {
+        SCOPED_TRACE(degree);
+        EXPECT_EQ(run(tool + " render @main --time 1 --aniso " + degree + " -o " + tempPath("x.png")).code, 2);
+        EXPECT_EQ(run(tool + " play @main --aniso " + degree).code, 2);
+    }
+}
+
 // The folders soundtrack-build writes into are made before the render.
 TEST(CommandLines, SoundtrackBuildMakesItsFolders) {
     const std::string dir = tempPath("soundtrack-folders");

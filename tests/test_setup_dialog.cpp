@@ -250,3 +250,26 @@ TEST(SetupModel, AntialiasingChoices) {
     ASSERT_TRUE(finishSetup(model, SetupAction::go, settings));
     EXPECT_EQ(settings.multisamples, 0);
 }
+
+// Texture filtering is Off unless brimlight --aniso asked for a degree; the
+// list rounds a request down to a degree it has; GO! hands it on.
+TEST(SetupModel, TextureFilteringChoices) {
+    const std::vector<std::string> texts = {"Off", "2x", "4x", "8x", "16x"};
+    const std::pair<int, std::string> cases[] = {{0, "Off"}, {1, "Off"}, {2, "2x"}, {8, "8x"},
+                                                 {12, "8x"}, {64, "16x"}};
+    for (const auto& [requested, chosen] : cases) {
+        SetupModel model;
+        initFiltering(model, requested);
+        EXPECT_EQ(model.filteringTexts, texts);
+        EXPECT_EQ(model.filteringTexts[size_t(model.filteringSelection)], chosen) << requested;
+    }
+    SetupModel model;
+    initSetupModel(model, {mode(800, 600, 60)}, mode(800, 600, 60));
+    initFiltering(model, 4);
+    Settings settings;
+    ASSERT_TRUE(finishSetup(model, SetupAction::go, settings));
+    EXPECT_EQ(settings.anisotropy, 4);
+    model.filteringSelection = 0;
+    ASSERT_TRUE(finishSetup(model, SetupAction::go, settings));
+    EXPECT_EQ(settings.anisotropy, 0);
+}

@@ -681,9 +681,44 @@ TEST(MainShow, EndCardHoldsTheLastHit) {
     int held = 0;
     for (const Showing& s : textShowings(m))
         if (s.start <= lastHit - 100 && s.end >= BeatGrid::showEnd - 1) ++held;
-    EXPECT_GE(held, 4) << "the name, the meeting and the two addresses";
+    EXPECT_GE(held, 5) << "the name, the dates, the meeting and the two addresses";
     bool flashOnTheHit = false;
     for (const Event* e : m.of(ImageQuad, Layer::fade))
         if (e->start == lastHit && quadOf(*e).look.dstFactor == blendOne) flashOnTheHit = true;
     EXPECT_TRUE(flashOnTheHit);
+}
+
+// From bar 16 to the last hit no eight bars pass without a cut: a World
+// render or the tunnel starting.
+TEST(MainShow, CutsAtLeastEveryEightBars) {
+    MainEvents m;
+    loadMain(m);
+    std::vector<int32_t> cuts = {BeatGrid::bar(16), lastHit};
+    for (int type : {int(WorldRender), int(Isosurface)})
+        for (const Event* e : m.of(type))
+            if (e->start > BeatGrid::bar(16) && e->start < lastHit) cuts.push_back(e->start);
+    std::sort(cuts.begin(), cuts.end());
+    for (size_t i = 1; i < cuts.size(); ++i)
+        EXPECT_LT(cuts[i] - cuts[i - 1], 8 * BeatGrid::barHundredths) << "no cut after " << cuts[i - 1];
+}
+
+// In the three drops every beat (kick and snare alike) sets off a streak or a
+// flash on that beat or, on the beat after a drop's first, the drop's own.
+TEST(MainShow, EveryBeatOfTheDropsIsAnswered) {
+    MainEvents m;
+    loadMain(m);
+    std::vector<int32_t> starts;
+    for (const Event* e : m.of(ZoomBlur)) starts.push_back(e->start);
+    for (const Event* e : m.of(ImageQuad, Layer::fade)) starts.push_back(e->start);
+    const std::pair<int, int> drops[] = {{BeatGrid::dropBar, BeatGrid::grooveBar},
+                                         {BeatGrid::drop2Bar, BeatGrid::bridgeBar},
+                                         {BeatGrid::finaleBar, BeatGrid::fillBar}};
+    for (const auto& [first, end] : drops)
+        for (int32_t t = BeatGrid::bar(first); t < BeatGrid::bar(end); t += BeatGrid::beatHundredths) {
+            const bool answered = std::any_of(starts.begin(), starts.end(), [&](int32_t s) {
+                return s == t || (s == t - BeatGrid::beatHundredths && s % BeatGrid::barHundredths ==
+                                                                           BeatGrid::bar(0));
+            });
+            EXPECT_TRUE(answered) << "nothing on the beat at " << t;
+        }
 }

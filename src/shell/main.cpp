@@ -8,6 +8,7 @@
 #include "shell/setup_dialog.h"
 #include "shell/shell.h"
 #include "shell/window.h"
+#include "texgen/texture_upload.h"
 #include "timeline/event.h"
 
 #include <cstdio>
@@ -22,9 +23,11 @@ static int fail(const std::string& message) {
 }
 
 static const char playerUsage[] =
-    "usage: brimlight [-h | --help]\n"
+    "usage: brimlight [-h | --help] [--aniso N]\n"
     "Plays the show: the setup dialog first (display mode, aspect, antialiasing,\n"
-    "Fullscreen, V-sync, Music), then the loading show and the show. Escape ends it.\n";
+    "texture filtering, Fullscreen, V-sync, Music), then the loading show and the\n"
+    "show. Escape ends it. --aniso N (2, 4, 8 or 16) chooses anisotropic texture\n"
+    "filtering in the dialog; 0 or none: off.\n";
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -33,8 +36,18 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    if (argc > 1) {
-        std::fprintf(stderr, "brimlight: unknown argument '%s'\n%s", argv[1], playerUsage);
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--aniso") && i + 1 < argc) {
+            const char* n = argv[++i];
+            if (std::strcmp(n, "0") && std::strcmp(n, "2") && std::strcmp(n, "4") &&
+                std::strcmp(n, "8") && std::strcmp(n, "16")) {
+                std::fprintf(stderr, "brimlight: --aniso wants 0, 2, 4, 8 or 16\n%s", playerUsage);
+                return 2;
+            }
+            shell.settings.anisotropy = std::atoi(n);
+            continue;
+        }
+        std::fprintf(stderr, "brimlight: unknown argument '%s'\n%s", argv[i], playerUsage);
         return 2;
     }
     platformStartupMark("main");
@@ -67,6 +80,9 @@ int main(int argc, char** argv) {
             return fail(error);
     }
     platformInhibitScreenSaver();
+    if (shell.settings.anisotropy > 1 && setTextureAnisotropy(shell.settings.anisotropy) == 0)
+        std::fprintf(stderr, "brimlight: the driver offers no anisotropic filtering; textures "
+                             "are filtered without it\n");
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     platformSwapBuffers();
     platformPumpEvents(shell.input, 1);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int dialogWidth = 167, dialogHeight = 156;  // dialog units
+constexpr int dialogWidth = 167, dialogHeight = 172;  // dialog units
 constexpr const char* dialogFace = "Verdana";
 constexpr int dialogPointSize = 8;
 
@@ -23,20 +23,22 @@ SetupAction drawDialog(SetupModel& model, const std::vector<std::string>& aspect
     SetupAction action = SetupAction::none;
     dialogBeginFrame();
     dialogDropDown({85, 39, 75, 60}, "##resolution", model.modeTexts, &model.modeSelection);
-    if (dialogCheckBox({48, 88, 66, 10}, "Fullscreen", &model.fullScreen, true))
+    if (dialogCheckBox({48, 104, 66, 10}, "Fullscreen", &model.fullScreen, true))
         fullScreenClicked(model);
-    dialogCheckBox({48, 112, 70, 10}, "Music", &model.music, true);
-    dialogCheckBox({48, 124, 68, 10}, "Always on Top", &model.alwaysOnTop,
+    dialogCheckBox({48, 128, 70, 10}, "Music", &model.music, true);
+    dialogCheckBox({48, 140, 68, 10}, "Always on Top", &model.alwaysOnTop,
                    model.alwaysOnTopEnabled);
-    if (dialogButton({30, 138, 50, 14}, "GO!", true)) action = SetupAction::go;
-    if (dialogButton({85, 138, 50, 14}, "Quit", false)) action = SetupAction::quit;
+    if (dialogButton({30, 154, 50, 14}, "GO!", true)) action = SetupAction::go;
+    if (dialogButton({85, 154, 50, 14}, "Quit", false)) action = SetupAction::quit;
     dialogText({38, 41, 36, 10}, "Resolution:", false);
-    dialogCheckBox({48, 100, 70, 10}, "V-sync", &model.vsync, true);
+    dialogCheckBox({48, 116, 70, 10}, "V-sync", &model.vsync, true);
     dialogDropDown({85, 55, 75, 60}, "##aspect", aspects, &model.aspectSelection);
     dialogText({5, 57, 67, 10}, "Monitor Aspect ratio:", false);
     dialogDropDown({85, 71, 75, 50}, "##antialiasing", model.antialiasTexts,
                    &model.antialiasSelection);
     dialogText({33, 73, 50, 10}, "Antialiasing:", false);
+    dialogDropDown({85, 87, 75, 60}, "##filtering", model.filteringTexts, &model.filteringSelection);
+    dialogText({15, 89, 68, 10}, "Texture filtering:", false);
     dialogText({21, 17, 125, 15}, showCaption, true);
     dialogEndFrame();
     return action;
@@ -54,6 +56,7 @@ SetupChoice showSetupDialog(Settings& settings, std::string* error) {
     SetupModel model;
     initSetupModel(model, platformDisplayModes(), platformDesktopMode());
     initAntialiasing(model, dialogMaxSamples(), dialogSoftwareRenderer());
+    initFiltering(model, settings.anisotropy);
     const std::vector<std::string> aspects = aspectTexts();
 
     SetupAction action = SetupAction::none;

@@ -53,6 +53,17 @@ void initAntialiasing(SetupModel& model, int maxSamples, bool softwareRenderer) 
         if (model.antialiasSamples[i] <= 4) model.antialiasSelection = int(i);
 }
 
+void initFiltering(SetupModel& model, int requested) {
+    model.filteringTexts = {"Off"};
+    model.filteringDegrees = {0};
+    model.filteringSelection = 0;
+    for (int degree = 2; degree <= 16; degree *= 2) {
+        model.filteringTexts.push_back(std::to_string(degree) + "x");
+        model.filteringDegrees.push_back(degree);
+        if (degree <= requested) model.filteringSelection = int(model.filteringDegrees.size()) - 1;
+    }
+}
+
 void fullScreenClicked(SetupModel& model) {
     if (model.fullScreen) model.alwaysOnTop = false;
     model.alwaysOnTopEnabled = !model.fullScreen;
@@ -86,5 +97,8 @@ bool finishSetup(const SetupModel& model, SetupAction action, Settings& settings
     settings.multisamples = 0;
     if (model.antialiasSelection >= 0 && model.antialiasSelection < int(model.antialiasSamples.size()))
         settings.multisamples = model.antialiasSamples[size_t(model.antialiasSelection)];
+    settings.anisotropy = 0;
+    if (model.filteringSelection >= 0 && model.filteringSelection < int(model.filteringDegrees.size()))
+        settings.anisotropy = model.filteringDegrees[size_t(model.filteringSelection)];
     return true;
 }

@@ -33,6 +33,10 @@ struct SetupModel {
     std::vector<std::string> antialiasTexts{"Off"};
     std::vector<int> antialiasSamples{0};
     int antialiasSelection = 0;
+    // Texture filtering: "Off" (trilinear) and the anisotropic degrees.
+    std::vector<std::string> filteringTexts{"Off"};
+    std::vector<int> filteringDegrees{0};
+    int filteringSelection = 0;
 };
 
 // Fills the lists and sets the defaults: the last 800 x 600 32-bit mode
@@ -46,6 +50,10 @@ void initSetupModel(SetupModel& model, const std::vector<DisplayMode>& enumerati
 // at 800 x 600 on graphics hardware), else the most offered; Off on a
 // software renderer, where every sample costs the processor.
 void initAntialiasing(SetupModel& model, int maxSamples, bool softwareRenderer);
+// The Texture filtering list: Off, then 2x, 4x, 8x and 16x anisotropic
+// (a driver offering fewer samples gives its most). The default is Off, or
+// the largest degree up to `requested` (brimlight --aniso N).
+void initFiltering(SetupModel& model, int requested);
 // "%dx%d@%d hz", or "%dx%d" when the refresh rate is unknown (0)
 std::string modeText(const DisplayMode& mode);
 // After a click on "Fullscreen" (model.fullScreen holds its new state):
@@ -59,7 +67,8 @@ enum class SetupKey { enter, escape, close };
 SetupAction setupActionForKey(SetupKey key, bool listOpen);
 
 // "GO!" copies the selected mode (the k-th 32-bit mode of the enumeration;
-// none selected leaves displayMode alone), the aspect, the antialiasing and the four switches
+// none selected leaves displayMode alone), the aspect, the antialiasing, the
+// texture filtering and the four switches
 // into settings and returns true; "Quit" returns false and leaves settings
 // untouched.
 bool finishSetup(const SetupModel& model, SetupAction action, Settings& settings);

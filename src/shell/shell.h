@@ -14,6 +14,7 @@ struct Settings {
     bool music = false;
     bool vsync = true;
     bool alwaysOnTop = false;
+    int32_t anisotropy = 0;    // anisotropic texture filtering; 0: trilinear only
 };
 
 struct ShellState {

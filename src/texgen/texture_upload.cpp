@@ -5,9 +5,14 @@
 #include "texgen/parallel.h"
 #include "texgen/texture.h"
 
+#include <algorithm>
+#include <cstring>
+
 UploadTally uploadTally;
 
 namespace {
+
+float anisotropy = 0;  // what setTextureAnisotropy settled on; 0: off
 
 void tallyUpload(uint64_t start, int size) {
     uploadTally.nanoseconds += loadTraceNow() - start;
@@ -18,9 +23,21 @@ void bindWithFilters(const TextureNode& node) {
     glBindTexture(GL_TEXTURE_2D, node.glName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (anisotropy > 1) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
 }
 
 }  // namespace
+
+int setTextureAnisotropy(int degree) {
+    anisotropy = 0;
+    if (degree <= 1) return 0;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!extensions || !std::strstr(extensions, "GL_EXT_texture_filter_anisotropic")) return 0;
+    float most = 0;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    anisotropy = std::min(float(degree), most);
+    return anisotropy > 1 ? int(anisotropy) : (anisotropy = 0, 0);
+}
 
 void uploadTexture(const TextureNode& node, const uint8_t* pixels) {
     const uint64_t start = loadTraceNow();

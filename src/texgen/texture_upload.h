@@ -25,6 +25,13 @@ struct UploadTally {
 };
 extern UploadTally uploadTally;  // times by loadTraceNow (texgen/load_trace.h)
 
+// Anisotropic filtering of the textures uploaded from now on: 0 or 1 keeps
+// trilinear filtering exactly; above 1 asks the driver for that many
+// samples where it offers EXT_texture_filter_anisotropic, as many as it
+// offers when fewer. Needs the GL context current; answers the degree
+// that will be used (0 when the driver has none).
+int setTextureAnisotropy(int degree);
+
 // Binds the node's texture and uploads its size x size pixels through
 // gluBuild2DMipmaps.
 void uploadTexture(const TextureNode& node, const uint8_t* pixels);

@@ -368,6 +368,9 @@ void compileSlab(bool solid, bool wireframe, int slot) {
         glColor4ub(255, 255, 255, 255);
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glDisable(GL_LIGHTING);
+        // Lines keep one weight with and without multisampling: a
+        // multisampled line covers only part of the pixels it crosses.
+        glDisable(GL_MULTISAMPLE);
         glBegin(GL_LINES);
         beginWireEdges();
         for (int i = 1; i <= 39; ++i)

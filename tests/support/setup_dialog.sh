@@ -16,11 +16,11 @@ dialog_window() {
 }
 
 # dialog_click WINDOW X Y: a left click at X, Y in dialog units (the dialog
-# is 167 x 156 units, whatever its font makes of them in pixels).
+# is 167 x 172 units, whatever its font makes of them in pixels).
 dialog_click() {
     local X Y WIDTH HEIGHT WINDOW SCREEN
     eval "$(xdotool getwindowgeometry --shell "$1")"
-    xdotool mousemove $((X + WIDTH * $2 / 167)) $((Y + HEIGHT * $3 / 156)) click 1
+    xdotool mousemove $((X + WIDTH * $2 / 167)) $((Y + HEIGHT * $3 / 172)) click 1
     sleep 0.2
 }
 

@@ -32,7 +32,7 @@ const char* const playDetails =
 static int usageError(const std::string& message) {
     if (!message.empty()) std::fprintf(stderr, "brimlight-tool: %s\n", message.c_str());
     std::fputs("usage: brimlight-tool play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music]\n"
-               "                           [--msaa N] [--watch]\n", stderr);
+               "                           [--msaa N] [--aniso N] [--watch]\n", stderr);
     std::fputs(playDetails, stderr);
     return exitUsage;
 }
@@ -94,12 +94,14 @@ static bool runCommands(Player& player, const std::vector<PlayCommand>& commands
 int commandPlay(int argc, char** argv) {
     CommandArgs args;
     std::string error;
-    if (!parseArgs(argc, argv, {"no-music", "watch"}, {"from", "size", "aspect", "msaa"}, args, &error))
+    if (!parseArgs(argc, argv, {"no-music", "watch"}, {"from", "size", "aspect", "msaa", "aniso"}, args,
+                   &error))
         return usageError(error);
     if (args.positional.size() != 1) return usageError("play needs exactly one IMAGE");
     RenderOptions options;
     options.window = true;
     if (!optionSamples(args, options.msaa)) return usageError(samplesRule);
+    if (!optionSamples(args, options.aniso, "aniso")) return usageError(anisoRule);
     double from = 0;
     if (!optionNumber(args, "from", from) || from < 0 || from > 1e6)
         return usageError("--from wants a number of seconds, 0 or more");

@@ -20,11 +20,12 @@
 
 static const char* renderUsage =
     "usage: brimlight-tool render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH]\n"
-    "                             [--aspect W:H] [--loading-progress P] [--msaa N] [--bench]\n"
+    "                             [--aspect W:H] [--loading-progress P] [--msaa N] [--aniso N] [--bench]\n"
     "                             -o OUT\n"
     "  OUT is a .png file, a pattern with one %d (e.g. frame-%05d.png) for a range,\n"
     "  or a .mp4 file (needs ffmpeg). --bench prints frame times and needs no -o.\n"
-    "  --msaa N draws with N samples per pixel (antialiased edges; 0: off).\n";
+    "  --msaa N draws with N samples per pixel (antialiased edges; 0: off).\n"
+    "  --aniso N filters textures anisotropically with up to N samples (2..16; 0: off).\n";
 
 static int usageError(const std::string& message) {
     if (!message.empty()) std::fprintf(stderr, "brimlight-tool: %s\n", message.c_str());
@@ -127,7 +128,7 @@ int parseRender(int argc, char** argv, RenderRequest& r) {
     CommandArgs args;
     std::string error;
     if (!parseArgs(argc, argv, {"bench"},
-                   {"time", "from", "to", "fps", "size", "aspect", "o", "loading-progress", "msaa"},
+                   {"time", "from", "to", "fps", "size", "aspect", "o", "loading-progress", "msaa", "aniso"},
                    args, &error))
         return usageError(error);
     if (args.positional.size() != 1) return usageError("render needs exactly one IMAGE");
@@ -143,6 +144,7 @@ int parseRender(int argc, char** argv, RenderRequest& r) {
     if (args.has("aspect") && !parseAspect(args.get("aspect"), r.options.monitorAspect))
         return usageError("--aspect wants W:H, e.g. 16:9");
     if (!optionSamples(args, r.options.msaa)) return usageError(samplesRule);
+    if (!optionSamples(args, r.options.aniso, "aniso")) return usageError(anisoRule);
     r.bench = args.has("bench");
     r.hasTime = args.has("time");
     r.hasRange = args.has("from") || args.has("to");

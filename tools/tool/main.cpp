@@ -27,9 +27,9 @@ static const Command commands[] = {
      "particles IMAGE --time T [--fps N] [--size WxH] [--aspect W:H]"},
     {"render", commandRender,
      "render IMAGE [--time S | --from S --to S] [--fps N] [--size WxH] [--aspect W:H]\n"
-     "                      [--loading-progress P] [--msaa N] [--bench] -o OUT"},
+     "                      [--loading-progress P] [--msaa N] [--aniso N] [--bench] -o OUT"},
     {"play", commandPlay,
-     "play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music] [--msaa N] [--watch]",
+     "play IMAGE [--from S] [--size WxH] [--aspect W:H] [--no-music] [--msaa N] [--aniso N] [--watch]",
      playDetails},
 };
 

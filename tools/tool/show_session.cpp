@@ -8,6 +8,7 @@
 #include "shell/loading_display.h"
 #include "shell/shell.h"
 #include "shell/window.h"
+#include "texgen/texture_upload.h"
 #include "texgen/workspace.h"
 #include "timeline/event.h"
 #include "tool/tool.h"
@@ -66,6 +67,7 @@ bool openShowSession(ShowSession& session, const std::vector<uint8_t>& image,
                                                 options.msaa)))
         return false;
     setMonitorAspect(options.monitorAspect);
+    setTextureAnisotropy(options.aniso);
 
     EmbeddedImage loading = embeddedLoadingProject();
     const bool imageIsLoadingShow =

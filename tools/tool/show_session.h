@@ -23,6 +23,7 @@ struct RenderOptions {
     float monitorAspect = 4.0f / 3.0f;
     bool loadingShowOnly = false;  // play the loading show as a Project of its own
     int msaa = 0;  // samples per pixel of the frame; 0 or 1: none
+    int aniso = 0;  // anisotropic texture filtering; 0 or 1: none (trilinear)
     // The player's window (windowed, not resizable) instead of the offscreen
     // context; the loading show plays in it while the Project loads.
     bool window = false;

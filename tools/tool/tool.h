@@ -38,8 +38,9 @@ bool parseNumber(const std::string& text, float& out);
 bool optionNumber(const CommandArgs& args, const std::string& name, double& out);
 // --msaa into samples when it is given: 0 (off), 2, 4, 8 or 16 samples per
 // pixel, as a whole number; false for anything else.
-bool optionSamples(const CommandArgs& args, int& samples);
+bool optionSamples(const CommandArgs& args, int& samples, const char* name = "msaa");
 constexpr const char* samplesRule = "--msaa wants 0, 2, 4, 8 or 16 samples per pixel";
+constexpr const char* anisoRule = "--aniso wants 0, 2, 4, 8 or 16 samples";
 
 // IMAGE: a file, or @main / @loading for the embedded images.
 bool loadImageBytes(const std::string& image, std::vector<uint8_t>& bytes, std::string* error);

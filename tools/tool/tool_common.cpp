@@ -88,9 +88,9 @@ bool optionNumber(const CommandArgs& args, const std::string& name, double& out)
     return !args.has(name) || parseNumber(args.get(name), out);
 }
 
-bool optionSamples(const CommandArgs& args, int& samples) {
-    if (!args.has("msaa")) return true;
-    const std::string text = args.get("msaa");
+bool optionSamples(const CommandArgs& args, int& samples, const char* name) {
+    if (!args.has(name)) return true;
+    const std::string text = args.get(name);
     for (const char* allowed : {"0", "2", "4", "8", "16"})
         if (text == allowed) {
             samples = std::atoi(allowed);
