@@ -75,6 +75,7 @@ struct RenderApi {
                                  GLsizei height, GLint border, GLenum format, GLenum type,
                                  const GLvoid* pixels);
     void(GLAPIENTRY* texParameteri)(GLenum target, GLenum pname, GLint param);
+    void(GLAPIENTRY* texParameterf)(GLenum target, GLenum pname, GLfloat param);
     void(GLAPIENTRY* translatef)(GLfloat x, GLfloat y, GLfloat z);
     void(GLAPIENTRY* vertex2f)(GLfloat x, GLfloat y);
     void(GLAPIENTRY* vertex2i)(GLint x, GLint y);

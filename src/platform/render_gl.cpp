@@ -62,6 +62,7 @@ RenderApi render = {
     .texGeni = glTexGeni,
     .texImage2D = glTexImage2D,
     .texParameteri = glTexParameteri,
+    .texParameterf = glTexParameterf,
     .translatef = glTranslatef,
     .vertex2f = glVertex2f,
     .vertex2i = glVertex2i,
