@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 # so that every reference picture and checksum of tests/reference is written
 # again from what the build draws now, and lists those that moved (after a
 # change meant to move them; say so in its commit).
-.PHONY: all deps configure build run show test check references bench video measure-soundtrack measure-show clean windows release release-check
+.PHONY: all deps configure build run show test check references bench video measure-soundtrack measure-show clean windows web release release-check
 
 all: build
 
@@ -66,7 +66,7 @@ measure-soundtrack: build
 	./scripts/measure-soundtrack $(BUILD)/show/soundtrack.mp3 $(BUILD)/measure
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) dist
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WEB_BUILD) dist
 
 # make windows: the player for 64-bit Windows (and the texture dump its tests
 # use), cross-compiled with mingw-w64 in $(WINDOWS_BUILD), embedding the
@@ -79,6 +79,19 @@ $(WINDOWS_BUILD)/build.ninja: | deps build
 
 windows: build $(WINDOWS_BUILD)/build.ninja
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# make web: the player for browsers (WebAssembly on WebGL 2), built with
+# Debian's emscripten in $(WEB_BUILD), embedding the content the host build
+# made: $(WEB_BUILD)/index.html, brimlight.js and brimlight.wasm.
+WEB_BUILD ?= build-web
+# Debian's emscripten finds the node modules its optimiser needs here.
+export NODE_PATH ?= /usr/share/nodejs
+
+$(WEB_BUILD)/build.ninja: | deps build
+	emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DBRIM_SHOW_OUT=$(abspath $(BUILD))/show
+
+web: build $(WEB_BUILD)/build.ninja
+	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # make release: the party archives in dist/.
 release: build windows

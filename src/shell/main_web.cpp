@@ -1,0 +1,81 @@
+// The player's entry point in the browser: the page's form instead of the
+// setup dialog, the show on the page's canvas, and the page again when the
+// show ends (its end screen) or Escape leaves it (its form).
+#include "platform/audio.h"
+#include "platform/page.h"
+#include "shell/app.h"
+#include "shell/shell.h"
+#include "texgen/parallel.h"
+#include "timeline/event.h"
+
+#include <cstdio>
+
+namespace {
+
+// Plays the main show until EndShow or Escape; true after EndShow.
+bool playShow() {
+    const bool music = shell.settings.music != 0;
+    if (music) audioPlay(app.musicStream);
+    const uint32_t startTime = platformMilliseconds();
+    shell.input = InputState{};
+    bool escaped = false;
+    while (!shell.input.quitRequested) {
+        if (platformPumpEvents(shell.input, 1) > 0) continue;
+        if (keyHeldOrPressed(shell.input, VK_ESCAPE_)) {
+            escaped = true;
+            break;
+        }
+        int32_t clock = music ? demoClockFromSeconds(audioPositionSeconds(app.musicStream))
+                              : demoClockFromMilliseconds(platformMilliseconds(), startTime);
+        // A test may ask for a frame at a time of its choosing.
+        const bool chosen = pageFrameClock(&clock);
+        if (chosen) platformFreezeClock(true, uint32_t(clock) * 10u);
+        drawShowFrame(clock, app.mainShow);
+        pageFrameDrawn(clock, chosen);
+        if (chosen) platformFreezeClock(false, 0);
+        platformSwapBuffers();
+    }
+    if (music) audioStop(app.musicStream);
+    return !escaped;
+}
+
+}  // namespace
+
+int main() {
+    platformLimitProcessMemory(endProcessOutOfMemory);
+    // One thread: the texture section runs between the loading show's frames.
+    setTextureThreads(1);
+    bool loaded = false;
+    for (;;) {
+        const PageChoice choice = pageWaitForStart();
+        Settings& s = shell.settings;
+        const bool resized =
+            choice.width != s.displayMode.width || choice.height != s.displayMode.height;
+        s.displayMode.width = choice.width;
+        s.displayMode.height = choice.height;
+        s.monitorAspect = choice.monitorAspect;
+        s.fullScreen = choice.fullScreen ? 1 : 0;
+        s.multisamples = choice.multisamples;
+        // The soundtrack is opened with the first start; without it then, never.
+        if (!loaded) s.music = choice.music ? 1 : 0;
+        timeline.monitorAspect = s.monitorAspect;
+        std::string error;
+        if (!createWindow(showCaption, s.displayMode, false, false, &error, s.multisamples)) {
+            platformMessageBox("Error!", error.c_str());
+            return 1;
+        }
+        if (!loaded) {
+            if (!initialise(&error)) {
+                platformMessageBox("Error!", error.c_str());
+                return 1;
+            }
+            loaded = true;
+        } else if (resized && !initGraphics(&error)) {
+            platformMessageBox("Error!", error.c_str());
+            return 1;
+        }
+        const bool endedByShow = playShow();
+        shutdown();
+        pageShowEnded(endedByShow);
+    }
+}
