@@ -34,16 +34,17 @@ show: configure
 # The sanitizer run (see test-asan below) is part of every test run.
 # The end-to-end tests drive real windows under Xvfb with timeouts: they run
 # after the rest, side by side only with each other.
-test: build windows
+test: build windows web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
 	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_'
 	./scripts/test-asan $(ASAN_BUILD) $(JOBS)
 
 # The quick loop: the unit suites and the short end-to-end tests, without the
-# whole-show soak, the Windows build under Wine and the sanitizer build.
+# whole-show soak, the Windows build under Wine, the browser build in
+# Chromium and the sanitizer build.
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
-	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_' -E '^e2e_(soak|wine_.*)$$'
+	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_' -E '^e2e_(soak|wine_.*|web_.*)$$'
 
 references: build
 	cd $(BUILD) && BRIMLIGHT_UPDATE_REFERENCES=1 ctest -j $(JOBS) -E '^e2e_' | tail -n 8 || true
@@ -94,8 +95,8 @@ web: build $(WEB_BUILD)/build.ninja
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # make release: the party archives in dist/.
-release: build windows
-	./scripts/release $(BUILD) $(WINDOWS_BUILD) dist
+release: build windows web
+	./scripts/release $(BUILD) $(WINDOWS_BUILD) dist $(WEB_BUILD)
 
 # make release-check: the Linux archive's player on a minimal Debian 12 with
 # only its runtime packages (a debootstrap chroot; root and the Debian mirror).

@@ -168,6 +168,62 @@ class Page:
         data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
         return decode_png(base64.b64decode(data))
 
+    def compare_kept(self, png):
+        """Compares the frame the page kept with a PNG of the same size, in the
+        page: [mean absolute difference per channel (0..255), share of pixels
+        whose largest channel difference exceeds 24], alpha ignored."""
+        url = "data:image/png;base64," + base64.b64encode(png).decode()
+        return self.evaluate("""(async function() {
+            const c = Module.brimTest.captured;
+            const image = new Image();
+            image.src = '%s';
+            await image.decode();
+            const canvas = document.createElement('canvas');
+            canvas.width = c.width; canvas.height = c.height;
+            const g = canvas.getContext('2d');
+            g.drawImage(image, 0, 0);
+            const ref = g.getImageData(0, 0, c.width, c.height).data;
+            let total = 0, far = 0;
+            for (let y = 0; y < c.height; ++y) {
+                const webRow = (c.height - 1 - y) * c.width * 4, refRow = y * c.width * 4;
+                for (let x = 0; x < c.width * 4; x += 4) {
+                    let worst = 0;
+                    for (let k = 0; k < 3; ++k) {
+                        const d = Math.abs(c.pixels[webRow + x + k] - ref[refRow + x + k]);
+                        total += d;
+                        if (d > worst) worst = d;
+                    }
+                    if (worst > 24) far++;
+                }
+            }
+            const n = c.width * c.height;
+            return [total / (3 * n), far / n];
+        })()""" % url)
+
+    def kept_frame_png(self):
+        """The frame the page kept, as a PNG (for looking at)."""
+        url = self.evaluate("""(function() {
+            const c = Module.brimTest.captured;
+            const canvas = document.createElement('canvas');
+            canvas.width = c.width; canvas.height = c.height;
+            const g = canvas.getContext('2d');
+            const image = g.createImageData(c.width, c.height);
+            for (let y = 0; y < c.height; ++y)
+                image.data.set(c.pixels.subarray((c.height - 1 - y) * c.width * 4,
+                                                 (c.height - y) * c.width * 4), y * c.width * 4);
+            for (let i = 3; i < image.data.length; i += 4) image.data[i] = 255;
+            g.putImageData(image, 0, 0);
+            return canvas.toDataURL('image/png');
+        })()""")
+        return base64.b64decode(url.split(",", 1)[1])
+
+    def keep_frame_at(self, clock, timeout=120):
+        """Has the show draw its next frame at a chosen clock and keeps it."""
+        self.evaluate("Module.brimTest.captured = null; Module.brimTest.wantClock = %d;" % clock)
+        self.wait_for("Module.brimTest.captured !== null", timeout)
+        got = self.evaluate("Module.brimTest.captured.clock")
+        assert got == clock, (got, clock)
+
     def frame_at(self, clock, timeout=120):
         """The show's frame drawn at a chosen clock: (width, height, RGBA top row first)."""
         self.evaluate("Module.brimTest.captured = null; Module.brimTest.wantClock = %d;" % clock)

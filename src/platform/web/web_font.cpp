@@ -9,6 +9,7 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -68,11 +69,15 @@ bool rasteriseText(const char* text, const TextStyle& style, uint8_t* coverage, 
     if (!choice.face) return false;
     if (!text || !*text || style.cellHeight <= 0) return true;
     const stbtt_fontinfo& info = choice.face->info;
-    // The character cell is ascent plus descent.
-    const float scale = stbtt_ScaleForPixelHeight(&info, float(style.cellHeight));
+    // The character cell is ascent plus descent; as the desktop's
+    // rasteriser does for hinted faces, the size is rounded to whole pixels
+    // per em and the ascent up to whole pixels.
     int ascent = 0, descent = 0, gap = 0;
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-    const int baseline = int(std::lround(ascent * scale));
+    const int unitsPerEm = ttUSHORT(info.data + info.head + 18);
+    const double ppem = double(style.cellHeight) * unitsPerEm / double(ascent - descent);
+    const float scale = stbtt_ScaleForMappingEmToPixels(&info, float(std::max(1.0, std::round(ppem))));
+    const int baseline = int(std::ceil(ascent * double(scale)));
     const long stopAt = long(width) + style.cellHeight * 2L;
     long pen = 0;
     int count = 0;

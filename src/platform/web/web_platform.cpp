@@ -135,8 +135,26 @@ bool platformCreateWindow(const char*, const DisplayMode& mode, bool, bool, std:
 
 void platformDestroyWindow() { webSetCanvasVisible(0); }
 
+EM_JS(int, webKeepSwap, (), {
+    const hook = Module.brimTest;
+    if (!hook.keepSwap) return 0;
+    hook.keepSwap = false;
+    return 1;
+});
+
+static void keepFrame(int32_t clock) {
+    static std::vector<uint8_t> pixels;
+    pixels.resize(size_t(webPlatform.width) * webPlatform.height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, webPlatform.width, webPlatform.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    webKeepFrame(clock, webPlatform.width, webPlatform.height, pixels.data());
+}
+
 void platformSwapBuffers() {
     webRenderFinishFrame();
+    // A test may keep the next frame shown (the loading display's, say).
+    if (webKeepSwap()) keepFrame(-1);
     // The page shows the canvas opaque, as a window shows its frame.
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
@@ -243,10 +261,5 @@ bool pageFrameClock(int32_t* clock) { return webFrameClock(*clock, clock) != 0; 
 void pageFrameDrawn(int32_t clock, bool chosen) {
     if (!chosen) return;
     webRenderFinishFrame();
-    static std::vector<uint8_t> pixels;
-    pixels.resize(size_t(webPlatform.width) * webPlatform.height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, webPlatform.width, webPlatform.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.data());
-    webKeepFrame(clock, webPlatform.width, webPlatform.height, pixels.data());
+    keepFrame(clock);
 }
