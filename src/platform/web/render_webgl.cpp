@@ -1416,6 +1416,8 @@ void webRenderInitialise(int width, int height) {
         web.ready = true;
     }
     web.state = State{};
+    // Light 0 starts white, the others black.
+    for (float& c : web.state.lighting.lights[0].diffuse) c = 1;
     identity(web.modelView[0].m);
     identity(web.projection[0].m);
     web.modelViewDepth = web.projectionDepth = 0;
