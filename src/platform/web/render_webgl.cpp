@@ -224,10 +224,11 @@ void normalMatrix(const float* m, float* out) {
     float det = a * A + b * B + c * C;
     if (det == 0) det = 1;
     const float k = 1 / det;
-    // Inverse = adjugate / det; its transpose, column-major.
-    out[0] = A * k; out[1] = B * k; out[2] = C * k;
-    out[3] = D * k; out[4] = E * k; out[5] = F * k;
-    out[6] = G * k; out[7] = H * k; out[8] = I * k;
+    // The inverse is the transposed cofactor matrix over det, so its
+    // transpose is the cofactor matrix itself over det (column-major here).
+    out[0] = A * k; out[1] = D * k; out[2] = G * k;
+    out[3] = B * k; out[4] = E * k; out[5] = H * k;
+    out[6] = C * k; out[7] = F * k; out[8] = I * k;
 }
 
 const char* vertexShader = R"(#version 300 es
