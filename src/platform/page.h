@@ -18,8 +18,9 @@ PageChoice pageWaitForStart();
 // The show is over: the end screen (with the party's link) after EndShow,
 // the setup form again after Escape.
 void pageShowEnded(bool endedByShow);
-// After each frame of the show: its clock, for the page's tests; answers
-// true with a clock value when a test asked for a frame at a chosen time.
-bool pageFrameClock(int32_t* clock);
-// After a frame drawn at a chosen time: the page keeps its pixels.
-void pageFrameDrawn(int32_t clock, bool chosen);
+// Before each frame of the show: its clock, for the page's tests. Answers 0,
+// or with *clock replaced by a time a test chose: 1 to draw it, 2 to draw
+// it and keep its pixels (the last of a run of chosen times).
+int pageFrameClock(int32_t* clock);
+// After the frame: with 2 from pageFrameClock, the page keeps its pixels.
+void pageFrameDrawn(int32_t clock, int chosen);

@@ -28,7 +28,7 @@ bool playShow() {
         int32_t clock = music ? demoClockFromSeconds(audioPositionSeconds(app.musicStream))
                               : demoClockFromMilliseconds(platformMilliseconds(), startTime);
         // A test may ask for a frame at a time of its choosing.
-        const bool chosen = pageFrameClock(&clock);
+        const int chosen = pageFrameClock(&clock);
         if (chosen) platformFreezeClock(true, uint32_t(clock) * 10u);
         drawShowFrame(clock, app.mainShow);
         pageFrameDrawn(clock, chosen);

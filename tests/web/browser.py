@@ -5,6 +5,7 @@ fd 4), with the page served from a local HTTP server. Standard library only.
 import base64
 import http.server
 import json
+import math
 import os
 import shutil
 import socketserver
@@ -217,9 +218,19 @@ class Page:
         })()""")
         return base64.b64decode(url.split(",", 1)[1])
 
-    def keep_frame_at(self, clock, timeout=120):
-        """Has the show draw its next frame at a chosen clock and keeps it."""
-        self.evaluate("Module.brimTest.captured = null; Module.brimTest.wantClock = %d;" % clock)
+    def keep_frame_at(self, clock, since=None, fps=60, timeout=300):
+        """Has the show draw its next frame at a chosen clock and keeps it.
+        With since (a clock), the frames from there on at fps come first, one
+        an animation frame, as brimlight-tool render draws them, so that
+        effects with a history (particles, trails) have the same one."""
+        clocks = [clock]
+        if since is not None:
+            first = int(math.ceil(since / 100.0 * fps - 1e-9))
+            last = int(round(clock / 100.0 * fps))
+            clocks = [int(round(k / float(fps) * 100)) for k in range(first, last + 1)]
+            clocks[-1] = clock
+        self.evaluate("Module.brimTest.captured = null; Module.brimTest.wantClocks = %s;"
+                      % json.dumps(clocks))
         self.wait_for("Module.brimTest.captured !== null", timeout)
         got = self.evaluate("Module.brimTest.captured.clock")
         assert got == clock, (got, clock)

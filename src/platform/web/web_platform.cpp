@@ -90,10 +90,15 @@ EM_JS(int, webFrameClock, (int32_t clock, int32_t* chosen), {
     hook.clock = clock;
     hook.frames++;
     if (hook.firstShowFrame === null) hook.firstShowFrame = performance.now();
+    // A run of chosen clocks, one a frame, keeps the last frame's pixels.
+    if (hook.wantClocks && hook.wantClocks.length) {
+        HEAP32[chosen >> 2] = hook.wantClocks.shift();
+        return hook.wantClocks.length ? 1 : 2;
+    }
     if (hook.wantClock === null || hook.wantClock === undefined) return 0;
     HEAP32[chosen >> 2] = hook.wantClock;
     hook.wantClock = null;
-    return 1;
+    return 2;
 });
 
 EM_JS(void, webKeepFrame, (int32_t clock, int width, int height, const uint8_t* rgba), {
@@ -256,10 +261,10 @@ PageChoice pageWaitForStart() {
 
 void pageShowEnded(bool endedByShow) { webShowEnded(endedByShow); }
 
-bool pageFrameClock(int32_t* clock) { return webFrameClock(*clock, clock) != 0; }
+int pageFrameClock(int32_t* clock) { return webFrameClock(*clock, clock); }
 
-void pageFrameDrawn(int32_t clock, bool chosen) {
-    if (!chosen) return;
+void pageFrameDrawn(int32_t clock, int chosen) {
+    if (chosen != 2) return;
     webRenderFinishFrame();
     keepFrame(clock);
 }
