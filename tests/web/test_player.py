@@ -18,17 +18,24 @@ from browser import Page  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 
-# Clock (1/100 s), what it shows, and the largest mean difference per
-# channel (0..255) and share of pixels off by more than 24 that the frame may
-# have against the desktop's. The bounds sit a little above what was
-# measured; geometry and text edges (rasterised differently) make most of it.
+# Clock (1/100 s) of the frame, the clock its run starts from (None: the
+# frame alone), what it shows, and the largest mean difference per channel
+# (0..255) and share of pixels off by more than 24 that it may have against
+# the desktop's frame. A run draws every frame from its start at 60 frames a
+# second, as brimlight-tool render does, so that particles and trails have
+# the same history. The bounds are about twice what was measured; text and
+# geometry edges and one-pixel lines make most of the difference.
 FRAMES = [
-    (300, "world render: lights, textures, text", 6.0, 0.06),
-    (980, "blur passes over a world (two texture units, interpolate)", 8.0, 0.10),
-    (1490, "grid warp of a capture", 8.0, 0.10),
-    (2300, "zoom echo (repeated captures)", 8.0, 0.08),
-    (2800, "zoom blur", 6.0, 0.06),
-    (5800, "wave grid (lit, textured)", 8.0, 0.12),
+    (300, None, "world: lights, textures, text", 0.8, 0.01),
+    (980, None, "blur passes (two texture units, interpolate)", 2.0, 0.01),
+    (1490, None, "grid warp of a capture", 0.7, 0.005),
+    (2300, None, "zoom echo (repeated captures)", 0.7, 0.008),
+    (2800, None, "zoom blur", 1.7, 0.01),
+    (3000, None, "camera shake", 0.4, 0.003),
+    (4600, 4259, "particles and trails", 2.2, 0.03),
+    (5800, None, "wave grid (lit, textured)", 0.7, 0.002),
+    (7870, None, "mosaic cells and contrast glow", 0.6, 0.004),
+    (10000, None, "isosurface tunnel (fog, wireframe)", 0.9, 0.011),
 ]
 
 failures = []
@@ -48,12 +55,19 @@ def main():
             print("the browser build lacks %s (make web)" % name)
             return 1
     refs = tempfile.mkdtemp(prefix="brim-web-refs-")
-    references = {}
-    for clock, _, _, _ in FRAMES:
+    # The desktop's frames, side by side.
+    rendering = []
+    for clock, _, _, _, _ in FRAMES:
         path = os.path.join(refs, "linux-%05d.png" % clock)
-        subprocess.run([tool, "render", "@main", "--time", "%.2f" % (clock / 100.0), "--size",
-                        "%dx%d" % (WIDTH, HEIGHT), "-o", path], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        rendering.append((clock, path, subprocess.Popen(
+            [tool, "render", "@main", "--time", "%.2f" % (clock / 100.0), "--size",
+             "%dx%d" % (WIDTH, HEIGHT), "-o", path],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)))
+    references = {}
+    for clock, path, process in rendering:
+        if process.wait() != 0:
+            print("brimlight-tool render failed at %d" % clock)
+            return 1
         references[clock] = open(path, "rb").read()
     end_clock = None
     for line in subprocess.run([tool, "events", "@main"], check=True, capture_output=True,
@@ -103,12 +117,12 @@ def main():
               "the clock advances with the audio (%.2f s while the audio played %.2f s)"
               % (advanced, heard))
 
-        for clock, what, max_mean, max_far in FRAMES:
-            page.keep_frame_at(clock)
+        for clock, since, what, max_mean, max_far in FRAMES:
+            page.keep_frame_at(clock, since)
             mean, far = page.compare_kept(references[clock])
             check(mean <= max_mean and far <= max_far,
                   "frame at %d (%s) matches the desktop's: mean %.2f (at most %.1f), "
-                  "%.1f%% pixels off (at most %.0f%%)" % (clock, what, mean, max_mean,
+                  "%.2f%% pixels off (at most %.1f%%)" % (clock, what, mean, max_mean,
                                                           far * 100, max_far * 100))
             if outdir:
                 open(os.path.join(outdir, "web-%05d.png" % clock), "wb").write(
