@@ -18,6 +18,9 @@ PageChoice pageWaitForStart();
 // The show is over: the end screen (with the party's link) after EndShow,
 // the setup form again after Escape.
 void pageShowEnded(bool endedByShow);
+// Escape during the load: the page starts afresh (a half-built show cannot
+// be played).
+void pageReload();
 // Before each frame of the show: its clock, for the page's tests. Answers 0,
 // or with *clock replaced by a time a test chose: 1 to draw it, 2 to draw
 // it and keep its pixels (the last of a run of chosen times).

@@ -1,6 +1,8 @@
 // The player's entry point in the browser: the page's form instead of the
 // setup dialog, the show on the page's canvas, and the page again when the
 // show ends (its end screen) or Escape leaves it (its form).
+#include "data/embedded.h"
+#include "format/stream.h"
 #include "platform/audio.h"
 #include "platform/page.h"
 #include "shell/app.h"
@@ -11,6 +13,33 @@
 #include <cstdio>
 
 namespace {
+
+enum class Loaded { done, cancelled, failed };
+
+// The start-up of initialise() with the page's answer to Escape during the
+// load: the desktop player ends at once, the page starts afresh.
+Loaded loadShows(std::string* error) {
+    if (!initialiseEngine(error)) return Loaded::failed;
+    EmbeddedImage loading = embeddedLoadingProject();
+    loadProjectImage(loading.data, loading.size, app.loadingShow);
+    loadState.loadingShow = &app.loadingShow;
+    if (shell.settings.music) {
+        EmbeddedImage mp3 = embeddedSoundtrack();
+        std::string audioError;
+        app.musicStream = audioOpen(mp3.data, mp3.size, &audioError);
+        if (!app.musicStream) {
+            if (error)
+                *error = "Cannot play the soundtrack: " + audioError +
+                         "\nUntick \"Music\" on the page to play the show without sound.";
+            return Loaded::failed;
+        }
+    }
+    loadState.loadingDisplayOn = true;
+    EmbeddedImage main = embeddedMainProject();
+    ProjectStream stream = makeStream(main.data, main.size);
+    loadProjectWithDisplay(stream, app.mainShow);
+    return stream.cancelled ? Loaded::cancelled : Loaded::done;
+}
 
 // Plays the main show until EndShow or Escape; true after EndShow.
 bool playShow() {
@@ -65,9 +94,14 @@ int main() {
             return 1;
         }
         if (!loaded) {
-            if (!initialise(&error)) {
+            const Loaded result = loadShows(&error);
+            if (result == Loaded::failed) {
                 platformMessageBox("Error!", error.c_str());
                 return 1;
+            }
+            if (result == Loaded::cancelled) {
+                pageReload();
+                return 0;
             }
             loaded = true;
         } else if (resized && !initGraphics(&error)) {

@@ -1,5 +1,5 @@
-"""The browser build in headless Chromium: the page loads, the loading show
-draws, Enter starts the show with its music, the show's clock follows the
+"""The browser build in headless Chromium: the page loads, Escape during the
+loading show starts the page afresh, the loading show draws, Enter starts the show with its music, the show's clock follows the
 audio, frames at chosen times match the desktop's within the differences
 measured for their effects, Escape returns to the form, EndShow shows the
 end screen with the party's link, and nothing is logged as an error.
@@ -85,6 +85,15 @@ def main():
                       120)
         check(True, "the page loads and the player waits for the form (%.1f s)"
               % (time.monotonic() - opened))
+        # Escape while the loading show plays: the page starts afresh.
+        page.key("Enter", 13)
+        page.wait_for("Module.brimTest.swaps > 1", 120, 0.01)
+        page.key("Escape", 27)
+        page.wait_for("window.Module && Module.brimTest && Module.brimTest.frames === 0 && "
+                      "!document.getElementById('setup').hidden && "
+                      "document.getElementById('status').textContent === ''", 120)
+        check(not page.errors, "Escape during the loading show brings the form back%s"
+              % ("" if not page.errors else ": " + "; ".join(page.errors[:3])))
         page.evaluate("document.getElementById('mode').value = '%dx%d'; "
                       "Module.brimTest.keepSwap = true;" % (WIDTH, HEIGHT))
 

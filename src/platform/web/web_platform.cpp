@@ -261,6 +261,13 @@ PageChoice pageWaitForStart() {
 
 void pageShowEnded(bool endedByShow) { webShowEnded(endedByShow); }
 
+EM_JS(void, webReload, (), {
+    Module.brimPlaying = false;
+    location.reload();
+});
+
+void pageReload() { webReload(); }
+
 int pageFrameClock(int32_t* clock) { return webFrameClock(*clock, clock); }
 
 void pageFrameDrawn(int32_t clock, int chosen) {
