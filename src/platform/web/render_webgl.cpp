@@ -21,6 +21,8 @@ namespace {
 
 constexpr int lightCount = 8;
 constexpr int unitCount = 2;
+// The stack depths of Mesa's GL: pushes beyond them are ignored, as there.
+constexpr int attribStackDepth = 16, modelViewStackDepth = 32, projectionStackDepth = 32;
 
 struct Vertex {
     float pos[4];
@@ -159,7 +161,7 @@ struct WebRender {
     std::vector<SavedAttrib> attribStack;
     std::vector<PixelStore> pixelStack;
     PixelStore pixels;
-    Matrix modelView[32], projection[8];
+    Matrix modelView[modelViewStackDepth], projection[projectionStackDepth];
     int modelViewDepth = 0, projectionDepth = 0;
     GLenum matrixMode = GL_MODELVIEW;
 
@@ -740,6 +742,7 @@ void GLAPIENTRY wActiveTexture(GLenum unit) {
 
 void GLAPIENTRY wPushAttrib(GLbitfield mask) {
     if (web.recording) return record(op(OpPushAttrib, mask));
+    if (int(web.attribStack.size()) >= attribStackDepth) return;
     web.attribStack.push_back({mask, web.state});
 }
 
@@ -966,11 +969,11 @@ void GLAPIENTRY wTranslatef(GLfloat x, GLfloat y, GLfloat z) {
 }
 void GLAPIENTRY wPushMatrix() {
     if (web.matrixMode == GL_PROJECTION) {
-        if (web.projectionDepth + 1 < 8) {
+        if (web.projectionDepth + 1 < projectionStackDepth) {
             web.projection[web.projectionDepth + 1] = web.projection[web.projectionDepth];
             ++web.projectionDepth;
         }
-    } else if (web.modelViewDepth + 1 < 32) {
+    } else if (web.modelViewDepth + 1 < modelViewStackDepth) {
         web.modelView[web.modelViewDepth + 1] = web.modelView[web.modelViewDepth];
         ++web.modelViewDepth;
     }
@@ -1137,8 +1140,16 @@ void GLAPIENTRY wGetFloatv(GLenum pname, GLfloat* v) {
     }
 }
 void GLAPIENTRY wGetIntegerv(GLenum pname, GLint* v) {
-    if (pname == GL_VIEWPORT) std::memcpy(v, web.state.view.viewport, 16);
-    else glGetIntegerv(pname, v);
+    switch (pname) {
+    case GL_VIEWPORT: std::memcpy(v, web.state.view.viewport, 16); break;
+    case GL_ATTRIB_STACK_DEPTH: v[0] = GLint(web.attribStack.size()); break;
+    case GL_MODELVIEW_STACK_DEPTH: v[0] = web.modelViewDepth + 1; break;
+    case GL_PROJECTION_STACK_DEPTH: v[0] = web.projectionDepth + 1; break;
+    case GL_MAX_ATTRIB_STACK_DEPTH: v[0] = attribStackDepth; break;
+    case GL_MAX_MODELVIEW_STACK_DEPTH: v[0] = modelViewStackDepth; break;
+    case GL_MAX_PROJECTION_STACK_DEPTH: v[0] = projectionStackDepth; break;
+    default: glGetIntegerv(pname, v); break;
+    }
 }
 const GLubyte* GLAPIENTRY wGetString(GLenum name) {
     if (name == GL_EXTENSIONS)
