@@ -29,7 +29,7 @@ class Page:
         args = ["chromium", "--headless=new", "--use-angle=swiftshader",
                 "--enable-unsafe-swiftshader", "--remote-debugging-pipe",
                 "--user-data-dir=" + self.profile, "--no-first-run",
-                "--no-default-browser-check", "--disable-gpu-sandbox",
+                "--no-default-browser-check", "--disable-gpu-sandbox", "--disable-dev-shm-usage",
                 "--window-size=%d,%d" % size, "about:blank"]
         # Chromium's sandbox refuses to run as root.
         if os.geteuid() == 0:
