@@ -448,24 +448,103 @@ int alphaFuncCode(GLenum f) {
     return f >= GL_NEVER && f <= GL_ALWAYS ? int(f - GL_NEVER) : 7;
 }
 
-void setCapability(GLenum cap, bool on) {
+// What WebGL was last given, so that a draw hands over only what changed:
+// each call into WebGL costs far more than the comparison.
+struct UniformCache {
+    int bytes = -1;
+    float value[lightCount * 4];
+};
+constexpr int cachedLocations = 256;
+UniformCache uniformCache[cachedLocations];
+
+// True when the location already holds these bytes; remembers them if not.
+bool unchanged(GLint location, const void* value, size_t bytes) {
+    if (location < 0 || location >= cachedLocations || bytes > sizeof(UniformCache::value))
+        return false;
+    UniformCache& c = uniformCache[location];
+    if (c.bytes == int(bytes) && !std::memcmp(c.value, value, bytes)) return true;
+    c.bytes = int(bytes);
+    std::memcpy(c.value, value, bytes);
+    return false;
+}
+
+void uniform1i(GLint l, int v) {
+    if (!unchanged(l, &v, sizeof v)) glUniform1i(l, v);
+}
+void uniform2i(GLint l, int x, int y) {
+    const int v[2] = {x, y};
+    if (!unchanged(l, v, sizeof v)) glUniform2i(l, x, y);
+}
+void uniform1f(GLint l, float v) {
+    if (!unchanged(l, &v, sizeof v)) glUniform1f(l, v);
+}
+void uniform2f(GLint l, float x, float y) {
+    const float v[2] = {x, y};
+    if (!unchanged(l, v, sizeof v)) glUniform2f(l, x, y);
+}
+void uniformfv(GLint l, int components, int count, const float* v) {
+    if (unchanged(l, v, sizeof(float) * components * count)) return;
+    switch (components) {
+    case 1: glUniform1fv(l, count, v); break;
+    case 3: glUniform3fv(l, count, v); break;
+    case 4: glUniform4fv(l, count, v); break;
+    case 9: glUniformMatrix3fv(l, count, GL_FALSE, v); break;
+    case 16: glUniformMatrix4fv(l, count, GL_FALSE, v); break;
+    default: break;
+    }
+}
+
+struct AppliedGl {
+    int blend = -1, depthTest = -1, cull = -1, scissor = -1, depthMask = -1;
+    GLenum blendSrc = 0, blendDst = 0, depthFunc = 0, cullMode = 0;
+    GLint scissorBox[4] = {-1, -1, -1, -1}, viewport[4] = {-1, -1, -1, -1};
+    GLuint textures[unitCount] = {~0u, ~0u};
+    GLint clearColour[4] = {};
+};
+AppliedGl applied;
+
+void setCapability(GLenum cap, bool on, int& was) {
+    if (was == int(on)) return;
+    was = on;
     if (on) glEnable(cap);
     else glDisable(cap);
+}
+
+void setScissorBox(const GLint* box) {
+    if (!std::memcmp(applied.scissorBox, box, sizeof applied.scissorBox)) return;
+    std::memcpy(applied.scissorBox, box, sizeof applied.scissorBox);
+    glScissor(box[0], box[1], box[2], box[3]);
+}
+
+void setDepthMask(bool on) {
+    if (applied.depthMask == int(on)) return;
+    applied.depthMask = on;
+    glDepthMask(on);
+}
+
+// WebGL's binding on a unit, through the cache.
+void bindUnit(int unit, GLuint texture) {
+    glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    if (applied.textures[unit] == texture) return;
+    applied.textures[unit] = texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
 }
 
 // Hands the fixed-function state to WebGL and the program before a draw.
 void applyState(bool lines) {
     const State& s = web.state;
     const Program& p = web.program;
-    glUseProgram(p.id);
     const float* mv = web.modelView[web.modelViewDepth].m;
-    glUniformMatrix4fv(p.modelView, 1, GL_FALSE, mv);
-    glUniformMatrix4fv(p.projection, 1, GL_FALSE, web.projection[web.projectionDepth].m);
-    float nm[9];
-    normalMatrix(mv, nm);
-    glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, nm);
-    glUniform1i(p.normalize, s.view.normalize);
-    glUniform1i(p.lighting, s.lighting.lighting);
+    uniformfv(p.modelView, 16, 1, mv);
+    uniformfv(p.projection, 16, 1, web.projection[web.projectionDepth].m);
+    if (s.lighting.lighting || (s.texture.units[0].genS && s.texture.units[0].enabled) ||
+        (s.texture.units[1].genS && s.texture.units[1].enabled)) {
+        float nm[9];
+        normalMatrix(mv, nm);
+        uniformfv(p.normalMatrix, 9, 1, nm);
+    }
+    uniform1i(p.normalize, s.view.normalize);
+    uniform1i(p.lighting, s.lighting.lighting);
     if (s.lighting.lighting) {
         int on = 0;
         float ambient[lightCount * 4], diffuse[lightCount * 4], position[lightCount * 4];
@@ -482,49 +561,56 @@ void applyState(bool lines) {
             exponent[i] = l.spotExponent;
             cosCutoff[i] = l.spotCutoff >= 180 ? -2.0f : std::cos(l.spotCutoff * 3.14159265f / 180);
         }
-        glUniform1i(p.lightOn, on);
-        glUniform4fv(p.lightAmbient, lightCount, ambient);
-        glUniform4fv(p.lightDiffuse, lightCount, diffuse);
-        glUniform4fv(p.lightPosition, lightCount, position);
-        glUniform3fv(p.spotDirection, lightCount, direction);
-        glUniform1fv(p.spotExponent, lightCount, exponent);
-        glUniform1fv(p.spotCosCutoff, lightCount, cosCutoff);
-        glUniform3fv(p.attenuation, lightCount, attenuation);
+        uniform1i(p.lightOn, on);
+        uniformfv(p.lightAmbient, 4, lightCount, ambient);
+        uniformfv(p.lightDiffuse, 4, lightCount, diffuse);
+        uniformfv(p.lightPosition, 4, lightCount, position);
+        uniformfv(p.spotDirection, 3, lightCount, direction);
+        uniformfv(p.spotExponent, 1, lightCount, exponent);
+        uniformfv(p.spotCosCutoff, 1, lightCount, cosCutoff);
+        uniformfv(p.attenuation, 3, lightCount, attenuation);
     }
-    glUniform1i(p.colourMaterial, s.lighting.colourMaterial);
-    glUniform4fv(p.materialDiffuse, 1, s.lighting.materialDiffuse);
+    uniform1i(p.colourMaterial, s.lighting.colourMaterial);
+    uniformfv(p.materialDiffuse, 4, 1, s.lighting.materialDiffuse);
     const TextureUnit* u = s.texture.units;
-    glUniform2i(p.texGen, u[0].enabled && u[0].genS && u[0].genT,
-                u[1].enabled && u[1].genS && u[1].genT);
-    glUniform2i(p.texOn, u[0].enabled && u[0].binding, u[1].enabled && u[1].binding);
-    glUniform2i(p.envMode, envModeCode(u[0]), envModeCode(u[1]));
+    uniform2i(p.texGen, u[0].enabled && u[0].genS && u[0].genT,
+              u[1].enabled && u[1].genS && u[1].genT);
+    uniform2i(p.texOn, u[0].enabled && u[0].binding, u[1].enabled && u[1].binding);
+    uniform2i(p.envMode, envModeCode(u[0]), envModeCode(u[1]));
     float envColour[8];
     std::memcpy(envColour, u[0].envColour, 16);
     std::memcpy(envColour + 4, u[1].envColour, 16);
-    glUniform4fv(p.envColour, 2, envColour);
-    for (int i = 0; i < unitCount; ++i) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + i));
-        glBindTexture(GL_TEXTURE_2D, u[i].binding);
+    uniformfv(p.envColour, 4, 2, envColour);
+    bindUnit(1, u[1].binding);
+    bindUnit(0, u[0].binding);
+    uniform2f(p.viewport, s.view.viewport[2] * 0.5f, s.view.viewport[3] * 0.5f);
+    uniform1i(p.line, lines);
+    uniform1i(p.lineSmooth, s.view.lineSmooth);
+    uniform1i(p.fog, s.fog.on);
+    if (s.fog.on) {
+        uniformfv(p.fogColour, 4, 1, s.fog.colour);
+        uniform2f(p.fogRange, s.fog.start, s.fog.end);
     }
-    glUniform2f(p.viewport, s.view.viewport[2] * 0.5f, s.view.viewport[3] * 0.5f);
-    glUniform1i(p.line, lines);
-    glUniform1i(p.lineSmooth, s.view.lineSmooth);
-    glUniform1i(p.fog, s.fog.on);
-    glUniform4fv(p.fogColour, 1, s.fog.colour);
-    glUniform2f(p.fogRange, s.fog.start, s.fog.end);
-    glUniform1i(p.alphaFunc, s.colour.alphaTest ? alphaFuncCode(s.colour.alphaFunc) : 7);
-    glUniform1f(p.alphaRef, s.colour.alphaRef);
+    uniform1i(p.alphaFunc, s.colour.alphaTest ? alphaFuncCode(s.colour.alphaFunc) : 7);
+    uniform1f(p.alphaRef, s.colour.alphaRef);
 
-    setCapability(GL_BLEND, s.colour.blend);
-    glBlendFunc(s.colour.blendSrc, s.colour.blendDst);
-    setCapability(GL_DEPTH_TEST, s.depth.test);
-    glDepthFunc(s.depth.func);
-    glDepthMask(s.depth.mask);
-    setCapability(GL_CULL_FACE, s.polygon.cull && !lines);
-    glCullFace(s.polygon.cullMode);
-    setCapability(GL_SCISSOR_TEST, s.view.scissor);
-    glScissor(s.view.scissorBox[0], s.view.scissorBox[1], s.view.scissorBox[2], s.view.scissorBox[3]);
-    glViewport(s.view.viewport[0], s.view.viewport[1], s.view.viewport[2], s.view.viewport[3]);
+    setCapability(GL_BLEND, s.colour.blend, applied.blend);
+    if (applied.blendSrc != s.colour.blendSrc || applied.blendDst != s.colour.blendDst) {
+        applied.blendSrc = s.colour.blendSrc;
+        applied.blendDst = s.colour.blendDst;
+        glBlendFunc(s.colour.blendSrc, s.colour.blendDst);
+    }
+    setCapability(GL_DEPTH_TEST, s.depth.test, applied.depthTest);
+    if (applied.depthFunc != s.depth.func) glDepthFunc(applied.depthFunc = s.depth.func);
+    setDepthMask(s.depth.mask);
+    setCapability(GL_CULL_FACE, s.polygon.cull && !lines, applied.cull);
+    if (applied.cullMode != s.polygon.cullMode) glCullFace(applied.cullMode = s.polygon.cullMode);
+    setCapability(GL_SCISSOR_TEST, s.view.scissor, applied.scissor);
+    setScissorBox(s.view.scissorBox);
+    if (std::memcmp(applied.viewport, s.view.viewport, sizeof applied.viewport)) {
+        std::memcpy(applied.viewport, s.view.viewport, sizeof applied.viewport);
+        glViewport(s.view.viewport[0], s.view.viewport[1], s.view.viewport[2], s.view.viewport[3]);
+    }
 }
 
 // Draws the collected batch, if any.
@@ -1122,9 +1208,9 @@ void GLAPIENTRY wClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
 void GLAPIENTRY wClear(GLbitfield mask) {
     flushBatch();
     const State& s = web.state;
-    setCapability(GL_SCISSOR_TEST, s.view.scissor);
-    glScissor(s.view.scissorBox[0], s.view.scissorBox[1], s.view.scissorBox[2], s.view.scissorBox[3]);
-    glDepthMask(s.depth.mask);
+    setCapability(GL_SCISSOR_TEST, s.view.scissor, applied.scissor);
+    setScissorBox(s.view.scissorBox);
+    setDepthMask(s.depth.mask);
     glClearColor(s.colour.clear[0], s.colour.clear[1], s.colour.clear[2], s.colour.clear[3]);
     glClear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
 }
@@ -1165,13 +1251,14 @@ void GLAPIENTRY wDeleteTextures(GLsizei n, const GLuint* names) {
     for (int u = 0; u < unitCount; ++u)
         for (GLsizei i = 0; i < n; ++i)
             if (web.state.texture.units[u].binding == names[i]) web.state.texture.units[u].binding = 0;
+    // WebGL unbinds what it deletes, and the names come back.
+    for (int u = 0; u < unitCount; ++u)
+        for (GLsizei i = 0; i < n; ++i)
+            if (applied.textures[u] == names[i]) applied.textures[u] = ~0u;
     glDeleteTextures(n, names);
 }
 // WebGL's own binding for the texture calls that follow.
-void bindForUpload() {
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, web.state.texture.units[web.state.texture.active].binding);
-}
+void bindForUpload() { bindUnit(0, web.state.texture.units[web.state.texture.active].binding); }
 void GLAPIENTRY wTexParameteri(GLenum target, GLenum pname, GLint param) {
     changing();
     bindForUpload();
@@ -1440,6 +1527,16 @@ void webRenderInitialise(int width, int height) {
 }
 
 void webRenderFinishFrame() { flushBatch(); }
+
+void webRenderPresent() {
+    flushBatch();
+    // The page shows the canvas opaque, as a window shows its frame.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    setCapability(GL_SCISSOR_TEST, false, applied.scissor);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
 
 void* webRenderProcAddress(const char* name) {
     if (!std::strcmp(name, "glMultiTexCoord2fARB")) return reinterpret_cast<void*>(wMultiTexCoord2f);

@@ -160,12 +160,7 @@ void platformSwapBuffers() {
     webRenderFinishFrame();
     // A test may keep the next frame shown (the loading display's, say).
     if (webKeepSwap()) keepFrame(-1);
-    // The page shows the canvas opaque, as a window shows its frame.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    webRenderPresent();
     webNextAnimationFrame();
 }
 
