@@ -22,7 +22,7 @@ add_compile_options(-Wall -Wextra)
 # and the render layer on WebGL 2.
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
 add_library(brim_platform STATIC ${PLATFORM_SOURCES} src/platform/picture_scale.cpp
-            src/platform/mp3_info.cpp src/platform/font_charsets.cpp
+            src/platform/mp3_info.cpp src/platform/font_charsets.cpp src/platform/startup_trace.cpp
             src/platform/win32/jpeg_stb.cpp)
 target_include_directories(brim_platform PUBLIC src)
 target_include_directories(brim_platform SYSTEM PRIVATE ${STB_INCLUDE_DIR})
