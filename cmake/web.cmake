@@ -18,12 +18,15 @@ find_file(FONT_CONDENSED_BOLD DejaVuSansCondensed-Bold.ttf PATHS /usr/share/font
 
 add_compile_options(-Wall -Wextra)
 
-# The platform layer's browser side, what it shares with the other sides,
-# and the render layer on WebGL 2.
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
-add_library(brim_platform STATIC ${PLATFORM_SOURCES} src/platform/picture_scale.cpp
-            src/platform/mp3_info.cpp src/platform/font_charsets.cpp src/platform/startup_trace.cpp
-            src/platform/win32/jpeg_stb.cpp)
+include(cmake/sources.cmake)
+
+# The platform layer's browser side and what the sides share, with the
+# render layer on WebGL 2 in place of the desktop's GL table; the JPEG
+# back end and the charset tables are the other sides' (stb_image, plain
+# tables).
+list(FILTER PLATFORM_SHARED_SOURCES EXCLUDE REGEX ".*/src/platform/render_gl\\.cpp$")
+add_library(brim_platform STATIC ${PLATFORM_SHARED_SOURCES} ${PLATFORM_WEB_SOURCES}
+            src/platform/win32/jpeg_stb.cpp src/platform/linux/font_charsets.cpp)
 target_include_directories(brim_platform PUBLIC src)
 target_include_directories(brim_platform SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 
@@ -38,12 +41,8 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/images.S PROPERTIES
 add_library(brim_data STATIC src/data/embedded.cpp ${CMAKE_BINARY_DIR}/images.S)
 target_include_directories(brim_data PUBLIC src)
 
-# The engine, as in the host build, without the desktop's entry point and
-# setup dialog.
-file(GLOB ENGINE_SOURCES CONFIGURE_DEPENDS
-  src/format/*.cpp src/anim/*.cpp src/project/*.cpp src/timeline/*.cpp src/texgen/*.cpp
-  src/mesh/*.cpp src/world/*.cpp src/shell/*.cpp)
-list(FILTER ENGINE_SOURCES EXCLUDE REGEX ".*/src/shell/(main|main_web|setup_dialog)\\.cpp$")
+# The engine, as in the host build, without the desktop's setup dialog.
+list(FILTER ENGINE_SOURCES EXCLUDE REGEX ".*/src/shell/setup_dialog\\.cpp$")
 add_library(brim_engine STATIC ${ENGINE_SOURCES})
 target_include_directories(brim_engine PUBLIC src)
 target_link_libraries(brim_engine PUBLIC brim_platform brim_data)
@@ -52,7 +51,7 @@ set_target_properties(brim_engine PROPERTIES LINK_INTERFACE_MULTIPLICITY 3)
 # The player: brimlight.js and brimlight.wasm beside the page. Waiting for
 # the page (its form, animation frames, the soundtrack's decoding) unwinds
 # the stack to the browser and rewinds it (asyncify).
-add_executable(brimlight src/shell/main_web.cpp)
+add_executable(brimlight ${WEB_MAIN_SOURCE})
 target_link_libraries(brimlight PRIVATE brim_engine brim_data)
 target_link_options(brimlight PRIVATE
   -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_STACK_SIZE=1048576

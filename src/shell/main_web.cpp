@@ -6,8 +6,13 @@
 #include "platform/audio.h"
 #include "platform/page.h"
 #include "shell/app.h"
+#include "shell/engine.h"
+#include "shell/loading_display.h"
+#include "shell/out_of_memory.h"
 #include "shell/shell.h"
+#include "shell/window.h"
 #include "texgen/parallel.h"
+#include "timeline/capture.h"
 #include "timeline/event.h"
 
 #include <cstdio>
@@ -22,7 +27,7 @@ Loaded loadShows(std::string* error) {
     if (!initialiseEngine(error)) return Loaded::failed;
     EmbeddedImage loading = embeddedLoadingProject();
     loadProjectImage(loading.data, loading.size, app.loadingShow);
-    loadState.loadingShow = &app.loadingShow;
+    setLoadingShow(&app.loadingShow);
     if (shell.settings.music) {
         EmbeddedImage mp3 = embeddedSoundtrack();
         std::string audioError;
@@ -34,7 +39,8 @@ Loaded loadShows(std::string* error) {
             return Loaded::failed;
         }
     }
-    loadState.loadingDisplayOn = true;
+    setLoadingDisplay(true);
+    showFirstLoadingFrame();
     EmbeddedImage main = embeddedMainProject();
     ProjectStream stream = makeStream(main.data, main.size);
     loadProjectWithDisplay(stream, app.mainShow);
@@ -43,7 +49,7 @@ Loaded loadShows(std::string* error) {
 
 // Plays the main show until EndShow or Escape; true after EndShow.
 bool playShow() {
-    const bool music = shell.settings.music != 0;
+    const bool music = shell.settings.music;
     if (music) audioPlay(app.musicStream);
     const uint32_t startTime = platformMilliseconds();
     shell.input = InputState{};
@@ -68,6 +74,11 @@ bool playShow() {
     return !escaped;
 }
 
+int fail(const std::string& message) {
+    platformMessageBox("Error!", message.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main() {
@@ -83,30 +94,25 @@ int main() {
         s.displayMode.width = choice.width;
         s.displayMode.height = choice.height;
         s.monitorAspect = choice.monitorAspect;
-        s.fullScreen = choice.fullScreen ? 1 : 0;
+        s.fullScreen = choice.fullScreen;
         s.multisamples = choice.multisamples;
         // The soundtrack is opened with the first start; without it then, never.
-        if (!loaded) s.music = choice.music ? 1 : 0;
-        timeline.monitorAspect = s.monitorAspect;
+        if (!loaded) s.music = choice.music;
+        setMonitorAspect(s.monitorAspect);
         std::string error;
-        if (!createWindow(showCaption, s.displayMode, false, false, &error, s.multisamples)) {
-            platformMessageBox("Error!", error.c_str());
-            return 1;
-        }
+        if (!createWindow(showCaption, s.displayMode, false, false, &error, s.multisamples))
+            return fail(error);
         if (!loaded) {
             const Loaded result = loadShows(&error);
-            if (result == Loaded::failed) {
-                platformMessageBox("Error!", error.c_str());
-                return 1;
-            }
+            if (result == Loaded::failed) return fail(error);
             if (result == Loaded::cancelled) {
                 pageReload();
                 return 0;
             }
             loaded = true;
-        } else if (resized && !initGraphics(&error)) {
-            platformMessageBox("Error!", error.c_str());
-            return 1;
+        } else if (resized && !initCaptures(&error)) {
+            // The capture slots follow the canvas size.
+            return fail(error);
         }
         const bool endedByShow = playShow();
         shutdown();

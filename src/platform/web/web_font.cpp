@@ -2,7 +2,7 @@
 // the stand-ins of the desktop build for the faces the shows name (bold
 // DejaVu Sans for Verdana and the rest, bold DejaVu Sans Condensed for Tahoma
 // and Impact, DejaVu Sans for regular weights).
-#include "platform/font_charsets.h"
+#include "platform/linux/font_charsets.h"
 #include "platform/font_rasteriser.h"
 
 #define STBTT_STATIC

@@ -20,6 +20,7 @@ namespace {
 
 struct WebPlatform {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    bool started = false;
     int width = 0, height = 0;
     bool clockFrozen = false;
     uint32_t frozenMilliseconds = 0;
@@ -133,7 +134,10 @@ bool platformCreateWindow(const char*, const DisplayMode& mode, bool, bool, std:
         }
     }
     emscripten_webgl_make_context_current(webPlatform.context);
-    webRenderInitialise(mode.width, mode.height);
+    // The context and its state outlive the show: a second start goes on
+    // with them, as the engine left them.
+    if (!webPlatform.started) webRenderInitialise(mode.width, mode.height);
+    webPlatform.started = true;
     webSetCanvasVisible(1);
     return true;
 }
