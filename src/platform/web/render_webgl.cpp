@@ -1265,6 +1265,11 @@ void GLAPIENTRY wTexParameteri(GLenum target, GLenum pname, GLint param) {
     if (param == GL_CLAMP) param = GL_CLAMP_TO_EDGE;
     glTexParameteri(target, pname, param);
 }
+void GLAPIENTRY wTexParameterf(GLenum target, GLenum pname, GLfloat param) {
+    changing();
+    bindForUpload();
+    glTexParameterf(target, pname, param);
+}
 void GLAPIENTRY wTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei w,
                             GLsizei h, GLint border, GLenum format, GLenum type,
                             const GLvoid* pixels) {
@@ -1489,6 +1494,7 @@ RenderApi render = {
     .texGeni = wTexGeni,
     .texImage2D = wTexImage2D,
     .texParameteri = wTexParameteri,
+    .texParameterf = wTexParameterf,
     .translatef = wTranslatef,
     .vertex2f = wVertex2f,
     .vertex2i = wVertex2i,
