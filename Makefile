@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 # so that every reference picture and checksum of tests/reference is written
 # again from what the build draws now, and lists those that moved (after a
 # change meant to move them; say so in its commit).
-.PHONY: all deps configure build run show test check references bench video measure-soundtrack measure-show clean windows release release-check
+.PHONY: all deps configure build run show test check references bench video measure-soundtrack measure-show clean windows web release release-check
 
 all: build
 
@@ -34,16 +34,17 @@ show: configure
 # The sanitizer run (see test-asan below) is part of every test run.
 # The end-to-end tests drive real windows under Xvfb with timeouts: they run
 # after the rest, side by side only with each other.
-test: build windows
+test: build windows web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
 	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_'
 	./scripts/test-asan $(ASAN_BUILD) $(JOBS)
 
 # The quick loop: the unit suites and the short end-to-end tests, without the
-# whole-show soak, the Windows build under Wine and the sanitizer build.
+# whole-show soak, the Windows build under Wine, the browser build in
+# Chromium and the sanitizer build.
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^e2e_'
-	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_' -E '^e2e_(soak|wine_.*)$$'
+	cd $(BUILD) && ctest --output-on-failure -j 4 -R '^e2e_' -E '^e2e_(soak|wine_.*|web_.*)$$'
 
 references: build
 	cd $(BUILD) && BRIMLIGHT_UPDATE_REFERENCES=1 ctest -j $(JOBS) -E '^e2e_' | tail -n 8 || true
@@ -66,7 +67,7 @@ measure-soundtrack: build
 	./scripts/measure-soundtrack $(BUILD)/show/soundtrack.mp3 $(BUILD)/measure
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) dist
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WEB_BUILD) dist
 
 # make windows: the player for 64-bit Windows (and the texture dump its tests
 # use), cross-compiled with mingw-w64 in $(WINDOWS_BUILD), embedding the
@@ -80,9 +81,22 @@ $(WINDOWS_BUILD)/build.ninja: | deps build
 windows: build $(WINDOWS_BUILD)/build.ninja
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
+# make web: the player for browsers (WebAssembly on WebGL 2), built with
+# Debian's emscripten in $(WEB_BUILD), embedding the content the host build
+# made: $(WEB_BUILD)/index.html, brimlight.js and brimlight.wasm.
+WEB_BUILD ?= build-web
+# Debian's emscripten finds the node modules its optimiser needs here.
+export NODE_PATH ?= /usr/share/nodejs
+
+$(WEB_BUILD)/build.ninja: | deps build
+	emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DBRIM_SHOW_OUT=$(abspath $(BUILD))/show
+
+web: build $(WEB_BUILD)/build.ninja
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
 # make release: the party archives in dist/.
-release: build windows
-	./scripts/release $(BUILD) $(WINDOWS_BUILD) dist
+release: build windows web
+	./scripts/release $(BUILD) $(WINDOWS_BUILD) dist $(WEB_BUILD)
 
 # make release-check: the Linux archive's player on a minimal Debian 12 with
 # only its runtime packages (a debootstrap chroot; root and the Debian mirror).

@@ -11,8 +11,12 @@ file(GLOB PLATFORM_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 file(GLOB ENGINE_SOURCES CONFIGURE_DEPENDS
   src/format/*.cpp src/anim/*.cpp src/project/*.cpp src/timeline/*.cpp src/texgen/*.cpp
   src/mesh/*.cpp src/world/*.cpp src/shell/*.cpp)
-list(FILTER ENGINE_SOURCES EXCLUDE REGEX ".*/src/shell/main\\.cpp$")
+list(FILTER ENGINE_SOURCES EXCLUDE REGEX ".*/src/shell/main(_web)?\\.cpp$")
 set(PLAYER_MAIN_SOURCE src/shell/main.cpp)
+# The browser build's (cmake/web.cmake): the page's form instead of the
+# setup dialog.
+set(WEB_MAIN_SOURCE src/shell/main_web.cpp)
+file(GLOB PLATFORM_WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
 
 # The texture generator's pixel loops are written for the vectoriser; GCC's
 # default cost model at -O2 leaves loops of unknown length scalar.

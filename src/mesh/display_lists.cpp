@@ -285,9 +285,9 @@ void compileSceneLists(Scene& scene, const ListCalls& gl) {
 }
 
 void resyncColourMaterial() {
-    if (!glIsEnabled(GL_COLOR_MATERIAL)) return;
+    if (!render.isEnabled(GL_COLOR_MATERIAL)) return;
     // Enabling colour material copies the current colour into the tracked
     // parameters, so a disable and enable re-synchronises them.
-    glDisable(GL_COLOR_MATERIAL);
-    glEnable(GL_COLOR_MATERIAL);
+    render.disable(GL_COLOR_MATERIAL);
+    render.enable(GL_COLOR_MATERIAL);
 }

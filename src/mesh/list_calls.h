@@ -2,7 +2,7 @@
 // the compiled stream can be observed (tests record it instead of calling GL).
 #pragma once
 
-#include "platform/gl.h"
+#include "platform/render.h"
 
 struct ListCalls {
     void (*newList)(GLuint list, GLenum mode);

@@ -9,7 +9,7 @@
 
 #include "anim/math.h"
 #include "format/scene_format.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 
 #include <cstdint>
 

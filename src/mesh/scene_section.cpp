@@ -8,7 +8,7 @@
 #include "mesh/mesh_operators.h"
 #include "mesh/primitives.h"
 #include "mesh/scene.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "texgen/texture.h"
 
 #include <cstdio>
@@ -411,8 +411,8 @@ int readSceneSection(ProjectStream& stream, Scene** scenes, TextureNode* texture
         }
         scene.objectCount = objectCount;
         scene.objects = new SceneObject[size_t(objectCount) + 1]();
-        scene.depthPassList = glGenLists(1);
-        scene.blendPassList = glGenLists(1);
+        scene.depthPassList = render.genLists(1);
+        scene.blendPassList = render.genLists(1);
         SceneReader reader{stream, scene, textures, lists, listCount, budget};
         std::snprintf(objectKind, sizeof objectKind, "scene %d object", i);
         for (int j = 0; j < objectCount; ++j) {
@@ -438,8 +438,8 @@ void releaseSelectionLists(SelectionList* lists, int listCount) {
 void releaseSceneSection(Scene* scenes, int sceneCount) {
     for (int i = 0; i < sceneCount; ++i) {
         Scene& scene = scenes[i];
-        if (scene.depthPassList) glDeleteLists(scene.depthPassList, 1);
-        if (scene.blendPassList) glDeleteLists(scene.blendPassList, 1);
+        if (scene.depthPassList) render.deleteLists(scene.depthPassList, 1);
+        if (scene.blendPassList) render.deleteLists(scene.blendPassList, 1);
         // The array has one zeroed object past the count.
         for (int j = 0; j <= scene.objectCount; ++j) {
             SceneObject& object = scene.objects[j];

@@ -2,7 +2,7 @@
 #include "shell/engine.h"
 
 #include "mesh/subdivide.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "project/project.h"
 #include "shell/shell.h"
 #include "texgen/workspace.h"
@@ -12,19 +12,19 @@
 #include "world/isosurface.h"
 
 void setInitialGlState() {
-    glEnable(GL_DEPTH_TEST);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.0f);
-    glEnable(GL_NORMALIZE);
-    glDepthFunc(GL_LEQUAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-    glEnable(GL_COLOR_MATERIAL);
-    glEnable(GL_BLEND);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    glEnable(GL_LINE_SMOOTH);
+    render.enable(GL_DEPTH_TEST);
+    render.hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    render.texGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    render.texGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    render.enable(GL_ALPHA_TEST);
+    render.alphaFunc(GL_GREATER, 0.0f);
+    render.enable(GL_NORMALIZE);
+    render.depthFunc(GL_LEQUAL);
+    render.colorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    render.enable(GL_COLOR_MATERIAL);
+    render.enable(GL_BLEND);
+    render.hint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    render.enable(GL_LINE_SMOOTH);
 }
 
 bool initialiseEngine(std::string* error) {
@@ -51,7 +51,7 @@ void dispatchShowEvents(int32_t clock, Event* events, uint8_t* active, int event
 }
 
 void drawShowFrame(int32_t clock, ProjectLists& lists) {
-    glDisable(GL_SCISSOR_TEST);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    render.disable(GL_SCISSOR_TEST);
+    render.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     dispatchShowEvents(clock, lists);
 }

@@ -1,5 +1,5 @@
 // The loading display: frames of the loading show while a Project loads.
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "platform/platform.h"
 #include "project/project.h"
 #include "shell/engine.h"
@@ -45,7 +45,7 @@ bool reportLoadProgress(float progress) {
     if (loadState.pumpEvents) loadState.pumpEvents(shell.input, -1);
     else platformPumpEvents(shell.input, -1);
     if (keyHeldOrPressed(shell.input, VK_ESCAPE_)) return false;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    render.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     int32_t loadingTime = int32_t(std::nearbyint(double(progress) * 1000));
     if (loadState.loadingShow)
         dispatchShowEvents(loadingTime, *loadState.loadingShow);

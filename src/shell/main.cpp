@@ -2,7 +2,7 @@
 #include "data/embedded.h"
 #include "format/stream.h"
 #include "platform/audio.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "shell/app.h"
 #include "shell/out_of_memory.h"
 #include "shell/setup_dialog.h"
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     if (shell.settings.anisotropy > 1 && setTextureAnisotropy(shell.settings.anisotropy) == 0)
         std::fprintf(stderr, "brimlight: the driver offers no anisotropic filtering; textures "
                              "are filtered without it\n");
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    render.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     platformSwapBuffers();
     platformPumpEvents(shell.input, 1);
     platformStartupMark("window shown");

@@ -1,7 +1,7 @@
 // The command helpers the texture section and its side-by-side recipes share.
 #include "texgen/texture_commands.h"
 
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "texgen/combine.h"
 #include "texgen/parallel.h"
 #include "texgen/texture.h"
@@ -50,7 +50,7 @@ TextureNode* newTextureNode(int textureId, int subId, int size, TextureNode** li
     node->textureId = textureId;
     node->size = size;
     node->subId = subId;
-    glGenTextures(1, &node->glName);
+    render.genTextures(1, &node->glName);
     return node;
 }
 

@@ -2,7 +2,7 @@
 // turns the exported Layers into GL textures.
 #include "texgen/texture_section.h"
 
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "texgen/combine.h"
 #include "texgen/load_trace.h"
 #include "texgen/operators.h"
@@ -303,7 +303,7 @@ void readTextureSection(ProjectStream& s, TextureNode** listHead) {
 void releaseTextureSection(TextureNode* head) {
     while (head) {
         TextureNode* next = head->next;
-        if (head->glName) glDeleteTextures(1, &head->glName);
+        if (head->glName) render.deleteTextures(1, &head->glName);
         delete[] head->pixels;
         delete head;
         head = next;

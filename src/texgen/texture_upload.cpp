@@ -1,6 +1,6 @@
 #include "texgen/texture_upload.h"
 
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "texgen/load_trace.h"
 #include "texgen/parallel.h"
 #include "texgen/texture.h"
@@ -20,10 +20,10 @@ void tallyUpload(uint64_t start, int size) {
 }
 
 void bindWithFilters(const TextureNode& node) {
-    glBindTexture(GL_TEXTURE_2D, node.glName);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (anisotropy > 1) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+    render.bindTexture(GL_TEXTURE_2D, node.glName);
+    render.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    render.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (anisotropy > 1) render.texParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
 }
 
 }  // namespace
@@ -31,10 +31,10 @@ void bindWithFilters(const TextureNode& node) {
 int setTextureAnisotropy(int degree) {
     anisotropy = 0;
     if (degree <= 1) return 0;
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const char* extensions = reinterpret_cast<const char*>(render.getString(GL_EXTENSIONS));
     if (!extensions || !std::strstr(extensions, "GL_EXT_texture_filter_anisotropic")) return 0;
     float most = 0;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    render.getFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
     anisotropy = std::min(float(degree), most);
     return anisotropy > 1 ? int(anisotropy) : (anisotropy = 0, 0);
 }
@@ -42,7 +42,7 @@ int setTextureAnisotropy(int degree) {
 void uploadTexture(const TextureNode& node, const uint8_t* pixels) {
     const uint64_t start = loadTraceNow();
     bindWithFilters(node);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, node.size, node.size, GL_RGBA, GL_UNSIGNED_BYTE,
+    render.build2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, node.size, node.size, GL_RGBA, GL_UNSIGNED_BYTE,
                       pixels);
     tallyUpload(start, node.size);
 }
@@ -85,18 +85,18 @@ void buildMipmapChain(const uint8_t* level0, int size, uint8_t* chain) {
 
 void uploadMipmapChain(const uint8_t* level0, int size, const uint8_t* chain) {
     // The pixels are tightly packed rows, whatever the pixel-store state.
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, level0);
+    render.pushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    render.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    render.pixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    render.pixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    render.pixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    render.pixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    render.pixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    render.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, level0);
     int level = 1;
     for (int s = size / 2; s >= 1; s /= 2, ++level) {
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, s, s, 0, GL_RGBA, GL_UNSIGNED_BYTE, chain);
+        render.texImage2D(GL_TEXTURE_2D, level, GL_RGBA8, s, s, 0, GL_RGBA, GL_UNSIGNED_BYTE, chain);
         chain += size_t(s) * s * 4;
     }
-    glPopClientAttrib();
+    render.popClientAttrib();
 }

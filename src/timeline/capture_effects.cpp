@@ -1,6 +1,6 @@
 // The effects that copy the frame buffer into a capture slot and redraw it:
 // CaptureScreen, ZoomEcho, BlurPasses, ContrastGlow and ZoomBlur.
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "platform/platform.h"
 #include "timeline/capture.h"
 #include "timeline/effect_table_entries.h"
@@ -17,11 +17,11 @@ int captureSizeFor(int size) {
 }
 
 static bool hasExtension(const char* name) {
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const char* extensions = reinterpret_cast<const char*>(render.getString(GL_EXTENSIONS));
     if (extensions) return std::strstr(extensions, name) != nullptr;
     // Core profiles list extensions one by one.
     GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    render.getIntegerv(GL_NUM_EXTENSIONS, &count);
     auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(platformGetProcAddress("glGetStringi"));
     for (GLint i = 0; getStringi && i < count; ++i)
         if (std::strcmp(reinterpret_cast<const char*>(getStringi(GL_EXTENSIONS, i)), name) == 0)
@@ -44,14 +44,14 @@ bool initCaptures(std::string* error) {
     }
     for (CaptureSlot& slot : captures.slots) {
         slot = CaptureSlot{};
-        glGenTextures(1, &slot.glName);
-        glBindTexture(GL_TEXTURE_2D, slot.glName);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        render.genTextures(1, &slot.glName);
+        render.bindTexture(GL_TEXTURE_2D, slot.glName);
+        render.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        render.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        render.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        render.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    glDisable(GL_TEXTURE_2D);
+    render.disable(GL_TEXTURE_2D);
     return true;
 }
 
@@ -71,10 +71,10 @@ void captureFrameBuffer(CaptureSlot& slot) {
     platformResolveFrameForReading();
     const int w = captures.width, h = captures.height;
     if (slot.storageWidth == w && slot.storageHeight == h) {
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+        render.copyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
         return;
     }
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 0, 0, w, h, 0);
+    render.copyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 0, 0, w, h, 0);
     slot.storageWidth = w;
     slot.storageHeight = h;
 }
@@ -96,24 +96,24 @@ void setRoundedColour(const BlendLook& look, float progress, double alphaScale =
         rgba[c] = lerpChannelByte(look.colourStart[c], look.colourEnd[c], progress);
     rgba[3] = uint8_t(
         std::lrint(lerpChannel(look.colourStart[3], look.colourEnd[3], progress) * alphaScale));
-    glColor4ubv(rgba);
+    render.color4ubv(rgba);
 }
 
 void setBlend(const BlendLook& look) {
-    glEnable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glBlendFunc(look.srcFactor, look.dstFactor);
+    render.enable(GL_BLEND);
+    render.disable(GL_DEPTH_TEST);
+    render.blendFunc(look.srcFactor, look.dstFactor);
 }
 
 // Binds the slot's texture on units 0 and 1 with texturing on both; unit 1
 // stays selected.
 void bindOnBothUnits(const CaptureSlot& slot) {
     captures.activeTexture(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, slot.glName);
+    render.enable(GL_TEXTURE_2D);
+    render.bindTexture(GL_TEXTURE_2D, slot.glName);
     captures.activeTexture(GL_TEXTURE1_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, slot.glName);
+    render.enable(GL_TEXTURE_2D);
+    render.bindTexture(GL_TEXTURE_2D, slot.glName);
 }
 
 // One quad over the frame's rectangle; unit 0 samples (s + du0, t + dt0) and
@@ -123,14 +123,14 @@ void drawTwoUnitQuad(const EffectFrame& f, const CaptureArea& area, double ds0, 
     auto corner = [&](float s, float t, int x, int y) {
         captures.multiTexCoord2f(GL_TEXTURE0_ARB, float(s + ds0), float(t + dt0));
         captures.multiTexCoord2f(GL_TEXTURE1_ARB, float(s + ds1), float(t + dt1));
-        glVertex2i(x, y);
+        render.vertex2i(x, y);
     };
-    glBegin(GL_QUADS);
+    render.begin(GL_QUADS);
     corner(area.s0, area.t0, f.left, f.top);
     corner(area.s0, area.t1, f.left, f.bottom);
     corner(area.s1, area.t1, f.right, f.bottom);
     corner(area.s1, area.t0, f.right, f.top);
-    glEnd();
+    render.end();
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ void captureScreenEffect(const EffectFrame& frame, uint8_t* block) {
     CaptureSlot* slot = captureSlotAt(index);
     if (!slot) return;
     setCaptureArea(captureAreaAt(frame, index), frame);
-    glBindTexture(GL_TEXTURE_2D, slot->glName);
+    render.bindTexture(GL_TEXTURE_2D, slot->glName);
     captureFrameBuffer(*slot);
 }
 
@@ -151,9 +151,9 @@ void zoomEchoEffect(const EffectFrame& f, uint8_t* block) {
     const CaptureArea& area = captureAreaAt(f, p.slot);
     setRoundedColour(p.look, f.progress);
     setBlend(p.look);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glBindTexture(GL_TEXTURE_2D, slot->glName);
+    render.enable(GL_TEXTURE_2D);
+    render.disable(GL_LIGHTING);
+    render.bindTexture(GL_TEXTURE_2D, slot->glName);
 
     const double cw = captures.width, ch = captures.height;
     const double step = p.amount * cw * stepPerAmount / ch;
@@ -162,18 +162,18 @@ void zoomEchoEffect(const EffectFrame& f, uint8_t* block) {
     const double ra = (double(f.right) - f.left) / (double(f.bottom) - f.top) * ch / cw;
     for (int i = 0; i < p.count; ++i) {
         const double du = i * ra * kx * step, dv = i * ky * step;
-        glPushMatrix();
-        glBegin(GL_TRIANGLE_STRIP);
-        glTexCoord2f(float(area.s0 + du), float(area.t0 - dv));
-        glVertex2i(f.left, f.top);
-        glTexCoord2f(float(area.s0 + du), float(area.t1 + dv));
-        glVertex2i(f.left, f.bottom);
-        glTexCoord2f(float(area.s1 - du), float(area.t0 - dv));
-        glVertex2i(f.right, f.top);
-        glTexCoord2f(float(area.s1 - du), float(area.t1 + dv));
-        glVertex2i(f.right, f.bottom);
-        glEnd();
-        glPopMatrix();
+        render.pushMatrix();
+        render.begin(GL_TRIANGLE_STRIP);
+        render.texCoord2f(float(area.s0 + du), float(area.t0 - dv));
+        render.vertex2i(f.left, f.top);
+        render.texCoord2f(float(area.s0 + du), float(area.t1 + dv));
+        render.vertex2i(f.left, f.bottom);
+        render.texCoord2f(float(area.s1 - du), float(area.t0 - dv));
+        render.vertex2i(f.right, f.top);
+        render.texCoord2f(float(area.s1 - du), float(area.t1 + dv));
+        render.vertex2i(f.right, f.bottom);
+        render.end();
+        render.popMatrix();
         captureFrameBuffer(*slot);
     }
 }
@@ -185,15 +185,15 @@ void blurPassesEffect(const EffectFrame& f, uint8_t* block) {
     CaptureArea& area = captureAreaAt(f, p.slot);
     setRoundedColour(p.look, f.progress, 0.5);
     setBlend(p.look);
-    glDisable(GL_LIGHTING);
+    render.disable(GL_LIGHTING);
     setCaptureArea(area, f);
     bindOnBothUnits(*slot);
     // Unit 1 outputs 0.5 * its texture + 0.5 * unit 0's output.
     const GLfloat half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_CONSTANT_ARB);
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, half);
+    render.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    render.texEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
+    render.texEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_CONSTANT_ARB);
+    render.texEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, half);
 
     const double a = p.amount * double(stepPerAmount);
     const double cw = captures.width;
@@ -201,13 +201,13 @@ void blurPassesEffect(const EffectFrame& f, uint8_t* block) {
     const double ky = f.windowHeight * heightTuning / cw;
     for (int i = 0; i < p.count; ++i) {
         captureFrameBuffer(*slot);
-        glPushMatrix();
+        render.pushMatrix();
         const double e = i * a * ky;
         drawTwoUnitQuad(f, area, 0, e, 0, -e);
         captureFrameBuffer(*slot);
         const double h = i * a * kx;
         drawTwoUnitQuad(f, area, h, 0, -h, 0);
-        glPopMatrix();
+        render.popMatrix();
     }
 }
 
@@ -218,17 +218,17 @@ void contrastGlowEffect(const EffectFrame& f, uint8_t* block) {
     CaptureArea& area = captureAreaAt(f, p.slot);
     setRoundedColour(p.look, f.progress);
     setBlend(p.look);
-    glDisable(GL_LIGHTING);
+    render.disable(GL_LIGHTING);
     setCaptureArea(area, f);
     bindOnBothUnits(*slot);
     // Modulate passes square the picture, add passes double it.
     const int passes = p.count + p.amount;
     for (int i = 0; i < passes; ++i) {
         captureFrameBuffer(*slot);
-        glPushMatrix();
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, i < p.count ? GL_MODULATE : GL_ADD);
+        render.pushMatrix();
+        render.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, i < p.count ? GL_MODULATE : GL_ADD);
         drawTwoUnitQuad(f, area, 0, 0, 0, 0);
-        glPopMatrix();
+        render.popMatrix();
     }
 }
 
@@ -240,17 +240,17 @@ void zoomBlurEffect(const EffectFrame& f, uint8_t* block) {
     const BlendLook& look = p.look;
     float colour[4];
     lookColour(look, f.progress, colour);
-    glColor4fv(colour);
+    render.color4fv(colour);
     setBlend(look);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glBindTexture(GL_TEXTURE_2D, slot->glName);
+    render.enable(GL_TEXTURE_2D);
+    render.disable(GL_LIGHTING);
+    render.bindTexture(GL_TEXTURE_2D, slot->glName);
 
     const double cs = (double(area.s0) + area.s1) / 2, ct = (double(area.t0) + area.t1) / 2;
     const double hs = (double(area.s1) - area.s0) / 2, ht = (double(area.t1) - area.t0) / 2;
     const int n = p.count;
     const double z = p.amount * double(0.039215688f);
-    glBegin(GL_QUADS);
+    render.begin(GL_QUADS);
     for (int i = 0; i < n; ++i) {
         // Layer i shows the centred part 1 / (i / n / z + 1) of the picture.
         // With amount 0 that is the limit: the whole picture for layer 0, the
@@ -258,14 +258,14 @@ void zoomBlurEffect(const EffectFrame& f, uint8_t* block) {
         const double scale = z > 0 ? 1 / (double(i) / n / z + 1) : (i == 0 ? 1.0 : 0.0);
         const float sLow = float(cs - hs * scale), sHigh = float(cs + hs * scale);
         const float tLow = float(ct - ht * scale), tHigh = float(ct + ht * scale);
-        glTexCoord2f(sLow, tLow);
-        glVertex2i(f.left, f.top);
-        glTexCoord2f(sLow, tHigh);
-        glVertex2i(f.left, f.bottom);
-        glTexCoord2f(sHigh, tHigh);
-        glVertex2i(f.right, f.bottom);
-        glTexCoord2f(sHigh, tLow);
-        glVertex2i(f.right, f.top);
+        render.texCoord2f(sLow, tLow);
+        render.vertex2i(f.left, f.top);
+        render.texCoord2f(sLow, tHigh);
+        render.vertex2i(f.left, f.bottom);
+        render.texCoord2f(sHigh, tHigh);
+        render.vertex2i(f.right, f.bottom);
+        render.texCoord2f(sHigh, tLow);
+        render.vertex2i(f.right, f.top);
     }
-    glEnd();
+    render.end();
 }

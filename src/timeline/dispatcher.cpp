@@ -4,7 +4,7 @@
 
 #include "anim/math.h"
 #include "mesh/display_lists.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "timeline/capture.h"
 #include "world/camera.h"
 
@@ -24,12 +24,12 @@ void setMonitorAspect(float aspect) { timeline.monitorAspect = aspect; }
 void setFrameContinuation(bool (*continueFrame)()) { timeline.continueFrame = continueFrame; }
 
 void setPixelProjection() {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glViewport(0, 0, timeline.windowWidth, timeline.windowHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, timeline.windowWidth, timeline.windowHeight, 0);
+    render.matrixMode(GL_MODELVIEW);
+    render.loadIdentity();
+    render.viewport(0, 0, timeline.windowWidth, timeline.windowHeight);
+    render.matrixMode(GL_PROJECTION);
+    render.loadIdentity();
+    render.ortho2D(0, timeline.windowWidth, timeline.windowHeight, 0);
 }
 
 EffectFrame computeEffectFrame(const Event& event, int32_t clock, int windowWidth,
@@ -90,9 +90,9 @@ bool dispatchEvents(int32_t clock, Event* events, uint8_t* active, int eventCoun
         frame.world = &worldPlayback;
         frame.shake = &shake;
         if (event.handler) {
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
+            render.pushAttrib(GL_ALL_ATTRIB_BITS);
             event.handler(frame, event.params);
-            glPopAttrib();
+            render.popAttrib();
             resyncColourMaterial();
         }
         active[i] = 1;

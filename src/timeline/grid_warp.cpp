@@ -4,7 +4,7 @@
 #include "timeline/grid_warp.h"
 
 #include "anim/random.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/screen_params.h"
 
@@ -130,16 +130,16 @@ void drawTiles(const WarpGrid& g, double ds, double dt, float left, float top, f
             const float y0 = float(cellY(j, top, bottom)), y1 = float(cellY(j + 1, top, bottom));
             const WarpPoint p = g.points[i][j];
             const float s1 = float(p.s + ds), t1 = float(p.t + dt);
-            glBegin(GL_QUADS);
-            glTexCoord2f(p.s, p.t);
-            glVertex2f(x0, y0);
-            glTexCoord2f(s1, p.t);
-            glVertex2f(x1, y0);
-            glTexCoord2f(s1, t1);
-            glVertex2f(x1, y1);
-            glTexCoord2f(p.s, t1);
-            glVertex2f(x0, y1);
-            glEnd();
+            render.begin(GL_QUADS);
+            render.texCoord2f(p.s, p.t);
+            render.vertex2f(x0, y0);
+            render.texCoord2f(s1, p.t);
+            render.vertex2f(x1, y0);
+            render.texCoord2f(s1, t1);
+            render.vertex2f(x1, y1);
+            render.texCoord2f(p.s, t1);
+            render.vertex2f(x0, y1);
+            render.end();
         }
 }
 
@@ -213,16 +213,16 @@ void drawWarpGrid(const WarpGrid& g, float left, float top, float right, float b
         for (int j = 0; j < cellRows; ++j) {
             const float x0 = float(cellX(i, left, right)), x1 = float(cellX(i + 1, left, right));
             const float y0 = float(cellY(j, top, bottom)), y1 = float(cellY(j + 1, top, bottom));
-            glBegin(GL_QUADS);
-            glTexCoord2f(g.points[i][j].s, g.points[i][j].t);
-            glVertex2f(x0, y0);
-            glTexCoord2f(g.points[i + 1][j].s, g.points[i + 1][j].t);
-            glVertex2f(x1, y0);
-            glTexCoord2f(g.points[i + 1][j + 1].s, g.points[i + 1][j + 1].t);
-            glVertex2f(x1, y1);
-            glTexCoord2f(g.points[i][j + 1].s, g.points[i][j + 1].t);
-            glVertex2f(x0, y1);
-            glEnd();
+            render.begin(GL_QUADS);
+            render.texCoord2f(g.points[i][j].s, g.points[i][j].t);
+            render.vertex2f(x0, y0);
+            render.texCoord2f(g.points[i + 1][j].s, g.points[i + 1][j].t);
+            render.vertex2f(x1, y0);
+            render.texCoord2f(g.points[i + 1][j + 1].s, g.points[i + 1][j + 1].t);
+            render.vertex2f(x1, y1);
+            render.texCoord2f(g.points[i][j + 1].s, g.points[i][j + 1].t);
+            render.vertex2f(x0, y1);
+            render.end();
         }
 }
 
@@ -244,9 +244,9 @@ void gridWarpEffect(const EffectFrame& f, uint8_t* block) {
     if (!slot) return;
     const CaptureArea& area = captureAreaAt(f, p.slot);
     applyBlendLook(p.look, f.progress);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, slot->glName);
+    render.enable(GL_TEXTURE_2D);
+    render.disable(GL_DEPTH_TEST);
+    render.bindTexture(GL_TEXTURE_2D, slot->glName);
     const float amount =
         float(p.amountStart + (double(p.amountEnd) - p.amountStart) * f.progress);
     warpGrid(p.mode, amount, float(f.left), float(f.top), float(f.right), float(f.bottom),

@@ -3,7 +3,7 @@
 // far plane; with the depth test the nearest site wins every pixel, and each
 // cone carries the one texture coordinate of the picture at its site.
 #include "anim/random.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "platform/platform.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/screen_params.h"
@@ -35,24 +35,24 @@ void mosaicCellsEffect(const EffectFrame& f, uint8_t* block) {
     const CaptureSlot* slot = captureSlotAt(p.slot);
     if (!slot) return;
     const CaptureArea& area = captureAreaAt(f, p.slot);
-    GLUquadric* quadric = gluNewQuadric();
+    GLUquadric* quadric = render.newQuadric();
     seedRandom(p.seed);
 
-    glBindTexture(GL_TEXTURE_2D, slot->glName);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_DEPTH_TEST);
-    glColor4ub(255, 255, 255, 255);
-    glEnable(GL_BLEND);
-    glBlendFunc(p.srcFactor, p.dstFactor);
+    render.bindTexture(GL_TEXTURE_2D, slot->glName);
+    render.disable(GL_LIGHTING);
+    render.enable(GL_TEXTURE_2D);
+    render.enable(GL_DEPTH_TEST);
+    render.color4ub(255, 255, 255, 255);
+    render.enable(GL_BLEND);
+    render.blendFunc(p.srcFactor, p.dstFactor);
     // The projection matrix is selected: the projection becomes the identity.
-    glLoadIdentity();
+    render.loadIdentity();
     const int bottomRow = f.windowHeight - f.bottom;
-    glViewport(f.left, bottomRow, f.right - f.left + 1, f.bottom - f.top);
-    glScissor(f.left, bottomRow, f.right - f.left + 1, f.bottom - f.top);
-    glEnable(GL_SCISSOR_TEST);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    render.viewport(f.left, bottomRow, f.right - f.left + 1, f.bottom - f.top);
+    render.scissor(f.left, bottomRow, f.right - f.left + 1, f.bottom - f.top);
+    render.enable(GL_SCISSOR_TEST);
+    render.matrixMode(GL_MODELVIEW);
+    render.loadIdentity();
 
     const int w = f.right - f.left, h = f.bottom - f.top;
     const double m = (p.phaseStart + (double(p.phaseEnd) - p.phaseStart) * f.progress) / 255;
@@ -65,13 +65,13 @@ void mosaicCellsEffect(const EffectFrame& f, uint8_t* block) {
         const double qv = jittered(pv, p.jitter);
         const double x = 2.0 * (w - 1) * (pu + (qu - pu) * m) + 1;
         const double y = 2.0 * (h - 1) * (pv + (qv - pv) * m) + 1;
-        glTexCoord2f(float(area.s0 + (double(area.s1) - area.s0) * x / w * 0.5),
+        render.texCoord2f(float(area.s0 + (double(area.s1) - area.s0) * x / w * 0.5),
                      float(area.t1 - (double(area.t1) - area.t0) * y / h * 0.5));
-        glPushMatrix();
-        glTranslatef(float(x / w - 1), float(y / h - 1), 0);
-        gluCylinder(quadric, 0, radius, 1, p.slices, 1);
-        glPopMatrix();
+        render.pushMatrix();
+        render.translatef(float(x / w - 1), float(y / h - 1), 0);
+        render.cylinder(quadric, 0, radius, 1, p.slices, 1);
+        render.popMatrix();
     }
-    gluDeleteQuadric(quadric);
+    render.deleteQuadric(quadric);
     seedRandom(platformMilliseconds());
 }

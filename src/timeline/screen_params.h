@@ -4,7 +4,7 @@
 #pragma once
 
 #include "format/event_format.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "timeline/capture.h"
 #include "timeline/event.h"
 #include "timeline/timeline_playback.h"
@@ -118,9 +118,9 @@ inline void lookColour(const BlendLook& look, float progress, float rgba[4]) {
 inline void applyBlendLook(const BlendLook& look, float progress) {
     float colour[4];
     lookColour(look, progress, colour);
-    glColor4fv(colour);
-    glEnable(GL_BLEND);
-    glBlendFunc(look.srcFactor, look.dstFactor);
+    render.color4fv(colour);
+    render.enable(GL_BLEND);
+    render.blendFunc(look.srcFactor, look.dstFactor);
 }
 
 // The capture slot an effect names, or null when the index is outside the

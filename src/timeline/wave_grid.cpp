@@ -1,7 +1,7 @@
 // WaveGrid: a 40 x 40 grid of quads over the rectangle whose texture
 // coordinates and normals come from four travelling sine waves.
 #include "anim/math.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "texgen/texture.h"
 #include "timeline/effect_table_entries.h"
 #include "timeline/screen_params.h"
@@ -22,7 +22,7 @@ struct WavePoint {
 
 void waveGridEffect(const EffectFrame& f, uint8_t* block) {
     const WaveGridParams p = loadParams<WaveGridParams>(block);
-    glDisable(GL_DEPTH_TEST);
+    render.disable(GL_DEPTH_TEST);
 
     WavePoint grid[points][points];  // [column][row]
     const double phaseTime = double(f.progress) * p.speed;
@@ -43,8 +43,8 @@ void waveGridEffect(const EffectFrame& f, uint8_t* block) {
     }
 
     if (p.texture && p.textured) {
-        glBindTexture(GL_TEXTURE_2D, p.texture->glName);
-        glEnable(GL_TEXTURE_2D);
+        render.bindTexture(GL_TEXTURE_2D, p.texture->glName);
+        render.enable(GL_TEXTURE_2D);
     }
     const float cellW = float((f.right - f.left) * double(0.025f));
     const float cellH = float((f.bottom - f.top) * double(0.025f));
@@ -53,24 +53,24 @@ void waveGridEffect(const EffectFrame& f, uint8_t* block) {
     if (p.lit) {
         // A point light one unit from the window's top-left corner (the
         // modelview matrix is the identity).
-        glEnable(GL_LIGHTING);
-        for (int light = 0; light < 8; ++light) glDisable(GL_LIGHT0 + light);
+        render.enable(GL_LIGHTING);
+        for (int light = 0; light < 8; ++light) render.disable(GL_LIGHT0 + light);
         const GLfloat black[4] = {0, 0, 0, 0}, white[4] = {1, 1, 1, 1};
         const GLfloat position[4] = {1, 1, 1, 1};
-        glEnable(GL_LIGHT0);
-        glLightfv(GL_LIGHT0, GL_AMBIENT, black);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-        glLightfv(GL_LIGHT0, GL_SPECULAR, white);
-        glLightfv(GL_LIGHT0, GL_POSITION, position);
+        render.enable(GL_LIGHT0);
+        render.lightfv(GL_LIGHT0, GL_AMBIENT, black);
+        render.lightfv(GL_LIGHT0, GL_DIFFUSE, white);
+        render.lightfv(GL_LIGHT0, GL_SPECULAR, white);
+        render.lightfv(GL_LIGHT0, GL_POSITION, position);
     }
 
     auto vertex = [&](int i, int j) {
         const WavePoint& point = grid[i][j];
-        glNormal3f(point.normal.x, point.normal.y, point.normal.z);
-        glTexCoord2f(point.s, point.t);
-        glVertex2f(float(f.left + i * double(cellW)), float(f.top + j * double(cellH)));
+        render.normal3f(point.normal.x, point.normal.y, point.normal.z);
+        render.texCoord2f(point.s, point.t);
+        render.vertex2f(float(f.left + i * double(cellW)), float(f.top + j * double(cellH)));
     };
-    glBegin(GL_QUADS);
+    render.begin(GL_QUADS);
     for (int i = 0; i < cells; ++i) {
         for (int j = 0; j < cells; ++j) {
             vertex(i, j);
@@ -79,5 +79,5 @@ void waveGridEffect(const EffectFrame& f, uint8_t* block) {
             vertex(i, j + 1);
         }
     }
-    glEnd();
+    render.end();
 }

@@ -2,7 +2,7 @@
 #include "world/isosurface.h"
 
 #include "anim/random.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@ IsoState iso;
 uint32_t isoLists[isoListPoolSize] = {};
 
 void initIsosurface() {
-    for (uint32_t& list : isoLists) list = glGenLists(1);
+    for (uint32_t& list : isoLists) list = render.genLists(1);
     iso.lastBuild = int32_t(platformMilliseconds());
 }
 
@@ -126,8 +126,8 @@ void emitWireEdges() {
     for (int i = 0; i < wireSet.count; ++i) {
         const WireEdge& e = wireSet.edges[i];
         if (wireSet.last[e.slot] != i) continue;
-        glVertex3dv(e.a.c);
-        glVertex3dv(e.b.c);
+        render.vertex3dv(e.a.c);
+        render.vertex3dv(e.b.c);
     }
 }
 
@@ -331,8 +331,8 @@ void compileSlab(bool solid, bool wireframe, int slot) {
             bounds[3 + a] = std::max(bounds[3 + a], v[a]);
         }
     };
-    glNewList(first, GL_COMPILE);
-    glBegin(GL_TRIANGLES);
+    render.newList(first, GL_COMPILE);
+    render.begin(GL_TRIANGLES);
     // Corner k of cell (i, j): grid offsets and the slice it samples
     // (z = 1 is slice 2, z = 0 is slice 1).
     static const int cornerOffset[8][3] = {{0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0},
@@ -355,23 +355,23 @@ void compileSlab(bool solid, bool wireframe, int slot) {
                 for (int v = 0; v < 3; ++v) {
                     const float* p = tri + 3 * v;
                     const float* n = tri + 9 + 3 * v;
-                    glNormal3d(n[0], n[1], n[2]);
-                    glTexCoord2f(float(p[0] * textureScale),
+                    render.normal3d(n[0], n[1], n[2]);
+                    render.texCoord2f(float(p[0] * textureScale),
                                  float((iso.time + double(p[2])) * textureScale));
-                    glVertex3d(double(p[0]) - 20, double(p[1]) - 15, 1 - double(p[2]) - 99);
+                    render.vertex3d(double(p[0]) - 20, double(p[1]) - 15, 1 - double(p[2]) - 99);
                     include(double(p[0]) - 20, double(p[1]) - 15, 1 - double(p[2]) - 99);
                 }
             }
         }
-    glEnd();
+    render.end();
     if (wireframe) {
-        glColor4ub(255, 255, 255, 255);
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glDisable(GL_LIGHTING);
+        render.color4ub(255, 255, 255, 255);
+        render.pushAttrib(GL_ALL_ATTRIB_BITS);
+        render.disable(GL_LIGHTING);
         // Lines keep one weight with and without multisampling: a
         // multisampled line covers only part of the pixels it crosses.
-        glDisable(GL_MULTISAMPLE);
-        glBegin(GL_LINES);
+        render.disable(GL_MULTISAMPLE);
+        render.begin(GL_LINES);
         beginWireEdges();
         for (int i = 1; i <= 39; ++i)
             for (int j = 1; j <= 28; ++j) {
@@ -392,11 +392,11 @@ void compileSlab(bool solid, bool wireframe, int slot) {
                 }
             }
         emitWireEdges();
-        glEnd();
-        glPopAttrib();
+        render.end();
+        render.popAttrib();
     }
-    glTranslatef(0, 0, -1);
-    glEndList();
+    render.translatef(0, 0, -1);
+    render.endList();
 }
 
 }  // namespace

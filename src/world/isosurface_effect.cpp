@@ -1,6 +1,6 @@
 // Effect type 13: flies through the isosurface tunnel, adding slabs at a
 // fixed rate of demo time and following blob 0 with a banking camera.
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "texgen/texture.h"
 #include "world/camera.h"
 #include "world/isosurface.h"
@@ -20,8 +20,8 @@ void isoDrawRing(int count) {
     // the same.
     constexpr int slabsPerFlush = isoSlabCount / 4;
     for (int first = 0; first < count; first += slabsPerFlush) {
-        glCallLists(std::min(slabsPerFlush, count - first), GL_UNSIGNED_INT, isoLists + first);
-        glFlush();
+        render.callLists(std::min(slabsPerFlush, count - first), GL_UNSIGNED_INT, isoLists + first);
+        render.flush();
     }
 }
 
@@ -31,42 +31,42 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     if (!frame.continuing) iso.lastBuild = frame.startTime * 10;
 
     if (p.textured && p.texture) {
-        glBindTexture(GL_TEXTURE_2D, p.texture->glName);
-        glEnable(GL_TEXTURE_2D);
+        render.bindTexture(GL_TEXTURE_2D, p.texture->glName);
+        render.enable(GL_TEXTURE_2D);
     } else {
-        glDisable(GL_TEXTURE_2D);
+        render.disable(GL_TEXTURE_2D);
     }
     const GLfloat fog[4] = {p.fogColour[0] / 255.0f, p.fogColour[1] / 255.0f,
                             p.fogColour[2] / 255.0f, 1.0f};
-    glFogfv(GL_FOG_COLOR, fog);
-    glHint(GL_FOG_HINT, GL_NICEST);
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    glFogf(GL_FOG_START, 10);
-    glFogf(GL_FOG_END, fogEnd);
-    glEnable(GL_FOG);
+    render.fogfv(GL_FOG_COLOR, fog);
+    render.hint(GL_FOG_HINT, GL_NICEST);
+    render.fogi(GL_FOG_MODE, GL_LINEAR);
+    render.fogf(GL_FOG_START, 10);
+    render.fogf(GL_FOG_END, fogEnd);
+    render.enable(GL_FOG);
     // The slab vertices mirror z, which reverses the winding.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
+    render.enable(GL_CULL_FACE);
+    render.cullFace(GL_FRONT);
 
     const int H = frame.windowHeight;
-    glViewport(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
-    glScissor(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
-    glEnable(GL_SCISSOR_TEST);
+    render.viewport(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
+    render.scissor(frame.left, H - frame.bottom, frame.right - frame.left + 1, frame.bottom - frame.top);
+    render.enable(GL_SCISSOR_TEST);
     // Beyond the ring's far end lies only fog: the rectangle starts in the
     // fog colour, so the tube fades into it rather than into the holes of
     // whatever was below.
     GLfloat clearColour[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    glClearColor(fog[0], fog[1], fog[2], fog[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
+    render.getFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    render.clearColor(fog[0], fog[1], fog[2], fog[3]);
+    render.clear(GL_COLOR_BUFFER_BIT);
+    render.clearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    render.matrixMode(GL_MODELVIEW);
+    render.loadIdentity();
+    render.enable(GL_DEPTH_TEST);
     // The slabs' wireframes keep only the last copy of a shared edge, which
     // draws the same picture only under this test and without blending.
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_BLEND);
+    render.depthFunc(GL_LEQUAL);
+    render.disable(GL_BLEND);
 
     int due = isoSlabsDue(frame.timeMs - iso.lastBuild, p.slabRate);
     if (due > 0) {
@@ -100,21 +100,21 @@ void isosurfaceEffect(const EffectFrame& frame, uint8_t* block) {
     camera.fieldOfView = p.fieldOfView;
     setupCamera(camera, frame.aspect);
 
-    if (p.lighting) glEnable(GL_LIGHTING);
-    else glDisable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
+    if (p.lighting) render.enable(GL_LIGHTING);
+    else render.disable(GL_LIGHTING);
+    render.enable(GL_LIGHT0);
     const GLfloat light[4] = {1, -1, 1, 0};
-    glLightfv(GL_LIGHT0, GL_POSITION, light);
+    render.lightfv(GL_LIGHT0, GL_POSITION, light);
 
-    glColor4f(1, 1, 1, 1);
-    glTranslatef(0, 0, 96);
+    render.color4f(1, 1, 1, 1);
+    render.translatef(0, 0, 96);
     // Slabs entirely past the fog's end would paint the fog colour over the
     // fog colour: the ring is drawn up to the last one that shows, and the
     // rest only move the matrix as their lists would.
     GLfloat modelview[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    render.getFloatv(GL_MODELVIEW_MATRIX, modelview);
     const int drawn = isoSlabsBeforeFog(modelview, fogEnd);
     isoDrawRing(drawn);
-    for (int k = drawn; k < isoSlabCount; ++k) glTranslatef(0, 0, -1);
-    glDisable(GL_CULL_FACE);
+    for (int k = drawn; k < isoSlabCount; ++k) render.translatef(0, 0, -1);
+    render.disable(GL_CULL_FACE);
 }

@@ -1,7 +1,7 @@
 // Drawing a World's particle systems: fading line-strip trails, and
 // depth-sorted, camera-facing billboards written into the shared interleaved
 // buffer and drawn with one indexed call per emitter.
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "texgen/texture.h"
 #include "world/camera.h"
 #include "world/particles.h"
@@ -65,9 +65,9 @@ int colourByte(float v) {
 
 void drawTrails(const WorldObject& o, const EmitterBlock& b, WorldPlayback& playback, int clip,
                 const Matrix4& incoming) {
-    glPushMatrix();
+    render.pushMatrix();
     multRowMajorMatrix(incoming);
-    glDisable(GL_TEXTURE_2D);
+    render.disable(GL_TEXTURE_2D);
     const ClipTracks* tracks = clipOf(o, clip);
     const int points = b.trailPoints, spacing = b.trailSpacing, ring = points * spacing;
     const Particle* particles = emitterParticles(playback, b);
@@ -83,18 +83,18 @@ void drawTrails(const WorldObject& o, const EmitterBlock& b, WorldPlayback& play
                                            : lerp(p.startColour[c], p.endColour[c], age);
             colour[c] = float(D(v) / 255.0);
         }
-        glBegin(GL_LINE_STRIP);
+        render.begin(GL_LINE_STRIP);
         for (int k = 0; k < points; ++k) {
             const D fade = 1.0 - D(k) / D(points);
-            glColor4f(float(colour[0] * fade), float(colour[1] * fade), float(colour[2] * fade),
+            render.color4f(float(colour[0] * fade), float(colour[1] * fade), float(colour[2] * fade),
                       float(colour[3] * fade));
             const int entry = ((p.trailHead - k * spacing) % ring + ring) % ring;
             const Vector3& v = trail[entry];
-            glVertex3f(v.x, v.y, v.z);
+            render.vertex3f(v.x, v.y, v.z);
         }
-        glEnd();
+        render.end();
     }
-    glPopMatrix();
+    render.popMatrix();
 }
 
 void drawBillboards(const WorldObject& o, const EmitterBlock& b, WorldPlayback& playback,
@@ -114,8 +114,8 @@ void drawBillboards(const WorldObject& o, const EmitterBlock& b, WorldPlayback& 
     if (count == 0) return;
     sortByDecreasingDepth(pairs, particleBuffers.depthTree, count);
 
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, o.texture->glName);
+    render.enable(GL_TEXTURE_2D);
+    render.bindTexture(GL_TEXTURE_2D, o.texture->glName);
     ParticleVertex* quad = particleBuffers.vertices;
     for (int m = 0; m < count; ++m, quad += 4) {
         const Particle& p = particles[pairs[m].index];
@@ -142,10 +142,10 @@ void drawBillboards(const WorldObject& o, const EmitterBlock& b, WorldPlayback& 
     // The vertices are in the top-level World's coordinates: the modelview
     // matrix stays the camera view. The array pointers are client state,
     // which the attribute save does not cover.
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glInterleavedArrays(GL_T2F_C4UB_V3F, 0, particleBuffers.vertices);
-    glDrawElements(GL_QUADS, 4 * count, GL_UNSIGNED_INT, particleBuffers.indices);
-    glPopClientAttrib();
+    render.pushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    render.interleavedArrays(GL_T2F_C4UB_V3F, 0, particleBuffers.vertices);
+    render.drawElements(GL_QUADS, 4 * count, GL_UNSIGNED_INT, particleBuffers.indices);
+    render.popClientAttrib();
 }
 
 }  // namespace
@@ -220,24 +220,24 @@ ParticleLook particleVertex(const WorldObject& o, const Particle& p, int clip, f
 void drawParticles(World& world, WorldPlayback& playback, CameraState& camera, int clip,
                    const Matrix4& incoming) {
     camera.viewDirection = vectorSub(camera.target, camera.eye);
-    glPushAttrib(allAttributeGroups);
+    render.pushAttrib(allAttributeGroups);
     if (world.fogEnabled) applyFog(world);
-    glEnable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glColor4f(1, 1, 1, 1);
+    render.enable(GL_BLEND);
+    render.enable(GL_DEPTH_TEST);
+    render.color4f(1, 1, 1, 1);
     for (int i = 0; i < world.objectCount; ++i) {
         const WorldObject& o = world.objects[i];
         const EmitterBlock* b = emitterBlock(o);
         if (!b) continue;
-        glDepthMask(o.depthWrite ? GL_TRUE : GL_FALSE);
+        render.depthMask(o.depthWrite ? GL_TRUE : GL_FALSE);
         // The alpha test itself is switched by the surrounding state.
-        glAlphaFunc(GL_GEQUAL, float(o.alphaRef / 255.0));
-        glBlendFunc(o.srcBlend, o.dstBlend);
+        render.alphaFunc(GL_GEQUAL, float(o.alphaRef / 255.0));
+        render.blendFunc(o.srcBlend, o.dstBlend);
         if (b->trails) drawTrails(o, *b, playback, clip, incoming);
         if (b->billboards && o.textured && o.texture)
             drawBillboards(o, *b, playback, camera, clip, incoming);
     }
-    glPopAttrib();
+    render.popAttrib();
 }
 
 // visitsLeft bounds the nested Worlds one frame walks, as for drawWorld.

@@ -5,7 +5,7 @@
 #include "format/event_format.h"
 #include "mesh/display_lists.h"
 #include "mesh/scene.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "world/camera.h"
 #include "world/particles.h"
 #include "world/world.h"
@@ -21,7 +21,7 @@ constexpr GLbitfield allAttributeGroups = 0xFFFFF;
 void multRowMajorMatrix(const Matrix4& matrix) {
     Matrix4 columnMajor = matrix;
     matrixTranspose(columnMajor);
-    glMultMatrixf(columnMajor.m);
+    render.multMatrixf(columnMajor.m);
 }
 
 bool evaluateWorldCamera(const World& world, int cameraId, float time, const ShakeOffsets& shake,
@@ -51,41 +51,41 @@ void setupCamera(CameraState& camera, float aspect) {
     const Vector3 u = transformPoint(r, camera.up);
     camera.right = vectorNormalize(vectorCross(d, u));
     camera.down = vectorNormalize(vectorCross(d, camera.right));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(camera.fieldOfView, aspect, 0.1, 2000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(camera.eye.x, camera.eye.y, camera.eye.z, camera.target.x, camera.target.y,
+    render.matrixMode(GL_PROJECTION);
+    render.loadIdentity();
+    render.perspective(camera.fieldOfView, aspect, 0.1, 2000);
+    render.matrixMode(GL_MODELVIEW);
+    render.loadIdentity();
+    render.lookAt(camera.eye.x, camera.eye.y, camera.eye.z, camera.target.x, camera.target.y,
               camera.target.z, u.x, u.y, u.z);
 }
 
 void applyLights(const World& world) {
-    glEnable(GL_LIGHTING);
+    render.enable(GL_LIGHTING);
     for (const WorldLight& l : world.lights) {
         if (!l.enabled) continue;
-        glEnable(l.light);
-        glLightfv(l.light, GL_AMBIENT, l.ambient);
-        glLightfv(l.light, GL_DIFFUSE, l.diffuse);
-        glLightfv(l.light, GL_SPECULAR, l.diffuse);
-        glLightfv(l.light, GL_POSITION, l.position);
-        glLightfv(l.light, GL_SPOT_DIRECTION, l.spotDirection);
-        glLightf(l.light, GL_SPOT_EXPONENT, l.spotExponent);
-        glLightf(l.light, GL_SPOT_CUTOFF, l.spotCutoff);
-        glLightf(l.light, GL_CONSTANT_ATTENUATION, l.constantAttenuation);
-        glLightf(l.light, GL_LINEAR_ATTENUATION, l.linearAttenuation);
-        glLightf(l.light, GL_QUADRATIC_ATTENUATION, l.quadraticAttenuation);
+        render.enable(l.light);
+        render.lightfv(l.light, GL_AMBIENT, l.ambient);
+        render.lightfv(l.light, GL_DIFFUSE, l.diffuse);
+        render.lightfv(l.light, GL_SPECULAR, l.diffuse);
+        render.lightfv(l.light, GL_POSITION, l.position);
+        render.lightfv(l.light, GL_SPOT_DIRECTION, l.spotDirection);
+        render.lightf(l.light, GL_SPOT_EXPONENT, l.spotExponent);
+        render.lightf(l.light, GL_SPOT_CUTOFF, l.spotCutoff);
+        render.lightf(l.light, GL_CONSTANT_ATTENUATION, l.constantAttenuation);
+        render.lightf(l.light, GL_LINEAR_ATTENUATION, l.linearAttenuation);
+        render.lightf(l.light, GL_QUADRATIC_ATTENUATION, l.quadraticAttenuation);
     }
 }
 
 void applyFog(const World& world) {
     const float colour[4] = {float(world.fogColour[0] / 255.0), float(world.fogColour[1] / 255.0),
                              float(world.fogColour[2] / 255.0), 1.0f};
-    glEnable(GL_FOG);
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    glFogfv(GL_FOG_COLOR, colour);
-    glFogf(GL_FOG_START, world.fogStart);
-    glFogf(GL_FOG_END, world.fogEnd);
+    render.enable(GL_FOG);
+    render.fogi(GL_FOG_MODE, GL_LINEAR);
+    render.fogfv(GL_FOG_COLOR, colour);
+    render.fogf(GL_FOG_START, world.fogStart);
+    render.fogf(GL_FOG_END, world.fogEnd);
 }
 
 // What one walk may still spend: drawsLeft bounds the objects one frame
@@ -103,8 +103,8 @@ struct WorldWalk {
 
 static WorldWalk startWalk() {
     GLint attribDepth = 0, matrixDepth = 0;
-    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribDepth);
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &matrixDepth);
+    render.getIntegerv(GL_ATTRIB_STACK_DEPTH, &attribDepth);
+    render.getIntegerv(GL_MODELVIEW_STACK_DEPTH, &matrixDepth);
     WorldWalk walk;
     walk.drawsLeft = maxWorldDraws;
     walk.matrixRoom = glModelviewStackDepth - int(matrixDepth);
@@ -124,21 +124,21 @@ static void drawObjects(World& world, WorldPlayback& playback, int parentId, boo
         if (o.parentId != parentId) continue;
         --walk.drawsLeft;
         const ObjectMotion& m = objectMotion(playback, o);
-        glPushMatrix();
+        render.pushMatrix();
         multRowMajorMatrix(m.localMatrix);
         if (o.type == SceneInstance && o.ref.scene) {
             const Scene& scene = *o.ref.scene;
-            if (scene.colourFromWorld) glColor4ub(m.colour[0], m.colour[1], m.colour[2], m.colour[3]);
-            glCallList(opaquePass ? scene.depthPassList : scene.blendPassList);
+            if (scene.colourFromWorld) render.color4ub(m.colour[0], m.colour[1], m.colour[2], m.colour[3]);
+            render.callList(opaquePass ? scene.depthPassList : scene.blendPassList);
             // Environment passes leave texture-coordinate generation on.
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
+            render.disable(GL_TEXTURE_GEN_S);
+            render.disable(GL_TEXTURE_GEN_T);
         } else if (o.type == WorldInstance && o.ref.world) {
             animateNestedWorld(*o.ref.world, playback, m.nestedClip, m.nestedTime);
             drawWorldWithin(*o.ref.world, playback, true, opaquePass, walk);
         }
         drawObjects(world, playback, o.id, opaquePass, walk);
-        glPopMatrix();
+        render.popMatrix();
     }
     ++walk.matrixRoom;
 }
@@ -152,20 +152,20 @@ static void drawWorldWithin(World& world, WorldPlayback& playback, bool nested, 
                             WorldWalk& walk) {
     if (walk.attribRoom <= 0) return;
     --walk.attribRoom;
-    glPushAttrib(allAttributeGroups);
+    render.pushAttrib(allAttributeGroups);
     if (!nested) {
         if (world.lightsEnabled) applyLights(world);
-        else glDisable(GL_LIGHTING);
+        else render.disable(GL_LIGHTING);
         if (world.fogEnabled) applyFog(world);
         drawObjects(world, playback, -1, true, walk);
-        glDepthMask(GL_FALSE);
+        render.depthMask(GL_FALSE);
         WorldWalk blendWalk = walk;
         blendWalk.drawsLeft = maxWorldDraws;
         drawObjects(world, playback, -1, false, blendWalk);
     } else {
         drawObjects(world, playback, -1, opaquePass, walk);
     }
-    glPopAttrib();
+    render.popAttrib();
     resyncColourMaterial();
     ++walk.attribRoom;
 }
@@ -222,12 +222,12 @@ void worldRenderEffect(const EffectFrame& frame, uint8_t* params) {
     // The rectangle's rows count downwards; GL's count upwards.
     const int x = frame.left, y = frame.windowHeight - frame.bottom;
     const int width = frame.right - frame.left + 1, height = frame.bottom - frame.top;
-    glViewport(x, y, width, height);
-    glScissor(x, y, width, height);
-    glEnable(GL_SCISSOR_TEST);
+    render.viewport(x, y, width, height);
+    render.scissor(x, y, width, height);
+    render.enable(GL_SCISSOR_TEST);
 
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    render.matrixMode(GL_MODELVIEW);
+    render.loadIdentity();
     setupCamera(camera, frame.aspect);
     drawWorld(world, playback, false, true);
     drawWorldParticles(world, playback, camera, p.clipId, matrixIdentity());

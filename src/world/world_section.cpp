@@ -5,7 +5,7 @@
 #include "format/scene_format.h"
 #include "format/world_format.h"
 #include "mesh/scene.h"
-#include "platform/gl.h"
+#include "platform/render.h"
 #include "texgen/texture.h"
 #include "world/particles.h"
 #include "world/world.h"
