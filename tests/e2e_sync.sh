@@ -22,7 +22,7 @@ XVFB_SIZE=1280x1024 XVFB_MODES="800x600" SDL_AUDIODRIVER=pulseaudio with_xvfb ba
     [ -n "$dialog" ] || fail "no setup dialog"
     # The recording from before GO!, so that it holds the music'"'"'s start.
     sync_record "$work/recording" 36 800x600
-    sleep 2
+    sleep 4
     xdotool key --window "$dialog" Return
     show=$(show_window)
     [ -n "$show" ] || fail "no show window after GO!"

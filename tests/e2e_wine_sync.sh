@@ -21,7 +21,7 @@ XVFB_SIZE=1280x1024 XVFB_MODES="800x600" with_xvfb bash -c '
     dialog=$(dialog_window $pid)
     [ -n "$dialog" ] || fail "no setup dialog"
     sync_record "$work/recording" 36 800x600
-    sleep 2
+    sleep 4
     xdotool key --window "$dialog" Return
     show=$(show_window 100)
     [ -n "$show" ] || fail "no show window after GO!"

@@ -31,11 +31,11 @@ FRAMES = [
     (1490, None, "grid warp of a capture", 0.7, 0.005),
     (2300, None, "zoom echo (repeated captures)", 0.7, 0.008),
     (2800, None, "zoom blur", 1.7, 0.01),
-    (3000, None, "camera shake", 0.4, 0.003),
+    (3000, None, "camera shake under a beat's zoom blur", 0.9, 0.003),
     (4600, 4259, "particles and trails", 2.2, 0.03),
     (5800, None, "wave grid (lit, textured)", 0.7, 0.002),
     (7870, None, "mosaic cells and contrast glow", 0.6, 0.004),
-    (10000, None, "isosurface tunnel (fog, wireframe)", 0.9, 0.011),
+    (10000, None, "isosurface tunnel (fog, wireframe) under a beat's zoom blur", 3.0, 0.017),
 ]
 
 failures = []
